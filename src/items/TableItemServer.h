@@ -1,0 +1,80 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "core/Array.h"
+#include "core/Geometry.h"
+#include "core/SharedPtr.h"
+
+class Canvas;
+class TableItemServer;
+using ItemRef = SharedPtr<TableItemServer>;
+
+// One element drawn over a table. Kinds derive from this class and are told
+// apart by getTypeName ("TableItemText", "TableItemGroup", ...).
+//
+// Items are changed by the command thread while the GUI thread draws and
+// hit-tests them, so their state is guarded by one process-wide item lock
+// (itemLock), which is always the last lock taken.
+class TableItemServer {
+public:
+    TableItemServer(int id, std::string name);
+    virtual ~TableItemServer();
+    TableItemServer(const TableItemServer&) = delete;
+    TableItemServer& operator=(const TableItemServer&) = delete;
+
+    // Returns the changed flag and clears it.
+    virtual bool takeChanged();
+    // Paints the item with its top-left corner at (x, y) in a cell of the given size.
+    virtual void draw(Canvas& canvas, int x, int y, int cellWidth, int cellHeight, int flag);
+    // (x, y) are relative to the item's top-left corner here and below.
+    virtual std::string getToolTip(int x, int y, Rect* rectangle);
+    virtual bool canMove(int x, int y);
+    virtual bool onClick(int x, int y, int flag);
+    virtual ItemRef getPopup(int x, int y);
+    virtual void setPopup(const ItemRef& popup);
+    virtual void setPopupGroup(const Array<ItemRef>& popups);
+    virtual void setPopupIndex(int index);
+    virtual void calculate();
+    virtual std::string getTypeName() const;
+
+    int getId() const { return id_; }
+    std::string getName() const;
+    Size getSize() const;
+    void setSize(int width, int height);
+    Point getPosition() const;
+    // Stores the position; with notify it also reports "setPosition\tx,y" to the client.
+    void setPosition(int x, int y, bool notify);
+    // Stores the text without markup: colour tags removed, the infinity symbol spelled out.
+    void setToolTip(const std::string& text);
+    bool isVisible() const;
+    void setVisible(bool visible);
+    int getTransparency() const;
+    void setTransparency(int percent);
+
+    // The tooltip text with markup removed (exposed for the notes icon and tests).
+    static std::string stripMarkup(const std::string& text);
+
+    // The process-wide lock over item state; recursive, and taken last.
+    static std::recursive_mutex& itemLock();
+
+protected:
+    void markChanged();
+
+private:
+    const int id_;
+    const std::string name_;
+    int width_ = 0;
+    int height_ = 0;
+    int x_ = 0;
+    int y_ = 0;
+    int transparency_ = 0;
+    std::string toolTip_;
+    bool visible_ = false;
+    Array<ItemRef> popups_;
+    int popupIndex_ = -1;
+    bool changed_ = false;
+};
+
+using ItemLock = std::lock_guard<std::recursive_mutex>;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+#include "core/Geometry.h"
+#include "platform/Font.h"
+
+// Measuring text without a canvas, as a memory device context with a font
+// selected does. The Win32 layer measures with GDI; native builds with the
+// test font. One backend is installed per process.
+class TextBackend {
+public:
+    virtual ~TextBackend() = default;
+    virtual Size measure(const Font& font, std::string_view text) = 0;
+    virtual Size measureWideChar(const Font& font, char16_t character) = 0;
+    // The system's default GUI font (DEFAULT_GUI_FONT on Windows) with its point size.
+    virtual Font defaultGuiFont() = 0;
+};
+
+TextBackend& textBackend();
+void installTextBackend(TextBackend* backend);
