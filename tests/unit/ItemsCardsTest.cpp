@@ -73,9 +73,11 @@ TEST_F(ItemsCardsTest, CodesPickCardsFromTheSheet)
         SoftwareCanvas canvas(60, 40);
         item.draw(canvas, 1, 2, expected.width, expected.height, 0);
         for (int i = 0; i < n; ++i) {
-            // Each card overlaps the one before by a pixel: check the card's last column.
-            const int lastColumn = 1 + i * (kCardWidth - 1) + kCardWidth - 1;
-            EXPECT_EQ(canvas.pixel(lastColumn, 2), cardPixel(c.cards[i].first, c.cards[i].second)) << "card " << i;
+            // Each card covers the last column of the one before.
+            const int firstColumn = 1 + i * (kCardWidth - 1);
+            EXPECT_EQ(canvas.pixel(firstColumn, 2), cardPixel(c.cards[i].first, c.cards[i].second)) << "card " << i;
+            EXPECT_EQ(canvas.pixel(firstColumn + kCardWidth - 2, 2 + kCardHeight - 1),
+                      cardPixel(c.cards[i].first, c.cards[i].second)) << "card " << i;
         }
         EXPECT_EQ(item.getPosition(), (Point{5, 6}));
     }

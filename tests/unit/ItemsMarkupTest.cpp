@@ -40,8 +40,9 @@ TEST_F(ItemsMarkupTest, SegmentationHonoursOnlyTheFirstColourTag)
         EXPECT_EQ(shown.segments, c.segments);
         EXPECT_EQ(shown.singleRun, c.singleRun);
         EXPECT_EQ(shown.hasColour, c.hasColour);
-        if (c.hasColour)
+        if (c.hasColour) {
             EXPECT_EQ(shown.colour, c.colour);
+        }
     }
 }
 

@@ -62,8 +62,9 @@ TEST_F(ItemsTextTest, FontDescriptionNeedsSixFields)
                                      Array<ColourRange>());
             ADD_FAILURE() << "no exception";
         } catch (const Exception& e) {
-            if (c.message)
+            if (c.message) {
                 EXPECT_EQ(e.message(), c.message);
+            }
         }
     }
     EXPECT_NE(logText().find("[Array (Error)]"), std::string::npos);
@@ -166,7 +167,7 @@ TEST_F(ItemsTextTest, ImageFormShowsAnImageInsteadOfText)
         {"{IMG:missing.png}", "missing.png", {4, 4}},
         {"{IMG:}", "", {4, 4}},
         {"{IMG:", "", {4, 4}}, // too short to hold a path
-        {"{IMG", "", textSize(0)},
+        {"{IMG", "", {2, 2}}, // not the image form: an unknown tag, measured as nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
