@@ -34,13 +34,11 @@ const char* describeCode(uint32_t code)
 
 std::string describeStructuredException(uint32_t code, uint32_t firstInformation, uint32_t flags, uint32_t address)
 {
-    std::string description;
-    if (code == 0xC0000005)
-        description = formatText("Access violation (%d)", static_cast<int32_t>(firstInformation));
-    else if (const char* known = describeCode(code))
-        description = known;
-    else
-        description = formatText("Unknown exception code: %d", static_cast<int32_t>(code));
+    const char* known = describeCode(code);
+    const std::string description =
+        code == 0xC0000005 ? formatText("Access violation (%d)", static_cast<int32_t>(firstInformation))
+        : known            ? std::string(known)
+                           : formatText("Unknown exception code: %d", static_cast<int32_t>(code));
     return formatText("%s (Flags: %d; Address: 0x%08x)", description.c_str(), static_cast<int32_t>(flags),
                       static_cast<unsigned>(address));
 }
