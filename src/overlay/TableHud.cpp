@@ -6,61 +6,40 @@
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "items/TableItemServerGroup.h"
+#include "items/TableItemServerMenu.h"
 #include "overlay/CoverPixels.h"
 #include "overlay/HudRegistry.h"
 #include "overlay/OverlayState.h"
 #include "overlay/WindowCoverCreator.h"
 #include "platform/Canvas.h"
 #include "platform/OverlayPlatform.h"
+#include "platform/ProcessControl.h"
 
-#if __has_include("items/TableItemServerMenu.h")
-#include "items/TableItemServerMenu.h"
-#define HUD_HAS_MENU_ICON 1
-#endif
-#if __has_include("items/TableItemServerGroup.h")
-#include "items/TableItemServerGroup.h"
-#define HUD_HAS_GROUPS 1
-#endif
 
 namespace {
 
 constexpr const char* kCategory = "WindowUpdaterServer";
 constexpr int kAddWaitMs = 10000;
 
-ItemRef makeMenuIcon(int tableId, int menuValue, bool mouseMonitored)
-{
-#ifdef HUD_HAS_MENU_ICON
-    return ItemRef(new TableItemServerMenu(tableId, menuValue, mouseMonitored));
-#else
-    // Until the menu icon item exists, item 0 is an empty placeholder of size 0,
-    // so item 0 keeps its meaning for every other operation.
-    return ItemRef(new TableItemServer(-1, "Menu"));
-#endif
-}
-
 bool groupHoldsChild(const ItemRef& candidate, const ItemRef& item)
 {
-#ifdef HUD_HAS_GROUPS
     if (candidate->getTypeName() != "TableItemGroup")
         return false;
     auto group = candidate.dynamicCast<TableItemServerGroup>();
     return group && group->hasChild(item);
-#else
-    (void)candidate;
-    (void)item;
-    return false;
-#endif
 }
 
-void handToMenuIcon(const ItemRef& icon, const std::string& a, const std::string& b, const std::string& c,
-                    const std::string& d)
+// Tables of this client run with the HUD on the first processor only. The
+// processes are opened with just the right to set the mask, and closed again.
+void pinToFirstProcessor(uint32_t tableProcessId)
 {
-#ifdef HUD_HAS_MENU_ICON
-    if (auto menu = icon.dynamicCast<TableItemServerMenu>())
-        menu->hand(a, b, c, d);
-#else
-    (void)icon, (void)a, (void)b, (void)c, (void)d;
-#endif
+    ProcessControl* control = processControl();
+    if (!control)
+        return;
+    control->setOwnAffinity(1);
+    if (tableProcessId != 0)
+        control->setProcessAffinity(tableProcessId, 1);
 }
 
 } // namespace
@@ -282,7 +261,8 @@ void TableHud::hand(const std::string& a, const std::string& b, const std::strin
             icon = items_.at(0);
     }
     if (icon) {
-        handToMenuIcon(icon, a, b, c, d);
+        if (auto menu = icon.dynamicCast<TableItemServerMenu>())
+            menu->hand(a, b, c, d);
         return;
     }
     if (!canStillGetCover()) {
@@ -333,7 +313,7 @@ void TableHud::createCover()
              formatText("Cover object created for table '%s'. (%d)", platform.windowTitle(tableWindow_).c_str(),
                         margin.x));
     if (clientName_.starts_with("Full Tilt"))
-        platform.pinTableProcessToFirstCpu(tableWindow_);
+        pinToFirstProcessor(platform.windowProcessId(tableWindow_));
 
     CoverState creating = CoverState::Creating;
     coverState_.compare_exchange_strong(creating, CoverState::Running);
@@ -356,7 +336,7 @@ void TableHud::coverCreated(WindowHandle cover)
 
     Size client;
     platform.clientSize(tableWindow_, client);
-    ItemRef icon = makeMenuIcon(id_, menuValue_, mouseMonitored_);
+    ItemRef icon(new TableItemServerMenu(id_, menuValue_, mouseMonitored_));
     const Size iconSize = icon->getSize();
     icon->setPosition(client.width / 2 - iconSize.width / 2, 1, false);
     icon->setTransparency(0);

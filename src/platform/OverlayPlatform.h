@@ -81,8 +81,8 @@ public:
     virtual Size primaryDisplaySize() = 0;
     virtual bool monitorRects(std::vector<Rect>& monitors) = 0;
     virtual bool isGuiThread() = 0;
-    // Runs this process and the table's process on the first processor only.
-    virtual void pinTableProcessToFirstCpu(WindowHandle table) = 0;
+    // The process that owns a window; 0 when the window is gone.
+    virtual uint32_t windowProcessId(WindowHandle window) = 0;
 };
 
 // Installed once at start-up (the Win32 layer or a test fixture); throws when none is.

@@ -1,50 +1,15 @@
 #include "platform/native/FakeOverlayPlatform.h"
 
-#include <algorithm>
 #include <cstring>
 #include <thread>
 
 #include "core/Format.h"
 #include "platform/Canvas.h"
 
-#if __has_include("platform/native/SoftwareCanvas.h")
 #include "platform/native/SoftwareCanvas.h"
-#define FAKE_HAS_SOFTWARE_CANVAS 1
-#endif
 
 namespace {
 
-#ifndef FAKE_HAS_SOFTWARE_CANVAS
-// Until the software canvas is built: text measures by its length and draws
-// a solid box in the text colour with alpha 0, as GDI leaves it.
-class BoxTextCanvas : public Canvas {
-public:
-    using Canvas::Canvas;
-    Size textExtent(std::string_view text) override { return {static_cast<int>(text.size()) * 6, 12}; }
-    Size wideCharExtent(char16_t) override { return {8, 12}; }
-    void drawText(std::string_view text, Point topLeft) override
-    {
-        box(topLeft, textExtent(text));
-    }
-    void drawWideChar(char16_t c, Point topLeft) override
-    {
-        box(topLeft, wideCharExtent(c));
-    }
-
-private:
-    void box(Point at, Size extent)
-    {
-        const Colour c = textColour();
-        const uint32_t value = uint32_t(c.red()) << 16 | uint32_t(c.green()) << 8 | c.blue();
-        for (int y = std::max(at.y, 0); y < std::min(at.y + extent.height, height()); ++y)
-            for (int x = std::max(at.x, 0); x < std::min(at.x + extent.width, width()); ++x)
-                pixels().at(x, y) = value;
-    }
-};
-using FakeCanvas = BoxTextCanvas;
-#else
-using FakeCanvas = SoftwareCanvas;
-#endif
 
 class FakePaint : public CoverPaint {
 public:
@@ -59,7 +24,7 @@ public:
 private:
     std::vector<uint32_t> buffer_;
     PixelView view_;
-    FakeCanvas canvas_;
+    SoftwareCanvas canvas_;
 };
 
 } // namespace
@@ -80,7 +45,7 @@ bool FakeOverlayPlatform::failing(const std::string& call, int& lastError)
     return true;
 }
 
-WindowHandle FakeOverlayPlatform::addTable(Point origin, Size client, const std::string& title)
+WindowHandle FakeOverlayPlatform::addTable(Point origin, Size client, const std::string& title, uint32_t processId)
 {
     std::lock_guard lock(mutex_);
     const WindowHandle handle = nextHandle_++;
@@ -89,6 +54,7 @@ WindowHandle FakeOverlayPlatform::addTable(Point origin, Size client, const std:
     w.client = client;
     w.visible = true;
     w.title = title;
+    w.processId = processId;
     return handle;
 }
 
@@ -208,12 +174,6 @@ bool FakeOverlayPlatform::layeredLoaded()
 {
     std::lock_guard lock(mutex_);
     return layeredLoaded_;
-}
-
-std::vector<WindowHandle> FakeOverlayPlatform::pinnedTables()
-{
-    std::lock_guard lock(mutex_);
-    return pinned_;
 }
 
 bool FakeOverlayPlatform::isWindow(WindowHandle window)
@@ -454,9 +414,9 @@ bool FakeOverlayPlatform::isGuiThread()
     return everyThreadIsGui_ || std::this_thread::get_id() == guiThread_;
 }
 
-void FakeOverlayPlatform::pinTableProcessToFirstCpu(WindowHandle table)
+uint32_t FakeOverlayPlatform::windowProcessId(WindowHandle window)
 {
     std::lock_guard lock(mutex_);
-    record("pin");
-    pinned_.push_back(table);
+    auto it = windows_.find(window);
+    return it == windows_.end() || !it->second.exists ? 0 : it->second.processId;
 }

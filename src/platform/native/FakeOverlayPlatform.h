@@ -27,11 +27,12 @@ public:
         uint32_t link = 0;   // the cover's HUD key
         int timerMs = 0;     // 0: no timer
         std::string title;
+        uint32_t processId = 0;
     };
 
     FakeOverlayPlatform();
 
-    WindowHandle addTable(Point origin, Size client, const std::string& title = "Table");
+    WindowHandle addTable(Point origin, Size client, const std::string& title = "Table", uint32_t processId = 4242);
     void moveWindow(WindowHandle window, Point origin);
     void resizeWindow(WindowHandle window, Size client);
     void setIconic(WindowHandle window, bool iconic);
@@ -62,7 +63,6 @@ public:
     void setCursor(Point p);
     void setDisplays(Size primary, std::vector<Rect> monitors, bool known);
     bool layeredLoaded();
-    std::vector<WindowHandle> pinnedTables();
 
     bool isWindow(WindowHandle window) override;
     bool isIconic(WindowHandle window) override;
@@ -91,7 +91,7 @@ public:
     Size primaryDisplaySize() override;
     bool monitorRects(std::vector<Rect>& monitors) override;
     bool isGuiThread() override;
-    void pinTableProcessToFirstCpu(WindowHandle table) override;
+    uint32_t windowProcessId(WindowHandle window) override;
 
 private:
     void record(std::string call);
@@ -102,7 +102,6 @@ private:
     std::map<WindowHandle, Image> presented_;
     std::vector<std::string> calls_;
     std::map<std::string, int> failures_;
-    std::vector<WindowHandle> pinned_;
     WindowHandle nextHandle_ = 0x100;
     int presentCount_ = 0;
     bool layeredLoaded_ = false;

@@ -7,7 +7,10 @@
 #include "overlay/CoverWindowEvents.h"
 #include "overlay/OverlayState.h"
 #include "overlay/TableHud.h"
+#include "items/TableItemServerGroup.h"
+#include "items/TableItemServerMenu.h"
 #include "overlay/WindowUpdaterServer.h"
+#include "platform/native/FakeProcessControl.h"
 #include "overlay/OverlayFixture.h"
 
 namespace {
@@ -71,6 +74,40 @@ TEST_F(HudCommandsTest, ShowAndHideReachItemsAndRequestARedraw)
     hud->showTableItem(ItemRef());
     EXPECT_EQ(logLines("[WindowUpdaterServer] Trying to hide a null table item").size(), 1u);
     EXPECT_EQ(logLines("[WindowUpdaterServer] Trying to show a null table item").size(), 1u);
+}
+
+TEST_F(HudCommandsTest, AnItemInAGroupIsShownAndHiddenWithItsGroup)
+{
+    TableRef hud = runningHud();
+    ItemRef child = solidItem(1, {4, 4}, kRed, {0, 0});
+    Array<ItemRef> children;
+    children.add(child);
+    ItemRef group(new TableItemServerGroup(2, "seat", 0, 0, false, Colour{0}, children));
+    group->setVisible(true);
+    hud->addTableItem(group, 0);
+
+    hud->hideTableItem(child);
+    EXPECT_FALSE(group->isVisible());
+    EXPECT_TRUE(child->isVisible()) << "the group, not the child, changes";
+    hud->showTableItem(child);
+    EXPECT_TRUE(group->isVisible());
+}
+
+TEST_F(HudCommandsTest, HandReachesTheMenuIconOnceItExists)
+{
+    TableRef hud = newHud();
+    hud->hand("101", "AsKd2c", "", "");
+    hud->hand("102", "", "tag", "");
+    tick(); // the cover is made, then both retries run
+    auto icon = hud->hud().itemsSnapshot().at(0).dynamicCast<TableItemServerMenu>();
+    ASSERT_TRUE(icon);
+    Array<std::string> hands = icon->getReviewHands();
+    ASSERT_EQ(hands.count(), 2);
+    EXPECT_EQ(hands.at(0).rfind("#101 ", 0), 0u);
+    EXPECT_EQ(hands.at(1).rfind("#102 [tag] ", 0), 0u);
+    hud->hand("103", "", "", "");
+    EXPECT_EQ(icon->getReviewHands().count(), 3);
+    EXPECT_EQ(frame->queuedExecutorCount(), 0u);
 }
 
 TEST_F(HudCommandsTest, RemovalKeepsTheMenuIcon)
@@ -249,6 +286,8 @@ TEST_F(HudCommandsTest, AddTableItemWaitsForTheCoverOnlyWhileOneCanCome)
 
 TEST_F(HudCommandsTest, CoverCreationFollowsTheSettings)
 {
+    ScopedFakeProcessControl processes;
+    processes.fake.processAffinity[4242] = 0xF;
     Settings::setCoverOverlap(20);
     Settings::setAdjustWindowPos(false);
     TableRef first = newHud();
@@ -263,7 +302,8 @@ TEST_F(HudCommandsTest, CoverCreationFollowsTheSettings)
     tick();
     EXPECT_EQ(fake.window(first->getCoverWindow()).timerMs, 1000) << "covers made earlier keep their period";
     EXPECT_EQ(fake.window(second->getCoverWindow()).timerMs, 2500);
-    EXPECT_EQ(fake.pinnedTables(), (std::vector<WindowHandle>{table}));
+    EXPECT_EQ(processes.fake.processAffinity[4242], 1u);
+    EXPECT_EQ(processes.fake.ownAffinity, 1u);
     const auto calls = fake.calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "registerClasses"), 1)
         << "classes are registered once per process";
