@@ -1,0 +1,27 @@
+#include "platform/native/NativePlatform.h"
+
+#include "platform/TextBackend.h"
+#include "platform/native/StbImageDecoder.h"
+#include "platform/native/TestFont.h"
+
+namespace {
+
+class TestFontBackend : public TextBackend {
+public:
+    Size measure(const Font& font, std::string_view text) override { return TestFont::textSize(font, text); }
+    Size measureWideChar(const Font& font, char16_t character) override
+    {
+        return character == u'\u221E' ? TestFont::infinitySize(font) : TestFont::glyphSize(font);
+    }
+    Font defaultGuiFont() override { return TestFont::defaultGuiFont(); }
+};
+
+} // namespace
+
+void installNativePlatformForTesting()
+{
+    static TestFontBackend textBackendInstance;
+    static StbImageDecoder decoderInstance;
+    installTextBackend(&textBackendInstance);
+    installImageDecoder(&decoderInstance);
+}

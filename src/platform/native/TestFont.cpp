@@ -1,0 +1,40 @@
+#include "platform/native/TestFont.h"
+
+#include <algorithm>
+
+namespace TestFont {
+
+Size glyphSize(const Font& font)
+{
+    const int height = std::max(1, (font.pointSize * 4 + 1) / 3);
+    int width = std::max(1, height / 2);
+    if (font.weight == 92)
+        ++width;
+    if (font.style == 93 || font.style == 94)
+        ++width;
+    return Size{width, height};
+}
+
+Size infinitySize(const Font& font)
+{
+    const Size glyph = glyphSize(font);
+    return Size{glyph.width * 2, glyph.height};
+}
+
+Size textSize(const Font& font, std::string_view text)
+{
+    if (text.empty())
+        return Size{};
+    const Size glyph = glyphSize(font);
+    return Size{glyph.width * static_cast<int>(text.size()), glyph.height};
+}
+
+Font defaultGuiFont()
+{
+    Font font;
+    font.pointSize = 8;
+    font.faceName = "Test Sans";
+    return font;
+}
+
+} // namespace TestFont

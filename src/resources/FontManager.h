@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Geometry.h"
+#include "platform/Font.h"
+
+// The process-wide font cache. A font is measured once, character by
+// character over a fixed sample, when it is first asked for; texts in it are
+// then measured by adding up those extents, without a device context.
+class FontManager {
+public:
+    // The sample, with Z before Y as it has always been stored.
+    static constexpr std::string_view sampleCharacters =
+        "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXZYabcdefghijklmnopqrstuvwxyz-+_/\\|?.,!@#$%^&*'\"[]{}~:;()";
+
+    static FontManager& instance();
+
+    Font getFont(int pointSize, int family, int style, int weight, bool underline, const std::string& faceName);
+
+    // Width: the sum of the characters' widths (no kerning); height: the tallest
+    // character's. Characters outside the sample, and fonts that never came
+    // from getFont, are measured by the platform and leave a log line.
+    Size measureText(const Font& font, std::string_view text);
+    void measureText(const Font& font, std::string_view text, int* width, int* height);
+
+    // How many fonts are cached; for tests.
+    size_t fontCount() const;
+    // Forgets every font, as at process start; for tests.
+    void resetForTesting();
+
+private:
+    FontManager() = default;
+
+    struct FontEntry {
+        Font font;
+        // Extents by byte value; known marks the sample's characters.
+        std::array<Size, 256> extents{};
+        std::array<bool, 256> known{};
+    };
+
+    const FontEntry* findEntry(const Font& font) const;
+
+    mutable std::mutex lock_;
+    std::vector<std::unique_ptr<const FontEntry>> entries_;
+};
