@@ -29,6 +29,8 @@ struct DdeCallbacks {
                 reportPartner(*self, conversation);
                 return nullptr;
             case XTYP_DISCONNECT:
+                if (self->partnerListener_)
+                    self->partnerListener_(0);
                 self->server_.onDisconnect();
                 return nullptr;
             case XTYP_EXECUTE:

@@ -21,7 +21,7 @@ public:
     bool start(const std::string& serviceName);
     void stop();
 
-    // Called with the client's process id when a conversation opens.
+    // Called with the client's process id when a conversation opens, with 0 when it closes.
     void setPartnerListener(void (*listener)(uint32_t processId)) { partnerListener_ = listener; }
 
 private:
