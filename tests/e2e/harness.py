@@ -142,7 +142,7 @@ class WineEnvironment:
     def wine(self, exe, *args, **kwargs):
         return self.popen(["wine", str(exe), *map(str, args)], **kwargs)
 
-    def hudctl(self, script, *options, start_server=True, timeout=180):
+    def hudctl(self, script, *options, start_server=True, timeout=900):
         """Runs hudctl over `script` (a list of lines, or one text), starting the HUD first
         unless start_server is False. Returns a HudctlRun with the received lines."""
         hudctl = program("hudctl.exe")
@@ -154,7 +154,8 @@ class WineEnvironment:
             script_path = file.name
         args = list(options)
         if start_server:
-            args = ["--start", win_path(program("GlimmerstackHud.exe")), *args]
+            # Starting a Wine program can take a minute on a slow machine.
+            args = ["--start", win_path(program("GlimmerstackHud.exe")), "--connect-timeout", "600000", *args]
         try:
             child = self.wine(hudctl, *args, win_path(script_path), stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE)

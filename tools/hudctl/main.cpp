@@ -29,7 +29,7 @@ const char* usage =
     "  --quiet-pings         do not print keep-alive lines\n"
     "  --no-area             never create the client area (commands cannot be sent)\n"
     "  --linger MS           keep reading for MS after the input ends\n"
-    "  --connect-timeout MS  how long to retry reaching the server (default 10000)\n"
+    "  --connect-timeout MS  how long to retry reaching the server (default 30000)\n"
     "  --exit-timeout MS     how long a started server may take to exit (default 5000)\n"
     "  --escape-tabs         \\t in command lines stands for a tab\n";
 
@@ -104,7 +104,7 @@ int run(int argc, char** argv)
     HudClient::Options clientOptions;
     ScriptOptions scriptOptions;
     std::string startPath, scriptPath;
-    int lingerMs = 0, connectTimeoutMs = 10000, exitTimeoutMs = 5000;
+    int lingerMs = 0, connectTimeoutMs = 30000, exitTimeoutMs = 5000;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
