@@ -4,6 +4,7 @@
 #include "core/StringUtils.h"
 #include "items/TextMarkup.h"
 #include "platform/Canvas.h"
+#include "platform/GuiLock.h"
 #include "platform/TextBackend.h"
 #include "resources/BitmapManager.h"
 
@@ -53,14 +54,18 @@ void TableItemServerCards::setCards(const Array<std::string>& codes, double amou
     const int cardHeight = sheet.height() / 4;
 
     Array<Bitmap> cut;
-    for (const std::string& code : codes) {
-        if (code.empty())
-            break;
-        const int rank = cardRankIndex(code);
-        const int suit = cardSuitIndex(code);
-        if (rank < 0 || suit < 0)
-            continue;
-        cut.add(sheet.subBitmap(Rect{cardWidth * rank, cardHeight * suit, cardWidth, cardHeight}));
+    {
+        // Off the GUI thread, image work is done under the GUI lock, as the image cache does.
+        GuiLock guiLock;
+        for (const std::string& code : codes) {
+            if (code.empty())
+                break;
+            const int rank = cardRankIndex(code);
+            const int suit = cardSuitIndex(code);
+            if (rank < 0 || suit < 0)
+                continue;
+            cut.add(sheet.subBitmap(Rect{cardWidth * rank, cardHeight * suit, cardWidth, cardHeight}));
+        }
     }
 
     bool needResults = false;
