@@ -1,6 +1,6 @@
-// Feeds arbitrary bytes to the dispatcher as one batch; state carries over
-// between inputs, as it does between the client's batches. Tables get a fake
-// window system and a main frame whose tick runs after every batch.
+// Feeds arbitrary bytes to a fresh dispatcher as one batch. Tables get a fake
+// window system and a main frame whose tick runs after the batch; the fake
+// keeps every repaint, so it is made anew for each input.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -21,6 +21,14 @@ struct World {
         dispatcher.setSleeper([](int) {});
     }
 
+    ~World()
+    {
+        // The tables shut their covers down through the window system: before it goes.
+        dispatcher.releaseAll();
+        frame.onTimer();
+        installOverlayPlatform(nullptr);
+    }
+
     FakeOverlayPlatform windows;
     HudWindowMain frame{nullptr};
     CommandDispatcher dispatcher;
@@ -30,14 +38,14 @@ struct World {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static World* world = new World;
+    World world;
     std::string batch(reinterpret_cast<const char*>(data), size);
     // Naming a log directory would create files wherever the input points.
     for (size_t at = batch.find("Directory"); at != std::string::npos; at = batch.find("Directory", at))
         batch[at] = 'd';
     bool executed = false;
     bool stop = false;
-    world->dispatcher.executeText(batch, executed, stop);
-    world->frame.onTimer();
+    world.dispatcher.executeText(batch, executed, stop);
+    world.frame.onTimer();
     return 0;
 }
