@@ -27,32 +27,52 @@ __attribute__((noinline)) int divideBy(int divisor) { return 100 / divisor; }
 __attribute__((noinline)) int hitBreakpoint()
 {
     asm volatile("int3");
-    // The load keeps this function able to throw in the compiler's eyes, so the
-    // exception the fallback handler raises here may leave it.
     return zero;
 }
 
 // A fault the translator declines would end this program. The fallback handler,
-// called after the translator, turns such faults on one chosen thread into
-// DeclinedFault, so a test can see that the translator let them pass.
-struct DeclinedFault {
-    DWORD code;
-};
+// called after the translator, catches such faults on one chosen thread and
+// resumes that thread where attempt() captured its context, like a longjmp.
 std::atomic<DWORD> declineWatchedThread{0};
-DWORD declinedCode = 0;
-
-[[noreturn]] __attribute__((noinline, force_align_arg_pointer)) void throwDeclined() { throw DeclinedFault{declinedCode}; }
+volatile DWORD declinedCode = 0;
+CONTEXT resumeContext;
 
 LONG CALLBACK catchDeclined(EXCEPTION_POINTERS* pointers)
 {
     if (declineWatchedThread.load() != GetCurrentThreadId())
         return EXCEPTION_CONTINUE_SEARCH;
+    declineWatchedThread = 0;
     declinedCode = pointers->ExceptionRecord->ExceptionCode;
-    CONTEXT* context = pointers->ContextRecord;
-    context->Esp -= 4;
-    *reinterpret_cast<DWORD*>(context->Esp) = context->Eip + 1;
-    context->Eip = static_cast<DWORD>(reinterpret_cast<uintptr_t>(&throwDeclined));
+    *pointers->ContextRecord = resumeContext;
     return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+struct Outcome {
+    bool translated = false;
+    DWORD declinedCode = 0;
+};
+
+// Runs fault on the calling thread: translated into an Exception, or declined
+// by the translator and caught by the fallback handler.
+__attribute__((noinline)) Outcome attempt(int (*fault)())
+{
+    static thread_local volatile bool translated;
+    translated = false;
+    declinedCode = 0;
+    RtlCaptureContext(&resumeContext);
+    if (declinedCode == 0) {
+        declineWatchedThread = GetCurrentThreadId();
+        try {
+            sink = fault();
+        } catch (const Exception&) {
+            translated = true;
+        }
+        declineWatchedThread = 0;
+    }
+    Outcome outcome;
+    outcome.translated = translated;
+    outcome.declinedCode = declinedCode;
+    return outcome;
 }
 
 enum class Fault { InlineRead, InlineWrite, CalleeRead, DivideByZero };
@@ -231,24 +251,6 @@ TEST_F(FaultTranslator, ManyFaultsInARow)
 
 TEST_F(FaultTranslator, DeclinesThreadsWithoutItAndCodesItDoesNotTranslate)
 {
-    struct Outcome {
-        bool translated = false;
-        DWORD declinedCode = 0;
-    };
-    const auto attempt = [](const auto& fault) {
-        Outcome outcome;
-        declineWatchedThread = GetCurrentThreadId();
-        try {
-            sink = fault();
-        } catch (const Exception&) {
-            outcome.translated = true;
-        } catch (const DeclinedFault& declined) {
-            outcome.declinedCode = declined.code;
-        }
-        declineWatchedThread = 0;
-        return outcome;
-    };
-
     Outcome unarmed;
     std::thread bare([&] { unarmed = attempt(readThroughNull); });
     bare.join();

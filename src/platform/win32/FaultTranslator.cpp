@@ -11,7 +11,7 @@
 // A vectored handler cannot throw itself: the unwinder cannot walk back through
 // the system's exception dispatcher. Instead it rewrites the faulting thread's
 // context so that, once the dispatcher resumes it, the thread "calls"
-// throwTranslatedFault from the faulting instruction, and the throw unwinds
+// hudThrowTranslatedFault from the faulting instruction, and the throw unwinds
 // through our own frames like any other. That needs every instruction of our
 // code to be allowed to throw (-fnon-call-exceptions), and it only works where
 // there is unwind information: faults inside system libraries are left alone.
@@ -61,15 +61,44 @@ HMODULE moduleOf(const void* address)
     return module;
 }
 
+} // namespace
+
 // Entered as if called from the faulting instruction; the stack the handler
-// fakes is only 4-byte aligned, hence the realignment.
-[[noreturn]] __attribute__((noinline, force_align_arg_pointer)) void throwTranslatedFault()
+// fakes is only 4-byte aligned on x86, hence the realignment.
+extern "C" [[noreturn]] __attribute__((noinline, force_align_arg_pointer, used)) void hudThrowTranslatedFault()
 {
     const FaultRecord fault = threadFault;
     const std::string message = describeStructuredException(fault.code, fault.information, fault.flags, fault.address);
     writeLog("Win32 Exception (Error)", message);
     throw Exception(message);
 }
+
+#ifdef _WIN64
+// On x64 the fault may strike where the stack is not 16-byte aligned (inside a
+// leaf function), which the system's exception raising needs. This trampoline
+// realigns through a frame pointer that its unwind information describes, so
+// the unwinder still walks from it back into the faulting function.
+extern "C" void hudFaultTrampoline();
+asm(R"(
+    .text
+    .globl hudFaultTrampoline
+    .def hudFaultTrampoline; .scl 2; .type 32; .endef
+    .seh_proc hudFaultTrampoline
+hudFaultTrampoline:
+    pushq %rbp
+    .seh_pushreg %rbp
+    movq %rsp, %rbp
+    .seh_setframe %rbp, 0
+    .seh_endprologue
+    andq $-16, %rsp
+    subq $32, %rsp
+    call hudThrowTranslatedFault
+    int3
+    .seh_endproc
+)");
+#endif
+
+namespace {
 
 LONG CALLBACK translateFault(EXCEPTION_POINTERS* pointers)
 {
@@ -93,9 +122,15 @@ LONG CALLBACK translateFault(EXCEPTION_POINTERS* pointers)
     // up "return address - 1", which lands on the faulting instruction itself, so
     // the try blocks and destructors around it are found.
     CONTEXT* context = pointers->ContextRecord;
-    context->Esp -= 4;
+#ifdef _WIN64
+    context->Rsp -= sizeof(DWORD64);
+    *reinterpret_cast<DWORD64*>(context->Rsp) = context->Rip + 1;
+    context->Rip = reinterpret_cast<DWORD64>(&hudFaultTrampoline);
+#else
+    context->Esp -= sizeof(DWORD);
     *reinterpret_cast<DWORD*>(context->Esp) = context->Eip + 1;
-    context->Eip = static_cast<DWORD>(reinterpret_cast<uintptr_t>(&throwTranslatedFault));
+    context->Eip = static_cast<DWORD>(reinterpret_cast<uintptr_t>(&hudThrowTranslatedFault));
+#endif
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
