@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/FaultTranslator.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -108,6 +109,7 @@ void IPCServer::executeCommands(bool& executed, bool& stop)
 void IPCServer::entry()
 {
     try {
+        installExceptionTranslator();
         writeLog("IPCServer", "Starting thread...");
         bool executed = false;
         bool stop = false;

@@ -13,6 +13,7 @@
 #include "app/CommandDispatcher.h"
 #include "app/HudWindowMain.h"
 #include "app/IPCServer.h"
+#include "core/FaultTranslator.h"
 #include "core/Log.h"
 #include "resources/BitmapManager.h"
 #include "core/ThreadIdentity.h"
@@ -69,6 +70,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     int status = 1;
     try {
         ThreadIdentity::setMainThread();
+        installExceptionTranslator();
         std::srand(static_cast<unsigned>(std::time(nullptr)));
         timeBeginPeriod(1);
         installWin32SharedAreaProvider();
