@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "core/FaultTranslator.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -109,7 +108,8 @@ void IPCServer::executeCommands(bool& executed, bool& stop)
 void IPCServer::entry()
 {
     try {
-        installExceptionTranslator();
+        if (threadStart_)
+            threadStart_();
         writeLog("IPCServer", "Starting thread...");
         bool executed = false;
         bool stop = false;

@@ -35,6 +35,7 @@ int runHud(HINSTANCE instance)
     auto server = std::make_unique<IPCServer>(
         [commands](const std::string& text, bool& executed, bool& stop) { commands->executeText(text, executed, stop); },
         [commands] { return static_cast<int>(commands->executedCount()); });
+    server->setThreadStartHook(&installExceptionTranslator);
     auto frame = std::make_unique<HudWindowMain>(server.get());
     auto dde = std::make_unique<DdeServer>(*server);
     dde->setPartnerListener(&recordPartner);
