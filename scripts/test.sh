@@ -9,10 +9,10 @@ root=$PWD
 bash scripts/setup.sh
 bash scripts/build.sh all
 
-# The 32-bit Wine needs a kernel that runs 32-bit code. Where it cannot, the
+# The 32-bit Wine needs a kernel that runs 32-bit programs. Where it cannot, the
 # Windows tests run as the x64 build under the 64-bit Wine (scripts/wine-env.sh
 # makes the same choice and names the folder in HUD_WIN_BUILD).
-if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+if [ "$(bash scripts/wine-arch.sh)" = win32 ]; then
   export HUD_WIN_BUILD=build/win
 else
   echo "This kernel cannot run 32-bit programs: the Windows tests run as the x64 build under the 64-bit Wine."

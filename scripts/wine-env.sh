@@ -6,12 +6,12 @@
 # HUD_WIN_BUILD names the build folder whose programs this Wine runs.
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEPREFIX=${WINEPREFIX:-$HOME/.cache/glimmerstackhud/wineprefix}
-if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+if [ "$(bash "$(dirname "${BASH_SOURCE[0]}")/wine-arch.sh")" = win32 ]; then
   export WINEARCH=win32 HUD_WIN_BUILD=build/win
 else
-  # The kernel cannot run 32-bit code (ia32 emulation off), so the 32-bit Wine
-  # cannot start: the 64-bit Wine runs the x64 build instead, in a prefix of its
-  # own, and "wine" means the 64-bit loader for everything started from here.
+  # The kernel cannot run 32-bit programs (ia32 emulation off), so the 32-bit
+  # Wine cannot be used: the 64-bit Wine runs the x64 build instead, in a prefix
+  # of its own, and "wine" means the 64-bit loader for everything started here.
   export WINEARCH=win64 HUD_WIN_BUILD=build/win64
   case $WINEPREFIX in *-win64) ;; *) export WINEPREFIX=$WINEPREFIX-win64 ;; esac
   _hud_wine_bin=$(mktemp -d)
