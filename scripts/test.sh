@@ -17,7 +17,11 @@ if [ "$(bash scripts/wine-arch.sh)" = win32 ]; then
 else
   echo "This kernel cannot run 32-bit programs: the Windows tests run as the x64 build under the 64-bit Wine."
   bash scripts/build.sh win64
-  export HUD_WIN_BUILD=build/win64
+  export HUD_WIN_BUILD=build/win64 HUD_WINEARCH=win64
+  hud_wine_bin=$(mktemp -d)
+  trap 'rm -rf "$hud_wine_bin"' EXIT
+  bash scripts/wine64-shims.sh "$hud_wine_bin"
+  export PATH="$hud_wine_bin:$PATH"
 fi
 
 passed=0

@@ -15,8 +15,7 @@ else
   export WINEARCH=win64 HUD_WIN_BUILD=build/win64
   case $WINEPREFIX in *-win64) ;; *) export WINEPREFIX=$WINEPREFIX-win64 ;; esac
   _hud_wine_bin=$(mktemp -d)
-  printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' >"$_hud_wine_bin/wine"
-  chmod +x "$_hud_wine_bin/wine"
+  bash "$(dirname "${BASH_SOURCE[0]}")/wine64-shims.sh" "$_hud_wine_bin"
   export PATH="$_hud_wine_bin:$PATH"
 fi
 
