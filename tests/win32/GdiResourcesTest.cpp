@@ -199,7 +199,13 @@ TEST_F(Win32Resources, MapsClientFontCodesToGdiFonts)
         EXPECT_EQ(logFont.lfUnderline, c.font.underline ? TRUE : FALSE);
         EXPECT_EQ(logFont.lfPitchAndFamily & 0xF0, c.family);
         EXPECT_EQ(std::string(logFont.lfFaceName), c.font.faceName);
-        EXPECT_EQ(fontFromLogFont(logFont), c.font) << "the mapping goes back to the same codes";
+        Font back = c.font;
+        // GDI knows only italic, and one fixed-pitch family.
+        if (back.style == 94)
+            back.style = 93;
+        if (back.family == 76)
+            back.family = 75;
+        EXPECT_EQ(fontFromLogFont(logFont), back) << "the mapping goes back to the same codes";
         EXPECT_EQ(gdiFont(c.font), gdiFont(c.font)) << "one GDI font per description";
     }
     const Font gui = textBackend().defaultGuiFont();
