@@ -1,0 +1,261 @@
+#include "app/CommandDispatcher.h"
+
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include "core/Format.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "core/StringUtils.h"
+#include "overlay/WindowUpdaterServer.h"
+#include "platform/ProcessControl.h"
+
+namespace {
+
+constexpr int kInitialTableObjects = 50;
+constexpr int kInitialTableItems = 5000;
+constexpr int kExecutingLogLimit = 10;
+constexpr int kSuccessLogLimit = 50;
+
+void sleepFor(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+std::string lineText(const char* prefix, std::string_view line)
+{
+    std::string text(prefix);
+    text.append(line);
+    return text;
+}
+
+bool isProcessTarget(std::string_view target) { return target.substr(0, 5) == "GSKH:"; }
+
+} // namespace
+
+CommandDispatcher::CommandDispatcher()
+    : tableObjects_(kInitialTableObjects), tableItems_(kInitialTableItems), sleeper_(sleepFor)
+{
+}
+
+CommandDispatcher::~CommandDispatcher() = default;
+
+void CommandDispatcher::releaseAll()
+{
+    // Tables first: a table shutting its cover down may still touch the items it shows.
+    tableObjects_ = Array<TableRef>();
+    tableItems_ = Array<ItemRef>();
+}
+
+ItemRef CommandDispatcher::tableItem(int id) const { return existingItem(id); }
+
+void CommandDispatcher::executeText(const std::string& batchText, bool& executed, bool& stop)
+{
+    const std::string_view text(batchText);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        const size_t next = end == std::string_view::npos ? text.size() : end + 2;
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        start = next;
+        if (line.empty())
+            continue;
+
+        executed = true;
+        const int64_t count = executedCount_.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (count < kExecutingLogLimit)
+            writeLog("IPCServer", lineText("Executing command: ", line));
+
+        Outcome outcome;
+        try {
+            outcome = executeLine(line);
+        } catch (const std::exception& error) {
+            writeLog("IPCServer (Error)", error.what());
+            writeLog("IPCServer (Error)", lineText("Active command: ", line));
+            return;
+        } catch (...) {
+            writeLog("IPCServer (Error)", "Unknown exception");
+            writeLog("IPCServer (Error)", lineText("Active command: ", line));
+            return;
+        }
+
+        switch (outcome) {
+        case Outcome::Executed:
+            if (count < kSuccessLogLimit)
+                writeLog("IPCServer", lineText("Successfully executed: ", line));
+            break;
+        case Outcome::NotExecuted:
+            // Deleting what is already gone is routine for the client, not worth a line.
+            if (line.find("delete") == std::string_view::npos)
+                writeLog("IPCServer", lineText("NOT executed: ", line));
+            break;
+        case Outcome::SwitchThread:
+            // The rest of this batch is dropped: the GUI thread's timer takes over from the next batch.
+            writeLog("IPCServer", "Exiting thread due to performance option.");
+            stop = true;
+            return;
+        }
+    }
+}
+
+CommandDispatcher::Outcome CommandDispatcher::executeLine(std::string_view line)
+{
+    using Handler = bool (CommandDispatcher::*)(const ObjectCommand&);
+    static constexpr struct {
+        std::string_view target;
+        Handler handler;
+    } objectTargets[] = {
+        {"GSKH:WindowUpdater", &CommandDispatcher::executeTableCommand},
+        {"GSKH:TableItem", &CommandDispatcher::executeItemCommand},
+        {"GSKH:TableItemText", &CommandDispatcher::executeTextItemCommand},
+        {"GSKH:TableItemCards", &CommandDispatcher::executeCardsItemCommand},
+        {"GSKH:TableItemNoteEditor", &CommandDispatcher::executeNoteEditorCommand},
+    };
+
+    const LineParts parts = splitTarget(line);
+    for (const auto& object : objectTargets) {
+        if (parts.target != object.target)
+            continue;
+        if (!parseCommand(parts.rest, command_))
+            return Outcome::NotExecuted;
+        return (this->*object.handler)(command_) ? Outcome::Executed : Outcome::NotExecuted;
+    }
+    if (isProcessTarget(parts.target))
+        return executeProcessTarget(parts.target, parts.rest);
+    return Outcome::NotExecuted;
+}
+
+CommandDispatcher::Outcome CommandDispatcher::executeProcessTarget(std::string_view target, std::string_view argument)
+{
+    if (target == "GSKH:Directory") {
+        const std::string directory(argument);
+        Settings::setDataDirectory(directory);
+        setLogFile(directory + "/GlimmerstackHud.log");
+        writeLog("HudExe", "Hud process began.");
+    } else if (target == "GSKH:Process") {
+        if (!runProcessCommand(parseInt(argument)))
+            return Outcome::NotExecuted;
+    } else if (target == "GSKH:BestPerformance") {
+        Settings::setBestPerformance(true);
+    } else if (target == "GSKH:PerformanceOption") {
+        const int option = parseInt(argument);
+        Settings::setPerformanceOption(option);
+        if (option == 1 || option == 3)
+            return Outcome::SwitchThread;
+    } else if (target == "GSKH:Base") {
+        itemBase_ = parseInt(argument);
+    } else if (target == "GSKH:Close") {
+        writeLog("IPCServer", "Closing");
+    } else if (target == "GSKH:CoverOverlap") {
+        Settings::setCoverOverlap(parseInt(argument));
+    } else if (target == "GSKH:AdjustWindowPos") {
+        Settings::setAdjustWindowPos(parseBool(argument));
+    } else {
+        return Outcome::NotExecuted;
+    }
+    return Outcome::Executed;
+}
+
+bool CommandDispatcher::runProcessCommand(int processId)
+{
+    // Only the client's own process is touched: an id from anywhere else could
+    // move an unrelated program onto one processor.
+    const uint32_t partner = conversationPartnerProcessId();
+    if (processId <= 0 || partner == 0 || static_cast<uint32_t>(processId) != partner) {
+        writeLog("IPCServer (Error)",
+                 formatText("Process %d is not the client's process (%u); its settings are left alone.", processId,
+                            static_cast<unsigned>(partner)));
+        return false;
+    }
+    ProcessControl* control = processControl();
+    if (!control) {
+        writeLog("IPCServer (Error)", "No process control available.");
+        return false;
+    }
+    // Failures of these calls are logged where they happen and do not fail the command.
+    control->allowSetForegroundWindow(partner);
+    if (control->processorCount() > 1) {
+        // A client pinned to the first processor moves to the second, since this process takes the first.
+        control->changeProcessAffinity(partner, [](uint64_t mask) -> uint64_t { return mask == 1 ? 2 : mask; });
+        control->setOwnAffinity(1);
+    }
+    return true;
+}
+
+ItemRef CommandDispatcher::existingItem(int id) const
+{
+    if (id < 0 || id >= tableItems_.count())
+        return ItemRef();
+    return tableItems_.begin()[id];
+}
+
+ItemRef CommandDispatcher::itemArgument(std::string_view field) const { return tableItems_.at(parseInt(field)); }
+
+Array<ItemRef> CommandDispatcher::parseItemList(std::string_view field) const
+{
+    Array<ItemRef> items;
+    for (const std::string& part : parseTextList(field)) {
+        const int64_t index = int64_t(parseInt(part)) - itemBase_;
+        if (index >= 0 && index < tableItems_.count()) {
+            const ItemRef& item = tableItems_.begin()[index];
+            if (item)
+                items.add(item);
+        }
+    }
+    return items;
+}
+
+bool CommandDispatcher::executeItemCommand(const ObjectCommand& command)
+{
+    const std::string_view method = command.method;
+    const size_t argc = command.args.size();
+    if (ItemRef item = existingItem(command.id)) {
+        if (method == "setToolTip" && argc == 1) {
+            item->setToolTip(std::string(command.args[0]));
+            return true;
+        }
+        if (method == "setPosition" && argc == 1) {
+            const Point position = parsePair(command.args[0]);
+            item->setPosition(position.x, position.y, false);
+            return true;
+        }
+        if (method == "setPopup" && argc == 1) {
+            item->setPopup(itemArgument(command.args[0]));
+            return true;
+        }
+        if (method == "setPopupGroup" && argc == 1) {
+            item->setPopupGroup(parseItemList(command.args[0]));
+            return true;
+        }
+        if (method == "setPopupIndex" && argc == 1) {
+            item->setPopupIndex(parseInt(command.args[0]));
+            return true;
+        }
+        if (method == "setSize" && argc == 1) {
+            const Point size = parsePair(command.args[0]);
+            item->setSize(size.x, size.y);
+            return true;
+        }
+        if (method == "calculate" && argc == 0) {
+            item->calculate();
+            return true;
+        }
+    }
+    if (method == "new" && argc >= 1)
+        return createItem(command);
+    if (method == "delete")
+        return dropEntry(tableItems_, command.id);
+    return false;
+}
+
+bool CommandDispatcher::createItem(const ObjectCommand& command)
+{
+    if (!acceptsNewId(tableItems_, command.id))
+        return false;
+    const ItemRef item = constructItem(command);
+    if (!item)
+        return false;
+    growToFit(tableItems_, command.id);
+    tableItems_.begin()[command.id] = item;
+    return true;
+}

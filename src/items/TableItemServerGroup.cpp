@@ -1,0 +1,220 @@
+#include "items/TableItemServerGroup.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "items/TableItemServerText.h"
+#include "platform/Canvas.h"
+
+namespace {
+
+bool isLineBreak(const ItemRef& item) { return item->getTypeName() == "TableItemGroupNL"; }
+bool isLine(const ItemRef& item) { return item->getTypeName() == "TableItemHorzLine"; }
+
+Rect rectOf(const ItemRef& item)
+{
+    const Point position = item->getPosition();
+    const Size size = item->getSize();
+    return Rect{position.x, position.y, size.width, size.height};
+}
+
+} // namespace
+
+TableItemServerGroup::TableItemServerGroup(int id, std::string name, int layoutMode, int spacing, bool flag,
+                                           Colour background, const Array<ItemRef>& children)
+    : TableItemServer(id, std::move(name)), layoutMode_(layoutMode), spacing_(spacing), flag_(flag),
+      background_(background), children_(children.clone())
+{
+    calculate();
+}
+
+std::string TableItemServerGroup::getTypeName() const { return "TableItemGroup"; }
+
+bool TableItemServerGroup::hasChild(const ItemRef& item) const
+{
+    for (const ItemRef& child : children_)
+        if (child.raw() != nullptr && child.raw() == item.raw())
+            return true;
+    return false;
+}
+
+bool TableItemServerGroup::takeChanged()
+{
+    // Every child is asked, so that all their flags are cleared together.
+    bool changed = TableItemServer::takeChanged();
+    for (const ItemRef& child : children_)
+        changed = child->takeChanged() || changed;
+    return changed;
+}
+
+void TableItemServerGroup::calculate()
+{
+    // One layout at a time: the command thread and the renderer may both lay a group
+    // out, and a half-done layout of one must not mix with the other's.
+    ItemLock lock(itemLock());
+    if (layoutMode_ == kFlowLayout)
+        layoutFlow();
+    else if (layoutMode_ == kGridLayout)
+        layoutGrid();
+}
+
+void TableItemServerGroup::layoutFlow()
+{
+    const int s = spacing_;
+    int cx = s;
+    int cy = s;
+    int lineWidth = s;
+    int lineHeight = 0;
+    int widest = 0;
+    for (const ItemRef& child : children_) {
+        child->setPosition(cx, cy, false);
+        if (isLineBreak(child)) {
+            cy += lineHeight + s;
+            cx = s;
+            widest = std::max(widest, lineWidth);
+            lineWidth = s;
+            lineHeight = 0;
+            continue;
+        }
+        if (isLine(child))
+            child->setSize(1, 1);
+        const Size size = child->getSize();
+        lineWidth += size.width + s;
+        cx += size.width + s;
+        lineHeight = std::max(lineHeight, size.height);
+    }
+    widest = std::max(widest, lineWidth);
+    setSize(widest, cy + lineHeight);
+    for (const ItemRef& child : children_)
+        if (isLine(child))
+            child->setSize(widest, 1);
+}
+
+void TableItemServerGroup::layoutGrid()
+{
+    const int s = spacing_;
+    std::vector<int> columnWidths;
+    std::vector<int> rowHeights;
+    std::vector<int> cellsPerRow;
+    int column = -1;
+    size_t row = 0;
+    for (const ItemRef& child : children_) {
+        if (isLineBreak(child)) {
+            cellsPerRow.push_back(column + 1);
+            ++row;
+            column = -1;
+            rowHeights.push_back(0);
+            continue;
+        }
+        if (isLine(child))
+            child->setSize(1, 1);
+        ++column;
+        if (columnWidths.size() < static_cast<size_t>(column) + 1)
+            columnWidths.push_back(0);
+        if (rowHeights.size() < row + 1)
+            rowHeights.push_back(0);
+        const Size size = child->getSize();
+        columnWidths[column] = std::max(columnWidths[column], size.width);
+        rowHeights[row] = std::max(rowHeights[row], size.height);
+    }
+    cellsPerRow.push_back(column + 1);
+
+    int totalWidth = s;
+    for (int width : columnWidths)
+        totalWidth += width + s;
+    int totalHeight = s;
+    for (int height : rowHeights)
+        totalHeight += height + s;
+
+    int y = s;
+    int m = 0;
+    for (size_t r = 0; r < rowHeights.size(); ++r) {
+        int x = s;
+        for (int c = 0; c < cellsPerRow[r]; ++c) {
+            const ItemRef& child = children_.at(m);
+            int offset = 0;
+            if (const auto text = child.dynamicCast<TableItemServerText>()) {
+                const int cell = columnWidths[c];
+                const int width = child->getSize().width;
+                if (text->getAlign() == TableItemServerText::kAlignRight)
+                    offset = cell - width;
+                else if (text->getAlign() == TableItemServerText::kAlignCentre)
+                    offset = cell / 2 - width / 2;
+            } else if (isLine(child)) {
+                child->setSize(totalWidth, 1);
+            }
+            child->setPosition(x + offset, y, false);
+            x += columnWidths[c] + s;
+            ++m;
+        }
+        y += rowHeights[r] + s;
+        ++m; // the line break that ended the row
+    }
+
+    if (getSize() != Size{totalWidth, totalHeight})
+        setSize(totalWidth, totalHeight);
+}
+
+void TableItemServerGroup::draw(Canvas& canvas, int x, int y, int, int, int flag)
+{
+    const Size size = getSize();
+    canvas.fillRect(Rect{x, y, size.width, size.height}, background_);
+
+    std::vector<int> rowHeights{0};
+    for (const ItemRef& child : children_) {
+        rowHeights.back() = std::max(rowHeights.back(), child->getSize().height);
+        if (isLineBreak(child))
+            rowHeights.push_back(0);
+    }
+
+    size_t row = 0;
+    for (const ItemRef& child : children_) {
+        const Rect cell = rectOf(child);
+        child->draw(canvas, x + cell.x, y + cell.y, cell.width, std::max(rowHeights[row], cell.height), flag);
+        if (isLineBreak(child))
+            ++row;
+    }
+}
+
+int TableItemServerGroup::childAt(int x, int y) const
+{
+    for (int i = 0; i < children_.count(); ++i)
+        if (rectOf(children_.at(i)).contains(Point{x, y}))
+            return i;
+    return -1;
+}
+
+std::string TableItemServerGroup::getToolTip(int x, int y, Rect* rectangle)
+{
+    const int index = childAt(x, y);
+    if (index < 0)
+        return TableItemServer::getToolTip(x, y, rectangle);
+    const ItemRef& child = children_.at(index);
+    const Rect cell = rectOf(child);
+    if (rectangle)
+        *rectangle = cell;
+    return child->getToolTip(x - cell.x, y - cell.y, rectangle);
+}
+
+bool TableItemServerGroup::onClick(int x, int y, int flag)
+{
+    const int index = childAt(x, y);
+    if (index < 0)
+        return false;
+    const ItemRef& child = children_.at(index);
+    const Rect cell = rectOf(child);
+    return child->onClick(x - cell.x, y - cell.y, flag);
+}
+
+ItemRef TableItemServerGroup::getPopup(int x, int y)
+{
+    for (const ItemRef& child : children_) {
+        const Rect cell = rectOf(child);
+        if (!cell.contains(Point{x, y}))
+            continue;
+        ItemRef popup = child->getPopup(x - cell.x, y - cell.y);
+        if (popup)
+            return popup;
+    }
+    return TableItemServer::getPopup(x, y);
+}

@@ -1,0 +1,182 @@
+#include "items/TableItemServerMenu.h"
+
+#include "app/HudWindowMain.h"
+#include "core/Settings.h"
+#include "core/StringUtils.h"
+#include "platform/Canvas.h"
+#include "resources/BitmapManager.h"
+
+namespace {
+
+using MenuEntry = TableItemServerMenu::MenuEntry;
+
+const MenuEntry kSeparator{"-", 0, {}};
+
+const char* payloadOf(int commandId)
+{
+    switch (commandId) {
+    case TableItemServerMenu::ConfigureStatistics: return "config";
+    case TableItemServerMenu::SaveLayout: return "save";
+    case TableItemServerMenu::Reset: return "reset";
+    case TableItemServerMenu::ShowLastHand: return "review";
+    case TableItemServerMenu::TreatAs6Max: return "treatAs\t6";
+    case TableItemServerMenu::TreatAs5Max: return "treatAs\t5";
+    case TableItemServerMenu::TreatAs2Max: return "treatAs\t2";
+    case TableItemServerMenu::TreatAsNormal: return "treatAs\t0";
+    default: return nullptr;
+    }
+}
+
+std::vector<MenuEntry> commandEntries()
+{
+    return {{"Configure Statistics", TableItemServerMenu::ConfigureStatistics, {}},
+            {"Save Layout", TableItemServerMenu::SaveLayout, {}},
+            {"Reset", TableItemServerMenu::Reset, {}},
+            kSeparator,
+            {"Show Last Hand", TableItemServerMenu::ShowLastHand, {}}};
+}
+
+std::vector<MenuEntry> treatAsEntries(int flags)
+{
+    std::vector<MenuEntry> entries;
+    if (flags & TableItemServerMenu::kOffer6Max)
+        entries.push_back({"Treat as 6 Max", TableItemServerMenu::TreatAs6Max, {}});
+    if (flags & TableItemServerMenu::kOffer5Max)
+        entries.push_back({"Treat as 5 Max", TableItemServerMenu::TreatAs5Max, {}});
+    if (flags & TableItemServerMenu::kOffer2Max)
+        entries.push_back({"Treat as 2 Max", TableItemServerMenu::TreatAs2Max, {}});
+    entries.push_back(kSeparator);
+    entries.push_back({"Treat as Normal", TableItemServerMenu::TreatAsNormal, {}});
+    return entries;
+}
+
+// Newest first, each with the command id of its place in the (oldest-first) list.
+std::vector<MenuEntry> reviewEntries(const Array<std::string>& hands, const std::string& labelPrefix)
+{
+    std::vector<MenuEntry> entries;
+    for (int n = hands.count() - 1; n >= 0; --n)
+        entries.push_back({labelPrefix + hands.at(n), TableItemServerMenu::MarkHandFirst + n, {}});
+    return entries;
+}
+
+std::string unquoted(const std::string& name)
+{
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+        return name.substr(1, name.size() - 2);
+    return name;
+}
+
+} // namespace
+
+TableItemServerMenu::TableItemServerMenu(int ownerTableId, int treatAsFlags, bool useMenuWindow)
+    : TableItemServer(-1, "Menu"), ownerTableId_(ownerTableId), treatAsFlags_(treatAsFlags),
+      useMenuWindow_(useMenuWindow), icon_(BitmapManager::instance().getBitmap(Settings::dataDirectory() + kIcon))
+{
+    calculate();
+}
+
+std::string TableItemServerMenu::getTypeName() const { return "TableItemMenu"; }
+
+void TableItemServerMenu::calculate() { setSize(icon_.width(), icon_.height()); }
+
+void TableItemServerMenu::draw(Canvas& canvas, int x, int y, int, int, int)
+{
+    if (icon_.isValid())
+        canvas.drawBitmap(icon_, Point{x, y});
+}
+
+Array<std::string> TableItemServerMenu::getReviewHands() const
+{
+    ItemLock lock(itemLock());
+    return reviewHands_.clone();
+}
+
+void TableItemServerMenu::hand(const std::string& handId, const std::string& board, const std::string& tag,
+                               const std::string& players)
+{
+    std::string entry = "#" + handId + " ";
+    if (!tag.empty())
+        entry += "[" + tag + "] ";
+    entry += "[" + (board.empty() ? std::string("no flop") : board) + "] ";
+
+    // Names may hold ";" or ":" inside double quotes.
+    BracketTokenizer tokenizer;
+    tokenizer.addBracketPair("\"", "\"", 1);
+    std::string winners;
+    for (const std::string& piece : tokenizer.tokenize(players, ";")) {
+        const Array<std::string> fields = tokenizer.tokenize(piece, ":");
+        if (fields.count() < 2)
+            continue;
+        const std::string extra = fields.count() > 2 ? fields.at(2) : std::string();
+        winners += unquoted(fields.at(0));
+        winners += extra.empty() ? " " : " [" + extra + "] ";
+        winners += "won " + fields.at(1) + ", ";
+    }
+    if (!winners.empty()) {
+        winners.resize(winners.size() - 2);
+        entry += "(" + winners + ")";
+    }
+
+    ItemLock lock(itemLock());
+    // A fresh list rather than an in-place change: menus built earlier hold copies.
+    Array<std::string> hands = reviewHands_.clone();
+    hands.add(entry);
+    if (hands.count() > kMaxReviewHands)
+        hands.removeAt(0);
+    reviewHands_ = hands;
+}
+
+void TableItemServerMenu::runMenuCommand(int commandId) { runMenuCommand(commandId, ownerTableId_, getReviewHands()); }
+
+void TableItemServerMenu::runMenuCommand(int commandId, int ownerTableId, const Array<std::string>& reviewHands)
+{
+    std::string payload;
+    if (const char* fixed = payloadOf(commandId)) {
+        payload = fixed;
+    } else if (commandId >= MarkHandFirst && commandId < MarkHandFirst + kMaxReviewHands) {
+        const int n = commandId - MarkHandFirst;
+        if (n >= reviewHands.count()) {
+            writeLog("TableItemServerMenu (Error)", formatText("No review entry %d for the chosen hand", n));
+            return;
+        }
+        const std::string& entry = reviewHands.at(n);
+        const size_t blank = entry.find(' ');
+        payload = "markHand\t" + entry.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
+    } else {
+        return;
+    }
+    if (HudWindowMain* frame = HudWindowMain::instance())
+        frame->sendMessage(ownerTableId, "WindowUpdater", payload);
+}
+
+std::vector<MenuEntry> TableItemServerMenu::popupMenuEntries() const
+{
+    std::vector<MenuEntry> menu = commandEntries();
+    if (treatAsFlags_ != 0) {
+        menu.push_back(kSeparator);
+        menu.push_back({"&Treat as", 0, treatAsEntries(treatAsFlags_)});
+    }
+    const Array<std::string> hands = getReviewHands();
+    if (hands.count() > 0) {
+        menu.push_back(kSeparator);
+        menu.push_back({"Mark Hand for Review", 0, reviewEntries(hands, "")});
+    }
+    return menu;
+}
+
+std::vector<MenuEntry> TableItemServerMenu::menuWindowEntries() const
+{
+    std::vector<MenuEntry> menu = commandEntries();
+    if (treatAsFlags_ != 0) {
+        menu.push_back(kSeparator);
+        for (MenuEntry& entry : treatAsEntries(treatAsFlags_))
+            menu.push_back(std::move(entry));
+    }
+    const Array<std::string> hands = getReviewHands();
+    if (hands.count() > 0) {
+        menu.push_back(kSeparator);
+        for (MenuEntry& entry : reviewEntries(hands, "Mark for Review: "))
+            menu.push_back(std::move(entry));
+    }
+    return menu;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/Array.h"
+#include "items/TableItemServer.h"
+#include "platform/Image.h"
+
+// The table's menu icon, item 0 of every table HUD. Its menu sends the client
+// commands addressed to the owning table, a choice of how to treat the table's
+// seat count, and the last hands of the table for review.
+class TableItemServerMenu : public TableItemServer {
+public:
+    static constexpr const char* kIcon = "/Data/Images/Icons/hud_main.png";
+
+    enum Command : int {
+        ConfigureStatistics = 6752,
+        SaveLayout = 6753,
+        Reset = 6755,
+        ShowLastHand = 6757,
+        TreatAs6Max = 6758,
+        TreatAs5Max = 6759,
+        TreatAs2Max = 6760,
+        TreatAsNormal = 6761,
+        MarkHandFirst = 6762, // + n for review entry n
+    };
+    static constexpr int kMaxReviewHands = 5;
+    // treatAsFlags masks: which "Treat as" entries the menu offers.
+    static constexpr int kOffer6Max = 0x08;
+    static constexpr int kOffer2Max = 0x10;
+    static constexpr int kOffer5Max = 0x20;
+
+    // One menu line: a label "-" with id 0 is a separator; a non-empty submenu makes
+    // a sub-menu header (id 0) in the pop-up menu form.
+    struct MenuEntry {
+        std::string label;
+        int id = 0;
+        std::vector<MenuEntry> submenu;
+    };
+
+    TableItemServerMenu(int ownerTableId, int treatAsFlags, bool useMenuWindow);
+
+    void draw(Canvas& canvas, int x, int y, int cellWidth, int cellHeight, int flag) override;
+    // The size is the icon's; (0, 0) without one, so a missing icon cannot be hit.
+    void calculate() override;
+    std::string getTypeName() const override;
+
+    // Adds a review entry "#id [tag] [board] (name won amount, ...)", keeping the last five.
+    void hand(const std::string& handId, const std::string& board, const std::string& tag,
+              const std::string& players);
+
+    // Carries out a chosen command with this icon's owner and current review list.
+    void runMenuCommand(int commandId);
+    // Sends the command's message to the client for the table ownerTableId; review ids
+    // look their entry up in reviewHands. Unknown ids, and review ids beyond the list, send nothing.
+    static void runMenuCommand(int commandId, int ownerTableId, const Array<std::string>& reviewHands);
+
+    // The menu as a pop-up menu shows it (sub-menus "&Treat as" and "Mark Hand for Review").
+    std::vector<MenuEntry> popupMenuEntries() const;
+    // The same menu as one flat list, for the menu window of polled tables.
+    std::vector<MenuEntry> menuWindowEntries() const;
+
+    Array<std::string> getReviewHands() const; // a copy, oldest first
+    int getOwnerTableId() const { return ownerTableId_; }
+    int getTreatAsFlags() const { return treatAsFlags_; }
+    bool usesMenuWindow() const { return useMenuWindow_; }
+
+private:
+    const int ownerTableId_;
+    const int treatAsFlags_;
+    const bool useMenuWindow_;
+    const Bitmap icon_;
+    Array<std::string> reviewHands_; // guarded by the item lock
+};

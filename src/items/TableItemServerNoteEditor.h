@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "items/TableItemServer.h"
+#include "platform/Image.h"
+
+// A small icon beside a player's statistics: it shows whether the client holds
+// notes on the player, lists them in its tooltip, and a click asks the client to
+// open its notes editor.
+class TableItemServerNoteEditor : public TableItemServer {
+public:
+    static constexpr const char* kNotesIcon = "/Data/Images/Hud/notes-y.png";
+    static constexpr const char* kNoNotesIcon = "/Data/Images/Hud/notes-n.png";
+
+    explicit TableItemServerNoteEditor(int id);
+
+    // The notes arrive as Base64 pieces separated by ";"; a piece ".-" means none at all.
+    void setNotes(const std::string& player, const std::string& encodedNotes);
+    bool hasNotes() const;
+
+    void draw(Canvas& canvas, int x, int y, int cellWidth, int cellHeight, int flag) override;
+    // Sends "notes" for this item, wherever the icon is clicked.
+    bool onClick(int x, int y, int flag) override;
+    std::string getTypeName() const override;
+
+private:
+    const Bitmap notesIcon_;
+    const Bitmap noNotesIcon_;
+    bool hasNotes_ = false; // guarded by the item lock
+};

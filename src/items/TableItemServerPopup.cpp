@@ -1,0 +1,68 @@
+#include "items/TableItemServerPopup.h"
+
+#include "core/Log.h"
+#include "items/TableItemServerGroup.h"
+
+namespace {
+
+// Deeper nesting than this is treated as containing the popup: no real HUD nests so deep.
+constexpr int kMaxNesting = 64;
+
+bool reaches(const ItemRef& item, const TableItemServer* target, int depth)
+{
+    if (!item)
+        return false;
+    if (item.raw() == target || depth > kMaxNesting)
+        return true;
+    if (const auto group = item.dynamicCast<TableItemServerGroup>()) {
+        for (const ItemRef& child : group->getChildren())
+            if (reaches(child, target, depth + 1))
+                return true;
+    } else if (const auto popup = item.dynamicCast<TableItemServerPopup>()) {
+        return reaches(popup->getContent(), target, depth + 1);
+    }
+    return false;
+}
+
+} // namespace
+
+TableItemServerPopup::TableItemServerPopup() : TableItemServer(-1, "Popup") {}
+
+std::string TableItemServerPopup::getTypeName() const { return "TableItemPopup"; }
+
+ItemRef TableItemServerPopup::getContent() const
+{
+    ItemLock lock(itemLock());
+    return content_;
+}
+
+void TableItemServerPopup::setPopup(const ItemRef& content)
+{
+    {
+        // Checked and stored under one lock, so two commands cannot build a cycle between them.
+        ItemLock lock(itemLock());
+        if (!reaches(content, this, 0)) {
+            content_ = content;
+            return;
+        }
+    }
+    writeLog("TableItemServerPopup (Error)", "Popup content refused: it contains the popup itself");
+}
+
+void TableItemServerPopup::calculate()
+{
+    const ItemRef content = getContent();
+    if (!content) {
+        setSize(0, 0);
+        return;
+    }
+    content->calculate();
+    const Size size = content->getSize();
+    setSize(size.width, size.height);
+}
+
+void TableItemServerPopup::draw(Canvas& canvas, int x, int y, int cellWidth, int cellHeight, int flag)
+{
+    if (const ItemRef content = getContent())
+        content->draw(canvas, x, y, cellWidth, cellHeight, flag);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+
+#include "core/Array.h"
+#include "core/Geometry.h"
+#include "items/ColourRange.h"
+#include "items/TableItemServer.h"
+#include "platform/Font.h"
+
+// One line of text: a statistic with its number format and colour ranges, or an
+// image when the text has the form "{IMG:path}".
+class TableItemServerText : public TableItemServer {
+public:
+    // Alignment values inside a grid group cell (the client's toolkit codes).
+    static constexpr int kAlignRight = 512;
+    static constexpr int kAlignCentre = 2304;
+    // Decimals beyond this are capped: no statistic needs more, and a client's huge
+    // value must not make a huge text.
+    static constexpr int kMaxDecimals = 20;
+
+    // Throws Exception when the font description has fewer than six fields.
+    TableItemServerText(int id, std::string name, std::string text, Colour fore, Colour back,
+                        std::string fontDescription, int x, int y, std::string prefix, std::string suffix,
+                        int decimals, int align, Array<ColourRange> ranges);
+
+    // Replaces the text: an image form, or a number re-formatted and coloured by the ranges.
+    void setText(const std::string& text);
+    // New colours show at the next repaint; the measured extent stays.
+    void setFore(Colour colour);
+    void setBack(Colour colour);
+
+    void draw(Canvas& canvas, int x, int y, int cellWidth, int cellHeight, int flag) override;
+    void calculate() override;
+    std::string getTypeName() const override;
+
+    int getAlign() const { return align_; }
+    int getDecimals() const { return decimals_; }
+    std::string getText() const;
+    std::string getImagePath() const;
+    Size getTextExtent() const;
+    const Font& getFont() const { return font_; }
+
+    // "size,family,faceName,style,weight,underline" -> a cached font. Fewer than six
+    // fields throw the Array error (logged under "Array (Error)").
+    static Font parseFontDescription(const std::string& description);
+
+private:
+    // Fixed after construction, so they are read without the item lock.
+    const Font font_;
+    const int decimals_;
+    const int align_;
+    const Array<ColourRange> ranges_;
+
+    // Guarded by the item lock.
+    std::string text_;
+    std::string prefix_;
+    std::string suffix_;
+    Colour fore_;
+    Colour back_;
+    int textWidth_ = 0;
+    int textHeight_ = 0;
+    std::string imagePath_;
+    // Bumped by each setText, so a measurement of an older text is never stored.
+    unsigned textVersion_ = 0;
+};

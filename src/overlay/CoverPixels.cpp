@@ -1,0 +1,97 @@
+#include "overlay/CoverPixels.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "platform/OverlayPlatform.h"
+
+int opacityForTransparency(int transparencyPercent)
+{
+    const int percent = std::clamp(transparencyPercent, 0, 100);
+    return static_cast<int>(255.0 - (percent / 100.0) * 255.0);
+}
+
+void applyOpacity(const PixelView& pixels, const Rect& rect, int transparencyPercent)
+{
+    const int left = std::max(rect.x, 0);
+    const int right = std::min(pixels.width, rect.right());
+    const int top = std::max(rect.y, 0);
+    const int bottom = std::min(pixels.height, rect.bottom());
+    if (left >= right || top >= bottom || !pixels.base)
+        return;
+
+    const uint32_t alpha = static_cast<uint32_t>(opacityForTransparency(transparencyPercent));
+    // One table per colour byte, its entries already in place, so a pixel
+    // costs three loads and three ors: about as cheap as a plain pass.
+    std::array<uint32_t, 256> blue, green, red;
+    for (uint32_t c = 0; c < 256; ++c) {
+        const uint32_t scaled = std::max<uint32_t>(c, 1) * alpha / 255;
+        blue[c] = scaled | alpha << 24;
+        green[c] = scaled << 8;
+        red[c] = scaled << 16;
+    }
+
+    for (int y = top; y < bottom; ++y) {
+        uint32_t* row = pixels.row(y);
+        for (int x = left; x < right; ++x) {
+            const uint32_t p = row[x];
+            row[x] = blue[p & 0xFF] | green[(p >> 8) & 0xFF] | red[(p >> 16) & 0xFF];
+        }
+    }
+}
+
+namespace {
+int scaleAxis(int value, int client, int reference, bool toLayout)
+{
+    if (client == 0 || reference == 0)
+        return value;
+    const double factor = static_cast<double>(client) / reference;
+    const double scaled = toLayout ? value / factor : value * factor;
+    return static_cast<int>(scaled);
+}
+} // namespace
+
+Point scaleLayoutPoint(Point p, Size client, Size reference, bool toLayout)
+{
+    return {scaleAxis(p.x, client.width, reference.width, toLayout),
+            scaleAxis(p.y, client.height, reference.height, toLayout)};
+}
+
+Point clampPointToMonitor(Point p, int width, int height, Size primaryDisplay, const std::vector<Rect>& monitors,
+                          bool monitorsKnown)
+{
+    if (p.x >= 0 && p.x <= primaryDisplay.width && p.y >= 0 && p.y <= primaryDisplay.height) {
+        if (p.x + width > primaryDisplay.width)
+            p.x = primaryDisplay.width - width;
+        if (p.y + height > primaryDisplay.height)
+            p.y = primaryDisplay.height - height;
+        return p;
+    }
+    if (!monitorsKnown)
+        return p;
+    for (const Rect& monitor : monitors) {
+        // Edges count as inside, as the right and bottom edges did for the primary display.
+        if (p.x >= monitor.x && p.x <= monitor.right() && p.y >= monitor.y && p.y <= monitor.bottom()) {
+            if (p.x + width > monitor.right())
+                p.x = monitor.right() - width;
+            if (p.y + height > monitor.bottom())
+                p.y = monitor.bottom() - height;
+            return p;
+        }
+    }
+    return p;
+}
+
+void clampToMonitor(Point& p, int width, int height)
+{
+    OverlayPlatform& platform = overlayPlatform();
+    const Size primary = platform.primaryDisplaySize();
+    if (p.x >= 0 && p.x <= primary.width && p.y >= 0 && p.y <= primary.height) {
+        p = clampPointToMonitor(p, width, height, primary, {}, false);
+        return;
+    }
+    std::vector<Rect> monitors;
+    const bool known = platform.monitorRects(monitors);
+    p = clampPointToMonitor(p, width, height, primary, monitors, known);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+#include "core/Geometry.h"
+#include "platform/PixelView.h"
+
+// The opacity of an item with the given transparency percent (clamped to 0-100):
+// 0 is opaque (255), 100 invisible (0), 50 gives 127.
+int opacityForTransparency(int transparencyPercent);
+
+// Gives every pixel of rect (clipped to the view) the item's opacity: alpha
+// becomes the opacity and each colour byte c becomes max(c, 1) * opacity / 255,
+// premultiplied as the layered window wants. The floor of 1 keeps black item
+// pixels apart from the fully transparent background. Pixels already multiplied
+// by an earlier pass are multiplied again.
+void applyOpacity(const PixelView& pixels, const Rect& rect, int transparencyPercent);
+
+// Converts between layout coordinates (at the reference size) and the table's
+// current client coordinates, truncating towards zero. A zero size on either
+// side leaves that axis unscaled rather than dividing by zero.
+Point scaleLayoutPoint(Point p, Size client, Size reference, bool toLayout);
+
+// Moves p left or up so that the rectangle (p, width, height) ends inside the
+// monitor that holds p; it never moves p right or down. The primary display is
+// tried first, then the monitors in the order given. A point on no monitor stays.
+Point clampPointToMonitor(Point p, int width, int height, Size primaryDisplay, const std::vector<Rect>& monitors,
+                          bool monitorsKnown);
+
+// The same against the installed platform's displays.
+void clampToMonitor(Point& p, int width, int height);

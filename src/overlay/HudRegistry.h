@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class TableHud;
+
+// The live HUDs by a key that is never reused. Window links and queued work
+// carry the key and look the HUD up again when they run.
+namespace HudRegistry {
+
+uint32_t nextKey();
+void add(uint32_t key, const std::weak_ptr<TableHud>& hud);
+void remove(uint32_t key);
+// The HUD, or null when it is gone.
+std::shared_ptr<TableHud> find(uint32_t key);
+
+} // namespace HudRegistry

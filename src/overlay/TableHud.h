@@ -1,0 +1,114 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/Array.h"
+#include "core/Geometry.h"
+#include "core/TimedMutexLocker.h"
+#include "items/TableItemServer.h"
+
+// The state and behaviour of one table's HUD. The dispatcher holds it through
+// WindowUpdaterServer; everything else that may outlive that (queued executors,
+// the cover window's link, the hand retry) reaches it through HudRegistry by
+// key, so a HUD that is gone is never touched.
+class TableHud : public std::enable_shared_from_this<TableHud> {
+public:
+    TableHud(int id, WindowHandle tableWindow, std::string clientName, std::string layout, const Rect& rectangle,
+             int menuValue);
+    ~TableHud();
+    TableHud(const TableHud&) = delete;
+    TableHud& operator=(const TableHud&) = delete;
+
+    // Registers the HUD, counts it as a user of the layered-window entry point
+    // and queues its cover creator; the caller does not wait for the cover.
+    void start();
+    // The owner is going: shut the cover down and release everything.
+    void destroy();
+
+    void hideTableItem(const ItemRef& item) { setItemVisible(item, false); }
+    void showTableItem(const ItemRef& item) { setItemVisible(item, true); }
+    void setLayout(const std::string& layout);
+    void stop();
+    void refresh();
+    void setMenuItemPos(int x, int y);
+    void addTableItem(const ItemRef& item, int transparency);
+    void removeTableItem(const ItemRef& item);
+    void removeAllTableItems();
+    void hand(const std::string& a, const std::string& b, const std::string& c, const std::string& d);
+
+    // The cover creator's work, on the GUI thread; does nothing once a cover was tried.
+    void createCover();
+    // The HUD adopts the cover it asked for: links it, adds the menu icon as item 0.
+    void coverCreated(WindowHandle cover);
+    // The update step, run by the cover's timer and directly by drags and the owner's destruction.
+    void update();
+    void scalePoint(Point& p, bool toLayout);
+
+    int getId() const { return id_; }
+    uint32_t key() const { return key_; }
+    uint32_t identity() const;
+    WindowHandle getTableWindow() const { return tableWindow_; }
+    WindowHandle getCoverWindow() const { return coverWindow_.load(); }
+    std::string getLayout() const;
+    Size getCoverSize() const;
+    bool isIconic() const { return iconic_.load(); }
+    bool needsRedraw() const { return needsRedraw_.load(); }
+    bool isGone() const { return gone_.load(); }
+    // False once the cover failed to appear or was shut down, or the HUD is gone:
+    // waiting for a cover then is pointless.
+    bool canStillGetCover() const;
+    // A copy of the item list, in drawing order (item 0 painted last).
+    Array<ItemRef> itemsSnapshot() const;
+
+private:
+    enum class CoverState { Waiting, Creating, Running, Failed, ShutDown };
+
+    void setItemVisible(const ItemRef& item, bool visible);
+    void removeTableItemLocked(const ItemRef& item);
+    void runUpdate(int& stage);
+    void followTable(int& stage, Point margin);
+    void placeMenuIcon(int& stage);
+    void repaint(int& stage, Point margin);
+    void shutDownCover(int& stage);
+    void logNoCover(const char* what, int itemId);
+
+    const int id_;
+    const uint32_t key_;
+    const WindowHandle tableWindow_;
+    const std::string clientName_;
+    const Rect creationRectangle_;
+    const int menuValue_;
+
+    // The HUD lock: items, layout, the drag and hover state.
+    mutable HudMutex mutex_;
+    Array<ItemRef> items_;
+    std::string layout_;
+    int pressedIndex_ = -1;
+    bool dragging_ = false;
+    Point dragOffset_;
+    int hoverIndex_ = -1;
+    uint32_t tooltipDue_ = 0;
+    Point hoverPoint_;
+    std::string hoverText_;
+    Size reference_;
+    bool mouseMonitored_ = false;
+
+    // Read by several threads without the HUD lock, hence atomic.
+    std::atomic<WindowHandle> coverWindow_{0};
+    std::atomic<bool> needsRedraw_{false};
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> iconic_{false};
+    std::atomic<bool> gone_{false};
+    std::atomic<CoverState> coverState_{CoverState::Waiting};
+    std::atomic<bool> noCoverLogged_{false};
+
+    // One update step at a time: the GUI thread's tick skips a step while
+    // another thread runs one, rather than blocking on it.
+    std::mutex stepMutex_;
+    Size coverSize_; // written only inside a step
+    mutable std::mutex sizeMutex_;
+};

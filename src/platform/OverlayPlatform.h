@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Geometry.h"
+#include "platform/PixelView.h"
+
+class Canvas;
+
+// How a cover is shown: hidden, shown without taking activation, or shown normally.
+enum class CoverShow { Hide, ShowNoActivate, Show };
+
+// Which of the overlay's window classes failed to register; None when all did.
+enum class WindowClassFailure { None, Cover, Tooltip, Popup, Menu };
+
+// A failed system call: the call's name as the log spells it ("GetDC") and the last error.
+struct PlatformFailure {
+    std::string call;
+    int lastError = 0;
+};
+
+// The pixels of one repaint and the canvas over them. The platform releases
+// everything it created for the repaint (contexts, bitmap) when this goes.
+class CoverPaint {
+public:
+    virtual ~CoverPaint() = default;
+    virtual PixelView pixels() = 0;
+    virtual Canvas& canvas() = 0;
+};
+
+// The narrow part of the operating system that the covers need. The Win32
+// layer implements it for real; native tests use a recording fake.
+class OverlayPlatform {
+public:
+    virtual ~OverlayPlatform() = default;
+
+    // Window queries. The reads return false when the window is gone.
+    virtual bool isWindow(WindowHandle window) = 0;
+    virtual bool isIconic(WindowHandle window) = 0;
+    virtual bool clientOrigin(WindowHandle window, Point& screenOrigin) = 0;
+    virtual bool clientSize(WindowHandle window, Size& size) = 0;
+    virtual bool windowRect(WindowHandle window, Rect& rect) = 0;
+    virtual std::string windowTitle(WindowHandle window) = 0;
+
+    // The four overlay window classes, registered once by the caller.
+    virtual WindowClassFailure registerWindowClasses() = 0;
+
+    // Cover windows. createCover returns 0 and the last error on failure.
+    virtual WindowHandle createCover(WindowHandle table, const Rect& bounds, int& lastError) = 0;
+    virtual void showCover(WindowHandle cover, CoverShow how) = 0;
+    // Places the cover directly above the table in the Z-order (the window-position setting).
+    virtual void placeCoverAboveTable(WindowHandle cover, WindowHandle table) = 0;
+    // Moves the layered cover without repainting it.
+    virtual void moveCover(WindowHandle cover, Point topLeft) = 0;
+    // keepZOrder: neither raise nor activate the cover.
+    virtual void resizeCover(WindowHandle cover, Size size, bool keepZOrder) = 0;
+    // The link from the cover window to its HUD (a registry key); 0 unlinks.
+    virtual void linkCover(WindowHandle cover, uint32_t hudKey) = 0;
+    virtual void startCoverTimer(WindowHandle cover, int periodMs) = 0;
+    virtual void stopCoverTimer(WindowHandle cover) = 0;
+    // Closes the cover; from a thread other than the GUI thread the close is posted.
+    virtual void destroyCover(WindowHandle cover) = 0;
+
+    // One repaint: a 32-bit bottom-up buffer of the given size, all pixels 0.
+    // stage advances through the creation steps; on failure null and the failed call.
+    virtual std::unique_ptr<CoverPaint> beginCoverPaint(Size size, int& stage, PlatformFailure& failure) = 0;
+    // Hands the painted pixels to the layered window with per-pixel alpha.
+    virtual bool presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination,
+                              PlatformFailure& failure) = 0;
+    // The layered-window entry point; loading fails when the system lacks it.
+    virtual bool loadLayeredUpdate(int& lastError) = 0;
+    virtual void unloadLayeredUpdate() = 0;
+
+    // System state.
+    virtual uint32_t tickCount() = 0;
+    virtual void sleepMs(int milliseconds) = 0;
+    virtual Point cursorPosition() = 0;
+    virtual Size primaryDisplaySize() = 0;
+    virtual bool monitorRects(std::vector<Rect>& monitors) = 0;
+    virtual bool isGuiThread() = 0;
+    // The process that owns a window; 0 when the window is gone.
+    virtual uint32_t windowProcessId(WindowHandle window) = 0;
+};
+
+// Installed once at start-up (the Win32 layer or a test fixture); throws when none is.
+OverlayPlatform& overlayPlatform();
+void installOverlayPlatform(OverlayPlatform* platform);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+// What the process does to processes: its own and the client's. The Win32
+// layer implements it with kernel32/user32 calls; native builds install a fake.
+//
+// Every operation reports failure by returning false and never throws; the
+// Win32 implementation logs a failed call with its error code.
+class ProcessControl {
+public:
+    virtual ~ProcessControl() = default;
+
+    // AllowSetForegroundWindow, looked up in user32 at run time. False when the
+    // function is missing or the call fails.
+    virtual bool allowSetForegroundWindow(uint32_t processId) = 0;
+
+    virtual int processorCount() = 0;
+
+    // Reads the affinity mask of another process and, when newMask(mask) differs
+    // from it, sets that one instead. The process is opened with only the rights
+    // to read and set its affinity, and the handle is always closed.
+    virtual bool changeProcessAffinity(uint32_t processId, uint64_t (*newMask)(uint64_t mask)) = 0;
+
+    // Sets the affinity mask of another process, opened with only the right to set it.
+    virtual bool setProcessAffinity(uint32_t processId, uint64_t mask) = 0;
+
+    virtual bool setOwnAffinity(uint64_t mask) = 0;
+};
+
+// The installed implementation; null before one is installed. The Win32 start-up
+// installs the real one (installWin32ProcessControl), tests install a fake.
+ProcessControl* processControl();
+void installProcessControl(ProcessControl* control);
+
+// The process id of the client at the other end of the DDE conversation; 0 when
+// no conversation is open or its partner is unknown.
+//
+// The DDE layer records the partner here when the conversation opens and clears
+// it (0) when it closes; "GSKH:Process" acts only on that process, so without a
+// recorded partner the command is refused.
+uint32_t conversationPartnerProcessId();
+void setConversationPartnerProcessId(uint32_t processId);

@@ -1,0 +1,427 @@
+#include "platform/native/FakeOverlayPlatform.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "core/Format.h"
+#include "platform/Canvas.h"
+
+#include "platform/native/SoftwareCanvas.h"
+
+namespace {
+
+
+class FakePaint : public CoverPaint {
+public:
+    explicit FakePaint(Size size)
+        : buffer_(static_cast<size_t>(size.width) * static_cast<size_t>(size.height), 0),
+          view_{buffer_.data(), size.width, size.height, true}, canvas_(view_)
+    {
+    }
+    PixelView pixels() override { return view_; }
+    Canvas& canvas() override { return canvas_; }
+
+private:
+    std::vector<uint32_t> buffer_;
+    PixelView view_;
+    SoftwareCanvas canvas_;
+};
+
+} // namespace
+
+FakeOverlayPlatform::FakeOverlayPlatform() : guiThread_(std::this_thread::get_id()) {}
+
+void FakeOverlayPlatform::record(std::string call)
+{
+    calls_.push_back(std::move(call)); // callers hold mutex_
+}
+
+bool FakeOverlayPlatform::failing(const std::string& call, int& lastError)
+{
+    auto it = failures_.find(call);
+    if (it == failures_.end())
+        return false;
+    lastError = it->second;
+    return true;
+}
+
+WindowHandle FakeOverlayPlatform::addTable(Point origin, Size client, const std::string& title, uint32_t processId)
+{
+    std::lock_guard lock(mutex_);
+    const WindowHandle handle = nextHandle_++;
+    Window& w = windows_[handle];
+    w.origin = origin;
+    w.client = client;
+    w.visible = true;
+    w.title = title;
+    w.processId = processId;
+    return handle;
+}
+
+void FakeOverlayPlatform::moveWindow(WindowHandle window, Point origin)
+{
+    std::lock_guard lock(mutex_);
+    windows_[window].origin = origin;
+}
+
+void FakeOverlayPlatform::resizeWindow(WindowHandle window, Size client)
+{
+    std::lock_guard lock(mutex_);
+    windows_[window].client = client;
+}
+
+void FakeOverlayPlatform::setIconic(WindowHandle window, bool iconic)
+{
+    std::lock_guard lock(mutex_);
+    windows_[window].iconic = iconic;
+}
+
+void FakeOverlayPlatform::closeWindow(WindowHandle window)
+{
+    std::lock_guard lock(mutex_);
+    windows_[window].exists = false;
+}
+
+FakeOverlayPlatform::Window FakeOverlayPlatform::window(WindowHandle window)
+{
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(window);
+    if (it != windows_.end())
+        return it->second;
+    Window missing;
+    missing.exists = false;
+    return missing;
+}
+
+std::vector<WindowHandle> FakeOverlayPlatform::covers()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<WindowHandle> result;
+    for (const auto& [handle, w] : windows_)
+        if (w.isCover)
+            result.push_back(handle);
+    return result;
+}
+
+WindowHandle FakeOverlayPlatform::liveCover()
+{
+    std::lock_guard lock(mutex_);
+    WindowHandle newest = 0;
+    for (const auto& [handle, w] : windows_)
+        if (w.isCover && w.exists)
+            newest = handle;
+    return newest;
+}
+
+std::vector<std::string> FakeOverlayPlatform::calls()
+{
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+void FakeOverlayPlatform::clearCalls()
+{
+    std::lock_guard lock(mutex_);
+    calls_.clear();
+}
+
+Image FakeOverlayPlatform::presented(WindowHandle cover)
+{
+    std::lock_guard lock(mutex_);
+    auto it = presented_.find(cover);
+    return it == presented_.end() ? Image{} : it->second;
+}
+
+int FakeOverlayPlatform::presentCount()
+{
+    std::lock_guard lock(mutex_);
+    return presentCount_;
+}
+
+void FakeOverlayPlatform::failCall(const std::string& call, int lastError)
+{
+    std::lock_guard lock(mutex_);
+    failures_[call] = lastError;
+}
+
+void FakeOverlayPlatform::clearFailures()
+{
+    std::lock_guard lock(mutex_);
+    failures_.clear();
+}
+
+void FakeOverlayPlatform::setGuiThread(std::thread::id id)
+{
+    std::lock_guard lock(mutex_);
+    guiThread_ = id;
+}
+
+void FakeOverlayPlatform::setCursor(Point p)
+{
+    std::lock_guard lock(mutex_);
+    cursor_ = p;
+}
+
+void FakeOverlayPlatform::setDisplays(Size primary, std::vector<Rect> monitors, bool known)
+{
+    std::lock_guard lock(mutex_);
+    primary_ = primary;
+    monitors_ = std::move(monitors);
+    monitorsKnown_ = known;
+}
+
+bool FakeOverlayPlatform::layeredLoaded()
+{
+    std::lock_guard lock(mutex_);
+    return layeredLoaded_;
+}
+
+bool FakeOverlayPlatform::isWindow(WindowHandle window)
+{
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(window);
+    return it != windows_.end() && it->second.exists;
+}
+
+bool FakeOverlayPlatform::isIconic(WindowHandle window)
+{
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(window);
+    return it != windows_.end() && it->second.exists && it->second.iconic;
+}
+
+bool FakeOverlayPlatform::clientOrigin(WindowHandle window, Point& screenOrigin)
+{
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(window);
+    if (it == windows_.end() || !it->second.exists)
+        return false;
+    screenOrigin = it->second.origin;
+    return true;
+}
+
+bool FakeOverlayPlatform::clientSize(WindowHandle window, Size& size)
+{
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(window);
+    if (it == windows_.end() || !it->second.exists)
+        return false;
+    size = it->second.client;
+    return true;
+}
+
+bool FakeOverlayPlatform::windowRect(WindowHandle window, Rect& rect)
+{
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(window);
+    if (it == windows_.end() || !it->second.exists)
+        return false;
+    rect = {it->second.origin.x, it->second.origin.y, it->second.client.width, it->second.client.height};
+    return true;
+}
+
+std::string FakeOverlayPlatform::windowTitle(WindowHandle window)
+{
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(window);
+    return it == windows_.end() ? std::string() : it->second.title;
+}
+
+WindowClassFailure FakeOverlayPlatform::registerWindowClasses()
+{
+    std::lock_guard lock(mutex_);
+    record("registerClasses");
+    int error = 0;
+    if (failing("RegisterCover", error))
+        return WindowClassFailure::Cover;
+    if (failing("RegisterTooltip", error))
+        return WindowClassFailure::Tooltip;
+    if (failing("RegisterPopup", error))
+        return WindowClassFailure::Popup;
+    if (failing("RegisterMenu", error))
+        return WindowClassFailure::Menu;
+    return WindowClassFailure::None;
+}
+
+WindowHandle FakeOverlayPlatform::createCover(WindowHandle table, const Rect& bounds, int& lastError)
+{
+    std::lock_guard lock(mutex_);
+    record(formatText("create %d,%d %dx%d", bounds.x, bounds.y, bounds.width, bounds.height));
+    if (failing("CreateWindow", lastError))
+        return 0;
+    auto owner = windows_.find(table);
+    if (owner == windows_.end() || !owner->second.exists) {
+        lastError = 1400; // an invalid owner window, as the system reports it
+        return 0;
+    }
+    const WindowHandle handle = nextHandle_++;
+    Window& w = windows_[handle];
+    w.origin = {bounds.x, bounds.y};
+    w.client = {bounds.width, bounds.height};
+    w.isCover = true;
+    w.owner = table;
+    w.title = "Glimmerstack3TableCover";
+    return handle;
+}
+
+void FakeOverlayPlatform::showCover(WindowHandle cover, CoverShow how)
+{
+    std::lock_guard lock(mutex_);
+    static const char* const names[] = {"hide", "shownoactivate", "show"};
+    record(std::string(names[static_cast<int>(how)]));
+    windows_[cover].visible = how != CoverShow::Hide;
+}
+
+void FakeOverlayPlatform::placeCoverAboveTable(WindowHandle cover, WindowHandle table)
+{
+    std::lock_guard lock(mutex_);
+    record("placeAboveTable");
+    windows_[cover].client = {0, 0};
+}
+
+void FakeOverlayPlatform::moveCover(WindowHandle cover, Point topLeft)
+{
+    std::lock_guard lock(mutex_);
+    record(formatText("move %d,%d", topLeft.x, topLeft.y));
+    windows_[cover].origin = topLeft;
+}
+
+void FakeOverlayPlatform::resizeCover(WindowHandle cover, Size size, bool keepZOrder)
+{
+    std::lock_guard lock(mutex_);
+    record(formatText("resize %dx%d%s", size.width, size.height, keepZOrder ? " keepz" : ""));
+    windows_[cover].client = size;
+}
+
+void FakeOverlayPlatform::linkCover(WindowHandle cover, uint32_t hudKey)
+{
+    std::lock_guard lock(mutex_);
+    record(hudKey ? "link" : "unlink");
+    windows_[cover].link = hudKey;
+}
+
+void FakeOverlayPlatform::startCoverTimer(WindowHandle cover, int periodMs)
+{
+    std::lock_guard lock(mutex_);
+    record(formatText("timer %d", periodMs));
+    windows_[cover].timerMs = periodMs;
+}
+
+void FakeOverlayPlatform::stopCoverTimer(WindowHandle cover)
+{
+    std::lock_guard lock(mutex_);
+    record("killtimer");
+    windows_[cover].timerMs = 0;
+}
+
+void FakeOverlayPlatform::destroyCover(WindowHandle cover)
+{
+    std::lock_guard lock(mutex_);
+    record("destroy");
+    windows_[cover].exists = false;
+    windows_[cover].visible = false;
+}
+
+std::unique_ptr<CoverPaint> FakeOverlayPlatform::beginCoverPaint(Size size, int& stage, PlatformFailure& failure)
+{
+    std::lock_guard lock(mutex_);
+    static const char* const steps[] = {"GetDC", "CreateCompatibleDC", "CreateDIBSection"};
+    for (int i = 0; i < 3; ++i) {
+        stage = 100 + i;
+        if (failing(steps[i], failure.lastError)) {
+            failure.call = steps[i];
+            return nullptr;
+        }
+    }
+    stage = 103;
+    return std::make_unique<FakePaint>(size);
+}
+
+bool FakeOverlayPlatform::presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination,
+                                       PlatformFailure& failure)
+{
+    std::lock_guard lock(mutex_);
+    record(formatText("present %d,%d %dx%d", destination.x, destination.y, destination.width,
+                      destination.height));
+    if (!layeredLoaded_) {
+        failure = {"UpdateLayeredWindow", 127};
+        return false;
+    }
+    if (failing("UpdateLayeredWindow", failure.lastError)) {
+        failure.call = "UpdateLayeredWindow";
+        return false;
+    }
+    ++presentCount_;
+    if (!keepPresented_)
+        return true;
+    const PixelView view = paint.pixels();
+    Image image;
+    image.width = view.width;
+    image.height = view.height;
+    image.pixels.resize(static_cast<size_t>(view.width) * static_cast<size_t>(view.height));
+    for (int y = 0; y < view.height; ++y)
+        std::memcpy(&image.at(0, y), view.row(y), static_cast<size_t>(view.width) * 4);
+    presented_[cover] = std::move(image);
+    return true;
+}
+
+bool FakeOverlayPlatform::loadLayeredUpdate(int& lastError)
+{
+    std::lock_guard lock(mutex_);
+    record("loadLayered");
+    if (failing("LoadLibrary", lastError))
+        return false;
+    layeredLoaded_ = true;
+    return true;
+}
+
+void FakeOverlayPlatform::unloadLayeredUpdate()
+{
+    std::lock_guard lock(mutex_);
+    record("unloadLayered");
+    layeredLoaded_ = false;
+}
+
+void FakeOverlayPlatform::sleepMs(int milliseconds)
+{
+    // Time passes at once; a short real pause lets other threads run.
+    if (sleepAdvances_)
+        ticks_ += static_cast<uint32_t>(milliseconds);
+    ++sleeps_;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+Point FakeOverlayPlatform::cursorPosition()
+{
+    std::lock_guard lock(mutex_);
+    return cursor_;
+}
+
+Size FakeOverlayPlatform::primaryDisplaySize()
+{
+    std::lock_guard lock(mutex_);
+    return primary_;
+}
+
+bool FakeOverlayPlatform::monitorRects(std::vector<Rect>& monitors)
+{
+    std::lock_guard lock(mutex_);
+    if (!monitorsKnown_)
+        return false;
+    monitors = monitors_;
+    return true;
+}
+
+bool FakeOverlayPlatform::isGuiThread()
+{
+    std::lock_guard lock(mutex_);
+    return everyThreadIsGui_ || std::this_thread::get_id() == guiThread_;
+}
+
+uint32_t FakeOverlayPlatform::windowProcessId(WindowHandle window)
+{
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(window);
+    return it == windows_.end() || !it->second.exists ? 0 : it->second.processId;
+}

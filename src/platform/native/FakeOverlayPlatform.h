@@ -1,0 +1,123 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Image.h"
+#include "platform/OverlayPlatform.h"
+
+// A recording stand-in for the operating system's windows, for native tests
+// and benchmarks. Tables are windows a test creates and then moves, resizes,
+// minimises or closes; covers are windows the code under test creates. Every
+// presented repaint is kept as a top-down image.
+class FakeOverlayPlatform : public OverlayPlatform {
+public:
+    struct Window {
+        Point origin;        // client origin on the screen
+        Size client;         // client size
+        bool exists = true;
+        bool iconic = false;
+        bool visible = false;
+        bool isCover = false;
+        WindowHandle owner = 0;
+        uint32_t link = 0;   // the cover's HUD key
+        int timerMs = 0;     // 0: no timer
+        std::string title;
+        uint32_t processId = 0;
+    };
+
+    FakeOverlayPlatform();
+
+    WindowHandle addTable(Point origin, Size client, const std::string& title = "Table", uint32_t processId = 4242);
+    void moveWindow(WindowHandle window, Point origin);
+    void resizeWindow(WindowHandle window, Size client);
+    void setIconic(WindowHandle window, bool iconic);
+    void closeWindow(WindowHandle window);
+    Window window(WindowHandle window);
+    std::vector<WindowHandle> covers();
+    // The newest cover that still exists, or 0.
+    WindowHandle liveCover();
+
+    // What the code under test did, one line per call ("create", "move 10,20", ...).
+    std::vector<std::string> calls();
+    void clearCalls();
+
+    // The last image presented to the cover, top-down; empty before the first.
+    Image presented(WindowHandle cover);
+    int presentCount();
+    // Whether presenting keeps a copy of the pixels (benchmarks turn it off).
+    void setKeepPresented(bool keep) { keepPresented_ = keep; }
+
+    // Failure injection: the named call fails with the given last error.
+    // Accepts "RegisterCover".."RegisterMenu", "CreateWindow", "GetDC",
+    // "CreateCompatibleDC", "CreateDIBSection", "UpdateLayeredWindow", "LoadLibrary".
+    void failCall(const std::string& call, int lastError);
+    void clearFailures();
+
+    // Threads that count as the GUI thread: the one that built the fake, or every thread.
+    void setEveryThreadIsGui(bool every) { everyThreadIsGui_ = every; }
+    void setGuiThread(std::thread::id id);
+    void advanceTicks(uint32_t ms) { ticks_ += ms; }
+    // Whether sleeping moves the clock on (it does unless a test holds time still).
+    void setSleepAdvancesTicks(bool advances) { sleepAdvances_ = advances; }
+    int sleepCount() const { return sleeps_.load(); }
+    void setCursor(Point p);
+    void setDisplays(Size primary, std::vector<Rect> monitors, bool known);
+    bool layeredLoaded();
+
+    bool isWindow(WindowHandle window) override;
+    bool isIconic(WindowHandle window) override;
+    bool clientOrigin(WindowHandle window, Point& screenOrigin) override;
+    bool clientSize(WindowHandle window, Size& size) override;
+    bool windowRect(WindowHandle window, Rect& rect) override;
+    std::string windowTitle(WindowHandle window) override;
+    WindowClassFailure registerWindowClasses() override;
+    WindowHandle createCover(WindowHandle table, const Rect& bounds, int& lastError) override;
+    void showCover(WindowHandle cover, CoverShow how) override;
+    void placeCoverAboveTable(WindowHandle cover, WindowHandle table) override;
+    void moveCover(WindowHandle cover, Point topLeft) override;
+    void resizeCover(WindowHandle cover, Size size, bool keepZOrder) override;
+    void linkCover(WindowHandle cover, uint32_t hudKey) override;
+    void startCoverTimer(WindowHandle cover, int periodMs) override;
+    void stopCoverTimer(WindowHandle cover) override;
+    void destroyCover(WindowHandle cover) override;
+    std::unique_ptr<CoverPaint> beginCoverPaint(Size size, int& stage, PlatformFailure& failure) override;
+    bool presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination,
+                      PlatformFailure& failure) override;
+    bool loadLayeredUpdate(int& lastError) override;
+    void unloadLayeredUpdate() override;
+    uint32_t tickCount() override { return ticks_.load(); }
+    void sleepMs(int milliseconds) override;
+    Point cursorPosition() override;
+    Size primaryDisplaySize() override;
+    bool monitorRects(std::vector<Rect>& monitors) override;
+    bool isGuiThread() override;
+    uint32_t windowProcessId(WindowHandle window) override;
+
+private:
+    void record(std::string call);
+    bool failing(const std::string& call, int& lastError);
+
+    std::mutex mutex_;
+    std::map<WindowHandle, Window> windows_;
+    std::map<WindowHandle, Image> presented_;
+    std::vector<std::string> calls_;
+    std::map<std::string, int> failures_;
+    WindowHandle nextHandle_ = 0x100;
+    int presentCount_ = 0;
+    bool layeredLoaded_ = false;
+    Point cursor_;
+    Size primary_{1280, 1024};
+    std::vector<Rect> monitors_{{0, 0, 1280, 1024}};
+    bool monitorsKnown_ = true;
+    std::atomic<uint32_t> ticks_{1000};
+    std::atomic<bool> everyThreadIsGui_{false};
+    std::atomic<bool> keepPresented_{true};
+    std::atomic<bool> sleepAdvances_{true};
+    std::atomic<int> sleeps_{0};
+    std::thread::id guiThread_;
+};

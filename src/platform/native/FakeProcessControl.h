@@ -1,0 +1,34 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/ProcessControl.h"
+
+// A machine with a few processes for tests: each known process has an affinity
+// mask, unknown ones cannot be opened. Every call is recorded in order.
+class FakeProcessControl final : public ProcessControl {
+public:
+    bool allowSetForegroundWindow(uint32_t processId) override;
+    int processorCount() override;
+    bool changeProcessAffinity(uint32_t processId, uint64_t (*newMask)(uint64_t mask)) override;
+    bool setProcessAffinity(uint32_t processId, uint64_t mask) override;
+    bool setOwnAffinity(uint64_t mask) override;
+
+    int processors = 2;
+    std::map<uint32_t, uint64_t> processAffinity;
+    uint64_t ownAffinity = 3;
+    std::vector<std::string> calls;
+};
+
+// Installs a fake for the lifetime of a test and removes it afterwards.
+class ScopedFakeProcessControl {
+public:
+    ScopedFakeProcessControl() { installProcessControl(&fake); }
+    ~ScopedFakeProcessControl() { installProcessControl(nullptr); }
+    ScopedFakeProcessControl(const ScopedFakeProcessControl&) = delete;
+    ScopedFakeProcessControl& operator=(const ScopedFakeProcessControl&) = delete;
+
+    FakeProcessControl fake;
+};

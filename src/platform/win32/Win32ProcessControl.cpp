@@ -1,0 +1,113 @@
+#include "platform/win32/Win32ProcessControl.h"
+
+#include <windows.h>
+
+#include <memory>
+
+#include "core/Format.h"
+#include "core/Log.h"
+#include "platform/ProcessControl.h"
+
+namespace {
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using ProcessHandle = std::unique_ptr<void, HandleCloser>;
+
+struct LibraryFreer {
+    void operator()(HMODULE module) const { FreeLibrary(module); }
+};
+using LibraryHandle = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFreer>;
+
+void logFailure(const char* call, uint32_t processId)
+{
+    writeLog("ProcessControl (Error)",
+             formatText("%s failed for process %u (error %lu)", call, static_cast<unsigned>(processId), GetLastError()));
+}
+
+ProcessHandle openProcess(DWORD rights, uint32_t processId)
+{
+    ProcessHandle handle(OpenProcess(rights, FALSE, processId));
+    if (!handle)
+        logFailure("OpenProcess", processId);
+    return handle;
+}
+
+class Win32ProcessControl final : public ProcessControl {
+public:
+    bool allowSetForegroundWindow(uint32_t processId) override
+    {
+        using AllowFunction = BOOL(WINAPI*)(DWORD);
+        LibraryHandle user32(LoadLibraryA("user32"));
+        if (!user32)
+            return false;
+        auto allow = reinterpret_cast<AllowFunction>(
+            reinterpret_cast<void*>(GetProcAddress(user32.get(), "AllowSetForegroundWindow")));
+        if (!allow)
+            return false;
+        if (!allow(processId)) {
+            logFailure("AllowSetForegroundWindow", processId);
+            return false;
+        }
+        return true;
+    }
+
+    int processorCount() override
+    {
+        SYSTEM_INFO info{};
+        GetSystemInfo(&info);
+        return static_cast<int>(info.dwNumberOfProcessors);
+    }
+
+    bool changeProcessAffinity(uint32_t processId, uint64_t (*newMask)(uint64_t)) override
+    {
+        ProcessHandle process = openProcess(PROCESS_QUERY_INFORMATION | PROCESS_SET_INFORMATION, processId);
+        if (!process)
+            return false;
+        DWORD_PTR processMask = 0;
+        DWORD_PTR systemMask = 0;
+        if (!GetProcessAffinityMask(process.get(), &processMask, &systemMask)) {
+            logFailure("GetProcessAffinityMask", processId);
+            return false;
+        }
+        const uint64_t wanted = newMask(processMask);
+        if (wanted == processMask)
+            return true;
+        if (!SetProcessAffinityMask(process.get(), static_cast<DWORD_PTR>(wanted))) {
+            logFailure("SetProcessAffinityMask", processId);
+            return false;
+        }
+        return true;
+    }
+
+    bool setProcessAffinity(uint32_t processId, uint64_t mask) override
+    {
+        ProcessHandle process = openProcess(PROCESS_SET_INFORMATION, processId);
+        if (!process)
+            return false;
+        if (!SetProcessAffinityMask(process.get(), static_cast<DWORD_PTR>(mask))) {
+            logFailure("SetProcessAffinityMask", processId);
+            return false;
+        }
+        return true;
+    }
+
+    bool setOwnAffinity(uint64_t mask) override
+    {
+        // The pseudo-handle of this process needs no closing.
+        if (!SetProcessAffinityMask(GetCurrentProcess(), static_cast<DWORD_PTR>(mask))) {
+            logFailure("SetProcessAffinityMask", static_cast<uint32_t>(GetCurrentProcessId()));
+            return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+void installWin32ProcessControl()
+{
+    static Win32ProcessControl control;
+    installProcessControl(&control);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/HudWindowMain.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "items/TableItemServer.h"
+#include "overlay/OverlayState.h"
+#include "platform/Canvas.h"
+#include "platform/native/FakeOverlayPlatform.h"
+#include "platform/native/NativePlatform.h"
+
+// An item that paints its whole rectangle in one colour, or throws from a chosen operation.
+class SolidItem : public TableItemServer {
+public:
+    SolidItem(int id, Size size, Colour colour) : TableItemServer(id, "Solid"), size_(size), colour_(colour) {}
+
+    void calculate() override
+    {
+        if (throwInCalculate)
+            throw Exception("calculate failed");
+        setSize(size_.width, size_.height);
+    }
+    void draw(Canvas& canvas, int x, int y, int width, int height, int) override
+    {
+        if (throwInDraw)
+            throw Exception(throwText);
+        // Straight into the pixels, as GDI fills do: colour bytes set, alpha 0.
+        const PixelView& pixels = canvas.pixels();
+        const uint32_t value = uint32_t(colour_.red()) << 16 | uint32_t(colour_.green()) << 8 | colour_.blue();
+        for (int row = std::max(y, 0); row < std::min(y + height, pixels.height); ++row)
+            for (int column = std::max(x, 0); column < std::min(x + width, pixels.width); ++column)
+                pixels.at(column, row) = value;
+    }
+    void touch() { markChanged(); }
+
+    bool throwInCalculate = false;
+    bool throwInDraw = false;
+    std::string throwText = "draw failed";
+
+private:
+    Size size_;
+    Colour colour_;
+};
+
+inline ItemRef solidItem(int id, Size size, Colour colour, Point at, bool visible = true)
+{
+    ItemRef item(new SolidItem(id, size, colour));
+    item->setPosition(at.x, at.y, false);
+    item->setVisible(visible);
+    return item;
+}
+
+// A fake OS layer, a main frame for queued work, a fresh log file and start settings.
+class OverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Settings::resetForTesting();
+        OverlayState::resetForTesting();
+        resetLogForTesting();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        logPath_ = std::filesystem::temp_directory_path() /
+                   (std::string("overlay-") + info->test_suite_name() + "-" + info->name() + ".log");
+        std::filesystem::remove(logPath_);
+        setLogFile(logPath_.string());
+        installNativePlatformForTesting();
+        installOverlayPlatform(&fake);
+        frame = std::make_unique<HudWindowMain>(nullptr);
+    }
+
+    void TearDown() override
+    {
+        frame.reset();
+        installOverlayPlatform(nullptr);
+        resetLogForTesting();
+        std::filesystem::remove(logPath_);
+        OverlayState::resetForTesting();
+        Settings::resetForTesting();
+    }
+
+    // Runs the main frame's tick: the queued executors run on this (the GUI) thread.
+    void tick() { frame->onTimer(); }
+
+    // Log lines "[category] message" found, in order.
+    std::vector<std::string> logLines(const std::string& fragment)
+    {
+        std::ifstream in(logPath_);
+        std::vector<std::string> found;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.find(fragment) != std::string::npos)
+                found.push_back(line.substr(line.find("][") + 2 - 1));
+        }
+        return found;
+    }
+
+    FakeOverlayPlatform fake;
+    std::unique_ptr<HudWindowMain> frame;
+
+private:
+    std::filesystem::path logPath_;
+};
+
+inline uint32_t alphaOf(uint32_t pixel) { return pixel >> 24; }

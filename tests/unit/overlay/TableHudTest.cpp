@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/Settings.h"
+#include "overlay/CoverWindowEvents.h"
+#include "overlay/OverlayState.h"
+#include "overlay/TableHud.h"
+#include "overlay/WindowUpdaterServer.h"
+#include "overlay/OverlayFixture.h"
+
+namespace {
+
+const Colour kRed = Colour::fromRgb(255, 0, 0);
+
+class TableHudTest : public OverlayTest {
+protected:
+    // A 640x480 table at (200, 150) whose items are laid out for 640x480.
+    TableRef newHud(int id = 7, Rect rectangle = {640, 0, 640, 480}, const std::string& clientName = "Stars")
+    {
+        if (!table)
+            table = fake.addTable({200, 150}, {640, 480}, "Table One");
+        return TableRef(new WindowUpdaterServer(id, table, clientName, "layout", rectangle, 0));
+    }
+
+    // A HUD whose cover exists and has had its first update step.
+    TableRef runningHud(Rect rectangle = {640, 0, 640, 480})
+    {
+        TableRef hud = newHud(7, rectangle);
+        tick();
+        hud->update();
+        return hud;
+    }
+
+    std::vector<std::string> callsSince(size_t from)
+    {
+        auto all = fake.calls();
+        return {all.begin() + static_cast<long>(std::min(from, all.size())), all.end()};
+    }
+
+    WindowHandle table = 0;
+};
+
+TEST_F(TableHudTest, CoverIsCreatedOnTheGuiTickAndSizedByTheFirstStep)
+{
+    TableRef hud = newHud();
+    EXPECT_EQ(hud->getCoverWindow(), 0u);
+    EXPECT_EQ(frame->queuedExecutorCount(), 1u);
+    EXPECT_TRUE(fake.layeredLoaded());
+
+    tick();
+    const WindowHandle cover = hud->getCoverWindow();
+    ASSERT_NE(cover, 0u);
+    // One margin at creation; the first step gives the final size.
+    EXPECT_EQ(fake.calls(), (std::vector<std::string>{"loadLayered", "registerClasses", "create 150,100 690x530",
+                                                       "shownoactivate", "placeAboveTable", "link", "timer 1000"}));
+    EXPECT_EQ(fake.window(cover).owner, table);
+    EXPECT_EQ(fake.window(cover).link, hud->hud().key());
+    EXPECT_EQ(logLines("Cover object created for table 'Table One'. (50)").size(), 1u);
+    EXPECT_EQ(logLines("[WindowCoverCreator] Creating cover object for 0x").size(), 1u);
+
+    // Item 0 is the menu icon, centred on the client width, at y 1.
+    Array<ItemRef> items = hud->hud().itemsSnapshot();
+    ASSERT_EQ(items.count(), 1);
+    EXPECT_EQ(items.at(0)->getId(), -1);
+    EXPECT_EQ(items.at(0)->getPosition().y, 1);
+
+    fake.clearCalls();
+    hud->update();
+    EXPECT_EQ(hud->hud().getCoverSize(), (Size{740, 580}));
+    const auto calls = fake.calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "resize 740x580 keepz");
+    EXPECT_EQ(calls[1], "present 150,100 740x580");
+    EXPECT_EQ(fake.window(cover).origin, (Point{150, 100}));
+}
+
+TEST_F(TableHudTest, ItemsAreDrawnAtScaledPositionsWithTheirOpacity)
+{
+    // Laid out for 400x300 on an 800x600 table: positions double, sizes do not.
+    table = fake.addTable({100, 100}, {800, 600});
+    TableRef hud = newHud(7, {400, 0, 400, 300});
+    tick();
+    hud->addTableItem(solidItem(1, {6, 4}, kRed, {10, 20}), 0);
+    hud->addTableItem(solidItem(2, {6, 4}, Colour::fromRgb(0, 0, 0), {100, 20}), 50);
+    hud->addTableItem(solidItem(3, {6, 4}, kRed, {150, 20}, false), 0); // hidden
+    hud->update();
+
+    const Image image = fake.presented(hud->getCoverWindow());
+    ASSERT_EQ(image.width, 900);
+    ASSERT_EQ(image.height, 700);
+    // Item 1 at cover (20 + 50, 40 + 50), 6x4, opaque red.
+    EXPECT_EQ(image.at(70, 90), 0xFFFF0101u);
+    EXPECT_EQ(image.at(75, 93), 0xFFFF0101u);
+    EXPECT_EQ(image.at(76, 93), 0u);
+    EXPECT_EQ(image.at(69, 90), 0u);
+    EXPECT_EQ(image.at(70, 94), 0u);
+    // Item 2: black at transparency 50 is (1,1,1) * 127 / 255 = 0 with alpha 127.
+    EXPECT_EQ(image.at(250, 90), 0x7F000000u);
+    // The hidden item leaves the table showing.
+    EXPECT_EQ(image.at(350, 90), 0u);
+    // Everything else is fully transparent.
+    size_t opaque = 0;
+    for (uint32_t p : image.pixels)
+        opaque += alphaOf(p) != 0;
+    EXPECT_EQ(opaque, 2u * 24u);
+}
+
+TEST_F(TableHudTest, ItemsOverTheCoverEdgeAreClipped)
+{
+    TableRef hud = runningHud();
+    // Layout (-60, -60) is cover (-10, -10): only its bottom-right 10x10 shows.
+    hud->addTableItem(solidItem(1, {20, 20}, kRed, {-60, -60}), 0);
+    // Past the bottom-right of the 740x580 cover.
+    hud->addTableItem(solidItem(2, {20, 20}, kRed, {680, 520}), 0);
+    hud->update();
+    const Image image = fake.presented(hud->getCoverWindow());
+    EXPECT_EQ(image.at(0, 0), 0xFFFF0101u);
+    EXPECT_EQ(image.at(9, 9), 0xFFFF0101u);
+    EXPECT_EQ(image.at(10, 10), 0u);
+    EXPECT_EQ(image.at(739, 579), 0xFFFF0101u);
+    EXPECT_EQ(image.at(729, 569), 0u);
+}
+
+TEST_F(TableHudTest, CoverFollowsTheTable)
+{
+    // Without the window-position setting a resize also raises the cover.
+    Settings::setAdjustWindowPos(false);
+    TableRef hud = runningHud();
+    const WindowHandle cover = hud->getCoverWindow();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> expected;
+    };
+    const Step steps[] = {
+        {"nothing changed: no window calls", [] {}, {}},
+        {"moved", [&] { fake.moveWindow(table, {300, 260}); }, {"move 250,210", "present 250,210 740x580"}},
+        {"resized", [&] { fake.resizeWindow(table, {800, 600}); }, {"resize 900x700", "present 250,210 900x700"}},
+        {"minimised hides", [&] { fake.setIconic(table, true); }, {"hide"}},
+        {"still minimised", [] {}, {}},
+        {"restored shows and repaints", [&] { fake.setIconic(table, false); },
+         {"shownoactivate", "present 250,210 900x700"}},
+    };
+    for (const Step& step : steps) {
+        fake.clearCalls();
+        step.change();
+        hud->update();
+        EXPECT_EQ(fake.calls(), step.expected) << step.what;
+    }
+    EXPECT_FALSE(hud->hud().isIconic());
+    EXPECT_TRUE(fake.window(cover).visible);
+
+    // With it the resize leaves the Z-order alone.
+    Settings::setAdjustWindowPos(true);
+    fake.clearCalls();
+    fake.resizeWindow(table, {640, 480});
+    hud->update();
+    EXPECT_EQ(fake.calls().at(0), "resize 740x580 keepz");
+}
+
+TEST_F(TableHudTest, ClosedTableShutsTheCoverDownWithinOneStep)
+{
+    TableRef hud = runningHud();
+    const WindowHandle cover = hud->getCoverWindow();
+    fake.closeWindow(table);
+    fake.clearCalls();
+    hud->update();
+    EXPECT_EQ(fake.calls(), (std::vector<std::string>{"unlink", "killtimer", "destroy"}));
+    EXPECT_EQ(logLines("Table closed, shutting down.").size(), 1u);
+    EXPECT_EQ(hud->getCoverWindow(), 0u);
+    EXPECT_FALSE(fake.window(cover).exists);
+    EXPECT_EQ(hud->hud().itemsSnapshot().count(), 0);
+    // A late timer message for the cover finds nothing to do.
+    onCoverTimer(fake.window(cover).link);
+    fake.clearCalls();
+    hud->update();
+    EXPECT_TRUE(fake.calls().empty());
+}
+
+TEST_F(TableHudTest, ChangedItemCausesOneRepaintAndLaterItemsKeepTheirFlags)
+{
+    TableRef hud = runningHud();
+    ItemRef first = solidItem(1, {4, 4}, kRed, {10, 10});
+    ItemRef second = solidItem(2, {4, 4}, kRed, {20, 10});
+    hud->addTableItem(first, 0);
+    hud->addTableItem(second, 0);
+    hud->update();
+    const int presents = fake.presentCount();
+
+    hud->update();
+    EXPECT_EQ(fake.presentCount(), presents) << "an idle step repaints nothing";
+
+    static_cast<SolidItem*>(first.raw())->touch();
+    static_cast<SolidItem*>(second.raw())->touch();
+    hud->update();
+    EXPECT_EQ(fake.presentCount(), presents + 1);
+    EXPECT_EQ(logLines("[WindowUpdaterServer] Item needs refreshing...").size(), 1u);
+    hud->update(); // the second item's flag was left for this step
+    EXPECT_EQ(fake.presentCount(), presents + 2);
+    hud->update();
+    EXPECT_EQ(fake.presentCount(), presents + 2);
+
+    hud->refresh();
+    hud->update();
+    EXPECT_EQ(fake.presentCount(), presents + 3);
+}
+
+TEST_F(TableHudTest, RepaintFailuresAreLoggedAndClearTheRequest)
+{
+    struct Case {
+        const char* call;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"GetDC", "[WindowUpdateServer (Error)] Unable to GetDC (GetLastError: 5)"},
+        {"CreateCompatibleDC", "[WindowUpdateServer (Error)] Unable to CreateCompatibleDC (GetLastError: 5)"},
+        {"CreateDIBSection", "[WindowUpdateServer (Error)] Unable to CreateDIBSection (GetLastError: 5)"},
+        {"UpdateLayeredWindow", "[WindowUpdateServer (Error)] Unable to UpdateLayeredWindow (GetLastError: 5)"},
+    };
+    TableRef hud = runningHud();
+    for (const Case& c : cases) {
+        fake.failCall(c.call, 5);
+        hud->refresh();
+        hud->update();
+        EXPECT_EQ(logLines(c.line).size(), 1u) << c.call;
+        EXPECT_FALSE(hud->hud().needsRedraw()) << c.call;
+        fake.clearFailures();
+    }
+    // Nothing is retried until something asks for a repaint again.
+    const int presents = fake.presentCount();
+    hud->update();
+    EXPECT_EQ(fake.presentCount(), presents);
+    hud->refresh();
+    hud->update();
+    EXPECT_EQ(fake.presentCount(), presents + 1);
+}
+
+TEST_F(TableHudTest, ExceptionInAStepIsLoggedWithItsStageAndTheShutdownStillHappens)
+{
+    TableRef hud = runningHud();
+    ItemRef item = solidItem(1, {4, 4}, kRed, {10, 10});
+    auto* solid = static_cast<SolidItem*>(item.raw());
+    hud->addTableItem(item, 0);
+
+    struct Case {
+        const char* name;
+        std::function<void()> arm;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"draw", [&] { solid->throwInDraw = true; }, "Exception caught: draw failed (current: 107) 0x"},
+        {"calculate", [&] { solid->throwInDraw = false, solid->throwInCalculate = true; },
+         "Exception caught: calculate failed (current: 106) 0x"},
+        {"no text", [&] { solid->throwInCalculate = false, solid->throwInDraw = true, solid->throwText = ""; },
+         "Exception caught: Unknown (current: 107) 0x"},
+    };
+    for (const Case& c : cases) {
+        c.arm();
+        hud->refresh();
+        hud->update();
+        EXPECT_EQ(logLines("[::check (Error)] " + c.line).size(), 1u) << c.name;
+        EXPECT_FALSE(hud->hud().needsRedraw()) << c.name;
+    }
+
+    // The item keeps throwing; a stop request is still carried out at the next step.
+    const WindowHandle cover = hud->getCoverWindow();
+    hud->refresh();
+    hud->stop();
+    hud->update(); // throws in the repaint: the shutdown stage is skipped
+    EXPECT_NE(hud->getCoverWindow(), 0u);
+    hud->update();
+    EXPECT_EQ(hud->getCoverWindow(), 0u);
+    EXPECT_FALSE(fake.window(cover).exists);
+}
+
+} // namespace
