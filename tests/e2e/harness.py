@@ -18,7 +18,10 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
-BUILD = REPO / "build" / "win"
+# scripts/test.sh names another build (and Wine architecture) where the kernel
+# cannot run 32-bit programs: the x64 build under the 64-bit Wine.
+BUILD = REPO / os.environ.get("HUD_WIN_BUILD", "build/win")
+WINEARCH = os.environ.get("HUD_WINEARCH", "win32")
 FONTS = Path("/usr/share/wine/fonts")
 KEEP_ALIVE = "-1\tPing\tPing"
 
@@ -46,7 +49,8 @@ class WineEnvironment:
     """An Xvfb display and a 32-bit Wine prefix used only by these tests."""
 
     def __init__(self, prefix=None):
-        default = Path.home() / ".cache" / "glimmerstackhud" / ("wineprefix-e2e-" + REPO.name)
+        default = Path.home() / ".cache" / "glimmerstackhud" / ("wineprefix-e2e-" + REPO.name
+                                                                + ("-win64" if WINEARCH == "win64" else ""))
         self.prefix = Path(prefix or os.environ.get("HUD_E2E_WINEPREFIX") or default)
         self.display = None
         self._xvfb = None
@@ -77,14 +81,16 @@ class WineEnvironment:
             raise RuntimeError("Xvfb did not report a display")
         self.display = ":" + number.decode().strip()
 
-        self.env = dict(os.environ, WINEARCH="win32", WINEDEBUG=os.environ.get("WINEDEBUG", "-all"),
+        self.env = dict(os.environ, WINEARCH=WINEARCH, WINEDEBUG=os.environ.get("WINEDEBUG", "-all"),
                         WINEPREFIX=str(self.prefix), DISPLAY=self.display)
         self.prefix.mkdir(parents=True, exist_ok=True)
         # The persistent server comes before wineboot: "wineserver -p" fails while a
         # lingering server of the prefix is alive, as it is right after wineboot.
         self._quiet(["wineserver", "-p"], timeout=60)
         if not (self.prefix / "system.reg").is_file():
-            self._quiet(["wineboot", "-i"], timeout=900)
+            # No Mono or Gecko: their installers would wait for a person to answer.
+            boot = dict(self.env, WINEDLLOVERRIDES="mscoree,mshtml=")
+            self._quiet(["wineboot", "-i"], timeout=900, env=boot)
             # An unhandled exception would otherwise open winedbg's dialog and hang the run.
             self._quiet(["wine", "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog",
                          "/t", "REG_DWORD", "/d", "0", "/f"], timeout=600)
@@ -122,9 +128,9 @@ class WineEnvironment:
             self._xvfb = None
         self.env = None
 
-    def _quiet(self, args, timeout, check=False):
+    def _quiet(self, args, timeout, check=False, env=None):
         try:
-            subprocess.run(args, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            subprocess.run(args, env=env or self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=timeout, check=check)
         except subprocess.TimeoutExpired:
             pass
