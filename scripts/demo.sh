@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds, and runs the demo HUD over a test table under Wine.
+# Sets up, builds, draws the sample artwork and runs the demo HUD over a test table
+# under Wine on a virtual display (HUD_USE_DISPLAY=1: on your own display). Writes
+# out/demo.png and prints the message lines the client received.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+bash scripts/build.sh native
 bash scripts/build.sh win
-echo "The demo is not built yet." >&2
-exit 1
+exec python3 demo/run_demo.py
