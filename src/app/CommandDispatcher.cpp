@@ -8,10 +8,12 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/StringUtils.h"
+#include "overlay/WindowUpdaterServer.h"
 #include "platform/ProcessControl.h"
 
 namespace {
 
+constexpr int kInitialTableObjects = 50;
 constexpr int kInitialTableItems = 5000;
 constexpr int kExecutingLogLimit = 10;
 constexpr int kSuccessLogLimit = 50;
@@ -29,11 +31,19 @@ bool isProcessTarget(std::string_view target) { return target.substr(0, 5) == "G
 
 } // namespace
 
-CommandDispatcher::CommandDispatcher() : tableItems_(kInitialTableItems), sleeper_(sleepFor) {}
+CommandDispatcher::CommandDispatcher()
+    : tableObjects_(kInitialTableObjects), tableItems_(kInitialTableItems), sleeper_(sleepFor)
+{
+}
 
 CommandDispatcher::~CommandDispatcher() = default;
 
-void CommandDispatcher::releaseAll() { tableItems_ = Array<ItemRef>(); }
+void CommandDispatcher::releaseAll()
+{
+    // Tables first: they hold items of their own and still need their covers' items when they go.
+    tableObjects_ = Array<TableRef>();
+    tableItems_ = Array<ItemRef>();
+}
 
 ItemRef CommandDispatcher::tableItem(int id) const { return existingItem(id); }
 
@@ -95,6 +105,7 @@ CommandDispatcher::Outcome CommandDispatcher::executeLine(std::string_view line)
         std::string_view target;
         Handler handler;
     } objectTargets[] = {
+        {"GSKH:WindowUpdater", &CommandDispatcher::executeTableCommand},
         {"GSKH:TableItem", &CommandDispatcher::executeItemCommand},
         {"GSKH:TableItemText", &CommandDispatcher::executeTextItemCommand},
         {"GSKH:TableItemCards", &CommandDispatcher::executeCardsItemCommand},
@@ -232,33 +243,19 @@ bool CommandDispatcher::executeItemCommand(const ObjectCommand& command)
     }
     if (method == "new" && argc >= 1)
         return createItem(command);
-    if (method == "delete") {
-        if (command.id < 0 || command.id >= tableItems_.count())
-            return false;
-        tableItems_.begin()[command.id] = ItemRef();
-        return true;
-    }
+    if (method == "delete")
+        return dropEntry(tableItems_, command.id);
     return false;
 }
 
 bool CommandDispatcher::createItem(const ObjectCommand& command)
 {
-    if (command.id >= kIdLimit)
+    if (!acceptsNewId(tableItems_, command.id))
         return false;
-    // A negative id fails with the array error, as any negative index does.
-    if (command.id < 0)
-        tableItems_.at(command.id);
-    ItemRef item;
-    // Item kinds are added here as they are built.
+    const ItemRef item = constructItem(command);
     if (!item)
         return false;
     growToFit(tableItems_, command.id);
     tableItems_.begin()[command.id] = item;
     return true;
 }
-
-bool CommandDispatcher::executeTextItemCommand(const ObjectCommand&) { return false; }
-
-bool CommandDispatcher::executeCardsItemCommand(const ObjectCommand&) { return false; }
-
-bool CommandDispatcher::executeNoteEditorCommand(const ObjectCommand&) { return false; }

@@ -8,6 +8,7 @@
 #include "app/CommandLine.h"
 #include "core/Array.h"
 #include "items/TableItemServer.h"
+#include "overlay/WindowUpdaterServer.h"
 
 // The client's command language: one batch of command lines at a time, each
 // executed against the process's tables of items and table HUDs, or against
@@ -15,10 +16,6 @@
 // the GUI thread after the performance switch), so the tables have no lock.
 class CommandDispatcher {
 public:
-    // Ids at or above this bound are refused: "new" grows a table by doubling
-    // until the id fits, and an unbounded id would exhaust memory.
-    static constexpr int kIdLimit = 1000000;
-
     using Sleeper = void (*)(int milliseconds);
 
     CommandDispatcher();
@@ -41,6 +38,8 @@ public:
 
     int tableItemCount() const { return tableItems_.count(); }
     ItemRef tableItem(int id) const;
+    int tableObjectCount() const { return tableObjects_.count(); }
+    TableRef tableObject(int id) const { return existingTable(id); }
 
     // Drops every item and table reference, for an orderly exit.
     void releaseAll();
@@ -51,13 +50,18 @@ private:
 
     Outcome executeLine(std::string_view line);
     Outcome executeProcessTarget(std::string_view target, std::string_view argument);
+    bool executeTableCommand(const ObjectCommand& command);
+    bool createTable(const ObjectCommand& command);
     bool executeItemCommand(const ObjectCommand& command);
     bool executeTextItemCommand(const ObjectCommand& command);
     bool executeCardsItemCommand(const ObjectCommand& command);
     bool executeNoteEditorCommand(const ObjectCommand& command);
     bool createItem(const ObjectCommand& command);
+    ItemRef constructItem(const ObjectCommand& command) const;
     bool runProcessCommand(int processId);
 
+    // The set table at id, or an empty reference when id is out of range or unset.
+    TableRef existingTable(int id) const;
     // The set item at id, or an empty reference when id is out of range or unset.
     ItemRef existingItem(int id) const;
     // The entry for an item id given as an argument; out of range throws the array error.
@@ -65,12 +69,35 @@ private:
     // "i,j,k": each id less itemBase; ids out of range and unset entries are left out.
     Array<ItemRef> parseItemList(std::string_view field) const;
 
+    Array<TableRef> tableObjects_;
     Array<ItemRef> tableItems_;
     int itemBase_ = 0;
     std::atomic<int64_t> executedCount_{0};
     Sleeper sleeper_;
     ObjectCommand command_;
 };
+
+// Whether "new" may store at id: ids at the bound or above are refused, and a
+// negative id fails with the array error, as any negative index does.
+template <typename T>
+bool acceptsNewId(const Array<T>& table, int id)
+{
+    if (id >= kIdLimit)
+        return false;
+    if (id < 0)
+        table.at(id);
+    return true;
+}
+
+// "delete": drops the entry's reference; false when id lies outside the table.
+template <typename T>
+bool dropEntry(Array<T>& table, int id)
+{
+    if (id < 0 || id >= table.count())
+        return false;
+    table.begin()[id] = T();
+    return true;
+}
 
 // Grows a table by doubling until index fits; the copy keeps every entry.
 template <typename T>

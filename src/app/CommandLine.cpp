@@ -30,7 +30,7 @@ bool parseCommand(std::string_view rest, ObjectCommand& command)
     size_t tab = rest.find('\t');
     if (tab == std::string_view::npos)
         return false;
-    command.id = parseInt(rest.substr(0, tab));
+    command.id = parseId(rest.substr(0, tab));
     command.args.clear();
     std::string_view remaining = rest.substr(tab + 1);
     tab = remaining.find('\t');
@@ -51,6 +51,24 @@ int parseInt(std::string_view field)
     if (value < INT_MIN || value > INT_MAX)
         return 0;
     return static_cast<int>(value);
+}
+
+int parseId(std::string_view field)
+{
+    const long value = toLongOr(std::string(field), 10, 0);
+    if (value < INT_MIN || value > INT_MAX)
+        return kIdLimit;
+    if (value != 0)
+        return static_cast<int>(value);
+    // 0 is also what an overflowing number reads as: tell the two apart.
+    size_t at = field.find_first_not_of(" \t\n\v\f\r");
+    if (at == std::string_view::npos)
+        return 0;
+    if (field[at] == '+' || field[at] == '-')
+        ++at;
+    const std::string_view digits = field.substr(at);
+    const bool allDigits = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    return allDigits && digits.find_first_not_of('0') != std::string_view::npos ? kIdLimit : 0;
 }
 
 double parseReal(std::string_view field) { return toDoubleOr(std::string(field), 0.0); }
@@ -76,3 +94,13 @@ Rect parseRect(std::string_view field)
 }
 
 Array<std::string> parseTextList(std::string_view field) { return splitByChars(std::string(field), ","); }
+
+Array<ColourRange> parseColourRanges(std::string_view field)
+{
+    Array<ColourRange> ranges;
+    for (const std::string& part : splitByChars(std::string(field), "|")) {
+        const Array<std::string> values = splitByChars(part, ",");
+        ranges.add({parseReal(values.at(0)), parseReal(values.at(1)), parseInt(values.at(2))});
+    }
+    return ranges;
+}

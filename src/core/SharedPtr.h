@@ -28,11 +28,14 @@ public:
 
     SharedPtr& operator=(const SharedPtr& other)
     {
-        // Retaining first keeps the pointee alive when this is the last other holder.
+        // Retaining first keeps the pointee alive when this is its only other holder,
+        // and taking the fields before the release keeps them when other is this.
         other.retain();
+        std::atomic<int32_t>* count = other.count_;
+        T* pointee = other.pointee_;
         release();
-        count_ = other.count_;
-        pointee_ = other.pointee_;
+        count_ = count;
+        pointee_ = pointee;
         return *this;
     }
 

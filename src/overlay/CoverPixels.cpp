@@ -22,18 +22,21 @@ void applyOpacity(const PixelView& pixels, const Rect& rect, int transparencyPer
         return;
 
     const uint32_t alpha = static_cast<uint32_t>(opacityForTransparency(transparencyPercent));
-    // One table lookup per colour byte keeps the pass as cheap as a plain copy.
-    std::array<uint8_t, 256> scaled;
-    for (uint32_t c = 0; c < 256; ++c)
-        scaled[c] = static_cast<uint8_t>(std::max<uint32_t>(c, 1) * alpha / 255);
-    const uint32_t alphaBits = alpha << 24;
+    // One table per colour byte, its entries already in place, so a pixel
+    // costs three loads and three ors: about as cheap as a plain pass.
+    std::array<uint32_t, 256> blue, green, red;
+    for (uint32_t c = 0; c < 256; ++c) {
+        const uint32_t scaled = std::max<uint32_t>(c, 1) * alpha / 255;
+        blue[c] = scaled | alpha << 24;
+        green[c] = scaled << 8;
+        red[c] = scaled << 16;
+    }
 
     for (int y = top; y < bottom; ++y) {
         uint32_t* row = pixels.row(y);
         for (int x = left; x < right; ++x) {
             const uint32_t p = row[x];
-            row[x] = alphaBits | uint32_t(scaled[(p >> 16) & 0xFF]) << 16 | uint32_t(scaled[(p >> 8) & 0xFF]) << 8 |
-                     scaled[p & 0xFF];
+            row[x] = blue[p & 0xFF] | green[(p >> 8) & 0xFF] | red[(p >> 16) & 0xFF];
         }
     }
 }

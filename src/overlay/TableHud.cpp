@@ -307,7 +307,21 @@ void TableHud::createCover()
     else
         platform.showCover(cover, CoverShow::Show);
 
-    coverCreated(cover);
+    try {
+        coverCreated(cover);
+    } catch (const std::exception& e) {
+        // A HUD half set up would keep a cover that never updates: take it down again.
+        writeLog("WindowCoverCreator (Error)", formatText("Unable to set up table cover window: %s", e.what()));
+        {
+            std::lock_guard lock(mutex_);
+            items_ = Array<ItemRef>();
+            coverWindow_ = 0;
+        }
+        platform.linkCover(cover, 0);
+        platform.destroyCover(cover);
+        coverState_ = CoverState::Failed;
+        return;
+    }
     platform.startCoverTimer(cover, Settings::bestPerformance() ? 2500 : 1000);
     writeLog("WindowCoverCreator",
              formatText("Cover object created for table '%s'. (%d)", platform.windowTitle(tableWindow_).c_str(),

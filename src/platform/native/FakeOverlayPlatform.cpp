@@ -1,5 +1,6 @@
 #include "platform/native/FakeOverlayPlatform.h"
 
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -351,6 +352,9 @@ bool FakeOverlayPlatform::presentCover(WindowHandle cover, CoverPaint& paint, co
         failure.call = "UpdateLayeredWindow";
         return false;
     }
+    ++presentCount_;
+    if (!keepPresented_)
+        return true;
     const PixelView view = paint.pixels();
     Image image;
     image.width = view.width;
@@ -359,7 +363,6 @@ bool FakeOverlayPlatform::presentCover(WindowHandle cover, CoverPaint& paint, co
     for (int y = 0; y < view.height; ++y)
         std::memcpy(&image.at(0, y), view.row(y), static_cast<size_t>(view.width) * 4);
     presented_[cover] = std::move(image);
-    ++presentCount_;
     return true;
 }
 
@@ -382,9 +385,11 @@ void FakeOverlayPlatform::unloadLayeredUpdate()
 
 void FakeOverlayPlatform::sleepMs(int milliseconds)
 {
-    // Time passes at once; a short real yield lets other threads run.
-    ticks_ += static_cast<uint32_t>(milliseconds);
-    std::this_thread::yield();
+    // Time passes at once; a short real pause lets other threads run.
+    if (sleepAdvances_)
+        ticks_ += static_cast<uint32_t>(milliseconds);
+    ++sleeps_;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
 Point FakeOverlayPlatform::cursorPosition()

@@ -49,6 +49,8 @@ public:
     // The last image presented to the cover, top-down; empty before the first.
     Image presented(WindowHandle cover);
     int presentCount();
+    // Whether presenting keeps a copy of the pixels (benchmarks turn it off).
+    void setKeepPresented(bool keep) { keepPresented_ = keep; }
 
     // Failure injection: the named call fails with the given last error.
     // Accepts "RegisterCover".."RegisterMenu", "CreateWindow", "GetDC",
@@ -60,6 +62,9 @@ public:
     void setEveryThreadIsGui(bool every) { everyThreadIsGui_ = every; }
     void setGuiThread(std::thread::id id);
     void advanceTicks(uint32_t ms) { ticks_ += ms; }
+    // Whether sleeping moves the clock on (it does unless a test holds time still).
+    void setSleepAdvancesTicks(bool advances) { sleepAdvances_ = advances; }
+    int sleepCount() const { return sleeps_.load(); }
     void setCursor(Point p);
     void setDisplays(Size primary, std::vector<Rect> monitors, bool known);
     bool layeredLoaded();
@@ -111,5 +116,8 @@ private:
     bool monitorsKnown_ = true;
     std::atomic<uint32_t> ticks_{1000};
     std::atomic<bool> everyThreadIsGui_{false};
+    std::atomic<bool> keepPresented_{true};
+    std::atomic<bool> sleepAdvances_{true};
+    std::atomic<int> sleeps_{0};
     std::thread::id guiThread_;
 };

@@ -9,31 +9,58 @@
 #include <vector>
 
 #include "app/CommandDispatcher.h"
+#include "app/HudWindowMain.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "overlay/OverlayState.h"
+#include "platform/native/FakeOverlayPlatform.h"
+#include "platform/native/NativePlatform.h"
 #include "platform/ProcessControl.h"
 #include "support/TestPng.h"
 
-// A dispatcher over a fresh log file. run() executes one batch and answers the
+// A dispatcher over a fresh log file, with a fake window system and a main
+// frame for the tables it creates. run() executes one batch and answers the
 // log lines it wrote, each as "[category] message" without time and thread.
 class DispatcherFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        dispatcher_.reset();
+        frame_.reset();
+        installNativePlatformForTesting();
         resetLogForTesting();
         Settings::resetForTesting();
+        OverlayState::resetForTesting();
+        installOverlayPlatform(&windows_);
+        frame_ = std::make_unique<HudWindowMain>(nullptr);
         setConversationPartnerProcessId(0);
         logPath_ = directory_.path() + "/test.log";
         setLogFile(logPath_);
         consumed_ = logText().size();
+        sleptMilliseconds() = 0;
+        freshDispatcher();
+    }
+
+    // A new dispatcher whose pauses are only counted.
+    void freshDispatcher()
+    {
         dispatcher_ = std::make_unique<CommandDispatcher>();
-        dispatcher_->setSleeper([](int) {});
+        dispatcher_->setSleeper([](int milliseconds) { sleptMilliseconds() += milliseconds; });
+    }
+
+    static int& sleptMilliseconds()
+    {
+        static int total = 0;
+        return total;
     }
 
     void TearDown() override
     {
         dispatcher_.reset();
+        frame_.reset();
+        installOverlayPlatform(nullptr);
         resetLogForTesting();
+        OverlayState::resetForTesting();
         Settings::resetForTesting();
         setConversationPartnerProcessId(0);
     }
@@ -82,9 +109,10 @@ protected:
         const std::vector<std::string> lines = run(line);
         if (lines.empty())
             return "silent";
-        if (lines.size() == 1 && lines[0] == "[IPCServer] Successfully executed: " + line)
+        // Items and tables may log lines of their own before the outcome.
+        if (lines.back() == "[IPCServer] Successfully executed: " + line)
             return "ok";
-        if (lines.size() == 1 && lines[0] == "[IPCServer] NOT executed: " + line)
+        if (lines.back() == "[IPCServer] NOT executed: " + line)
             return "not";
         if (lines.size() >= 2 && lines.back() == "[IPCServer (Error)] Active command: " + line)
             return "error: " + lines[lines.size() - 2].substr(lines[lines.size() - 2].find("] ") + 2);
@@ -94,6 +122,8 @@ protected:
         return all;
     }
 
+    FakeOverlayPlatform windows_;
+    std::unique_ptr<HudWindowMain> frame_;
     TempDirectory directory_;
     std::string logPath_;
     size_t consumed_ = 0;

@@ -101,6 +101,7 @@ TEST_F(DispatcherBatch, AnswersEachKindOfLine)
         {"GSKH:TableItem\t-1\tnew\tTableItemGroupNL", "error: Trying to access a negative index"},
         {"GSKH:TableItem\t1000000\tnew\tTableItemGroupNL", "not"},
         {"GSKH:TableItem\t99999999999\tnew\tTableItemGroupNL", "not"},
+        {"GSKH:TableItem\t-99999999999\tnew\tTableItemGroupNL", "not"},
         {"GSKH:TableItem\t5\tnew\tTableItemNothing", "not"},
         {"GSKH:TableItem\t5\tnew", "not"},
         {"GSKH:TableItem\t5\tNew\tTableItemGroupNL", "not"},
@@ -246,12 +247,7 @@ TEST_F(DispatcherProcessTargets, ProcessActsOnlyOnTheConversationPartner)
 
         const std::string line = "GSKH:Process\t" + c.argument;
         const std::string outcome = outcomeOf(line);
-        if (c.outcome == "not") {
-            EXPECT_TRUE(outcome.find("is not the client's process") != std::string::npos) << c.name << ": " << outcome;
-            EXPECT_NE(outcome.find("NOT executed: " + line), std::string::npos) << c.name;
-        } else {
-            EXPECT_EQ(outcome, c.outcome) << c.name;
-        }
+        EXPECT_EQ(outcome, c.outcome) << c.name;
         EXPECT_EQ(control.fake.calls, c.calls) << c.name;
         if (c.clientExists) {
             EXPECT_EQ(control.fake.processAffinity[1234], c.clientMaskAfter) << c.name;
@@ -260,12 +256,18 @@ TEST_F(DispatcherProcessTargets, ProcessActsOnlyOnTheConversationPartner)
     }
 }
 
-TEST_F(DispatcherProcessTargets, ProcessWithoutPlatformSupportIsRefused)
+TEST_F(DispatcherProcessTargets, RefusedProcessCommandsSayWhy)
 {
     setConversationPartnerProcessId(1234);
-    const Lines lines = run("GSKH:Process\t1234");
-    EXPECT_EQ(countStartingWith(lines, "[IPCServer (Error)] No process control available."), 1);
-    EXPECT_EQ(countStartingWith(lines, "[IPCServer] NOT executed: GSKH:Process\t1234"), 1);
+    EXPECT_EQ(run("GSKH:Process\t1234"),
+              (Lines{"[IPCServer] Executing command: GSKH:Process\t1234", "[IPCServer (Error)] No process control available.",
+                     "[IPCServer] NOT executed: GSKH:Process\t1234"}));
+    ScopedFakeProcessControl control;
+    EXPECT_EQ(run("GSKH:Process\t4321"),
+              (Lines{"[IPCServer] Executing command: GSKH:Process\t4321",
+                     "[IPCServer (Error)] Process 4321 is not the client's process (1234); its settings are left alone.",
+                     "[IPCServer] NOT executed: GSKH:Process\t4321"}));
+    EXPECT_TRUE(control.fake.calls.empty());
 }
 
 using DispatcherBadInput = DispatcherFixture;
@@ -280,9 +282,14 @@ TEST_F(DispatcherBadInput, NeverCrashesAndLogsEveryRefusedLine)
     } cases[] = {
         {"GSKH:TableItem\t" + longField + "\tsetPosition\t1,1", 1},
         {"GSKH:TableItem\t12\t" + longField, 1},
-        {"GSKH:WindowUpdater\t1\tnew\t1\t" + longField + "\tL\t0,0,10,10\t0", 1},
+        {"GSKH:WindowUpdater\t1\tnew\t1\t" + longField + "\tL\t0,0,10,10\t0", 0},
+        {"GSKH:WindowUpdater\t" + std::string(200000, '9') + "\tnew\t1\tname\tL\t0,0,10,10\t0", 1},
+        // An id that is no number reads as 0, as every integer field does.
+        {"GSKH:WindowUpdater\t" + longField + "\tnew\t1\tname\tL\t0,0,10,10\t0", 0},
         {binary + "\r\n" + binary, 2},
-        {"GSKH:TableItem\t\0\tnew\tTableItemGroupNL"s, 1},
+        {"GSKH:TableItem\t\0\tnew\tTableItemGroupNL"s, 0},
+        {"GSKH:TableItem\t1\0\tnew\tTableItemGroupNL"s, 0},
+        {"GSKH:TableItem\t1\tnew\tTableItemGroupNL\0"s, 1},
         {"\t\t\t\t", 1},
         {"GSKH:TableItem\t\t\t", 1},
         {"GSKH:Base\t" + longField, 0},
@@ -294,7 +301,7 @@ TEST_F(DispatcherBadInput, NeverCrashesAndLogsEveryRefusedLine)
     for (const Case& c : cases) {
         SetUp();
         const Lines lines = run(c.batch);
-        EXPECT_EQ(countStartingWith(lines, "[IPCServer] NOT executed: "), c.notExecuted) << c.batch.substr(0, 80);
+        EXPECT_EQ(countStartingWith(lines, "[IPCServer] NOT executed: "), c.notExecuted) << testing::PrintToString(c.batch.substr(0, 80));
         EXPECT_EQ(countStartingWith(lines, "[IPCServer (Error)]"), 0) << c.batch.substr(0, 80);
     }
 }

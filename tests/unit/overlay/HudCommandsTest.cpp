@@ -10,6 +10,8 @@
 #include "items/TableItemServerGroup.h"
 #include "items/TableItemServerMenu.h"
 #include "overlay/WindowUpdaterServer.h"
+#include "platform/ImageDecoder.h"
+#include "resources/BitmapManager.h"
 #include "platform/native/FakeProcessControl.h"
 #include "overlay/OverlayFixture.h"
 
@@ -238,10 +240,13 @@ TEST_F(HudCommandsTest, AddTableItemWaitsForTheCoverOnlyWhileOneCanCome)
             hud->addTableItem(item, 30);
             done = true;
         });
-        while (fake.tickCount() < 1100 && !done)
+        fake.setSleepAdvancesTicks(false); // the wait must not run out while this thread is slow
+        while (fake.sleepCount() < 5 && !done)
             std::this_thread::yield(); // let it wait a few rounds
+        EXPECT_FALSE(done);
         tick();
         command.join();
+        fake.setSleepAdvancesTicks(true);
         EXPECT_EQ(ids(hud), (std::vector<int>{-1, 1}));
         EXPECT_EQ(item->getTransparency(), 30);
     }
@@ -328,6 +333,21 @@ TEST_F(HudCommandsTest, CreationFailuresAreLogged)
 
     // Each new HUD tries the entry point again while it is missing.
     EXPECT_EQ(logLines("Unable to find UpdateLayeredWindow in user32 (GetLastError: 126)").size(), 2u);
+}
+
+TEST_F(HudCommandsTest, ACoverThatCannotBeSetUpIsTakenDownAgain)
+{
+    // Without an image decoder the menu icon cannot be made.
+    installImageDecoder(nullptr);
+    BitmapManager::instance().clear();
+    TableRef hud = newHud();
+    tick();
+    installNativePlatformForTesting();
+    ASSERT_EQ(fake.covers().size(), 1u);
+    EXPECT_FALSE(fake.window(fake.covers()[0]).exists);
+    EXPECT_EQ(hud->getCoverWindow(), 0u);
+    EXPECT_EQ(logLines("[WindowCoverCreator (Error)] Unable to set up table cover window: ").size(), 1u);
+    EXPECT_FALSE(hud->hud().canStillGetCover());
 }
 
 TEST_F(HudCommandsTest, WindowProcedureErrorsAreLoggedAndReported)

@@ -16,6 +16,7 @@
 #include "overlay/OverlayState.h"
 #include "platform/Canvas.h"
 #include "platform/native/FakeOverlayPlatform.h"
+#include "platform/native/NativePlatform.h"
 
 // An item that paints its whole rectangle in one colour, or throws from a chosen operation.
 class SolidItem : public TableItemServer {
@@ -71,6 +72,7 @@ protected:
                    (std::string("overlay-") + info->test_suite_name() + "-" + info->name() + ".log");
         std::filesystem::remove(logPath_);
         setLogFile(logPath_.string());
+        installNativePlatformForTesting();
         installOverlayPlatform(&fake);
         frame = std::make_unique<HudWindowMain>(nullptr);
     }

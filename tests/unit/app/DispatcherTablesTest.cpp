@@ -1,0 +1,131 @@
+#include <string>
+#include <vector>
+
+#include "app/DispatcherFixture.h"
+#include "overlay/TableHud.h"
+
+using Lines = std::vector<std::string>;
+
+class DispatcherTables : public DispatcherFixture {
+protected:
+    void SetUp() override
+    {
+        DispatcherFixture::SetUp();
+        window_ = windows_.addTable({100, 100}, {640, 480});
+    }
+
+    std::string newTableLine(int id, const std::string& rectangle = "640,0,640,480")
+    {
+        return "GSKH:WindowUpdater\t" + std::to_string(id) + "\tnew\t" + std::to_string(window_) +
+               "\tStars\tsixmax\t" + rectangle + "\t0";
+    }
+
+    std::vector<int> itemIds(int table)
+    {
+        std::vector<int> ids;
+        for (const ItemRef& item : dispatcher_->tableObject(table)->hud().itemsSnapshot())
+            ids.push_back(item->getId());
+        return ids;
+    }
+
+    WindowHandle window_ = 0;
+};
+
+TEST_F(DispatcherTables, NewCreatesStoresAndPauses)
+{
+    EXPECT_EQ(outcomeOf(newTableLine(3)), "ok");
+    const TableRef table = dispatcher_->tableObject(3);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->getId(), 3);
+    EXPECT_EQ(table->getTableWindow(), window_);
+    EXPECT_EQ(table->getLayout(), "sixmax");
+    EXPECT_EQ(sleptMilliseconds(), 10);
+    EXPECT_EQ(dispatcher_->tableObjectCount(), 50);
+
+    // "new" on a set entry replaces the table.
+    run(newTableLine(3));
+    EXPECT_NE(dispatcher_->tableObject(3).raw(), table.raw());
+
+    run(newTableLine(120));
+    EXPECT_EQ(dispatcher_->tableObjectCount(), 200);
+    EXPECT_TRUE(dispatcher_->tableObject(120));
+
+    struct Case {
+        std::string line, outcome;
+    } cases[] = {
+        {newTableLine(-1), "error: Trying to access a negative index"},
+        {newTableLine(5, "1,2,3"), "error: Trying to access an index outsize of array (3 when array is only 3)"},
+        {newTableLine(kIdLimit), "not"},
+        {"GSKH:WindowUpdater\t5\tnew\t1\tStars\tsixmax\t0,0,1,1", "not"},
+        {"GSKH:WindowUpdater\t5\tnew\t1\tStars\tsixmax\t0,0,1,1\t0\textra", "not"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        EXPECT_EQ(outcomeOf(c.line), c.outcome) << c.line;
+        EXPECT_FALSE(dispatcher_->tableObject(5));
+    }
+}
+
+TEST_F(DispatcherTables, RowsReachTheTableWithTheirExactArgumentCounts)
+{
+    run(newTableLine(3) + "\r\nGSKH:TableItem\t12\tnew\tTableItemGroupNL\r\nGSKH:TableItem\t13\tnew\tTableItemGroupNL");
+    frame_->onTimer();
+    struct Case {
+        std::string rest, outcome;
+    } cases[] = {
+        {"addTableItem\t12\t80", "ok"},
+        {"addTableItem\t13\t0", "ok"},
+        {"addTableItem\t12", "not"},
+        {"showTableItem\t12", "ok"},
+        {"hideTableItem\t12", "ok"},
+        {"hideTableItem\t7\t8", "not"},
+        {"setLayout\t'fullring'", "ok"},
+        {"setLayout", "not"},
+        {"refresh", "ok"},
+        {"refresh\tnow", "not"},
+        {"setMenuItemPos\t5,6", "ok"},
+        {"hand\ta\tb\tc\td", "ok"},
+        {"hand\ta\tb\tc", "not"},
+        {"removeTableItem\t13", "ok"},
+        {"unknownMethod", "not"},
+        {"hideTableItem\t6000", "error: Trying to access an index outsize of array (6000 when array is only 5000)"},
+        {"showTableItem\t-1", "error: Trying to access a negative index"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(outcomeOf("GSKH:WindowUpdater\t3\t" + c.rest), c.outcome) << c.rest;
+
+    EXPECT_EQ(itemIds(3), (std::vector<int>{-1, 12}));
+    EXPECT_EQ(dispatcher_->tableItem(12)->getTransparency(), 80);
+    EXPECT_EQ(dispatcher_->tableObject(3)->getLayout(), "fullring");
+
+    freshDispatcher();
+    run(newTableLine(3) + "\r\nGSKH:TableItem\t12\tnew\tTableItemGroupNL\r\nGSKH:WindowUpdater\t3\taddTableItem\t12\t0");
+    EXPECT_EQ(outcomeOf("GSKH:WindowUpdater\t3\tremoveAllTableItems"), "ok");
+    EXPECT_EQ(itemIds(3), (std::vector<int>{-1}));
+    EXPECT_EQ(outcomeOf("GSKH:WindowUpdater\t3\tstop"), "ok");
+}
+
+TEST_F(DispatcherTables, RowsNeedASetTableAndDeleteDropsIt)
+{
+    run(newTableLine(3));
+    const TableRef held = dispatcher_->tableObject(3);
+    struct Case {
+        std::string line, outcome;
+    } cases[] = {
+        {"GSKH:WindowUpdater\t4\trefresh", "not"},
+        {"GSKH:WindowUpdater\t60\trefresh", "not"},
+        {"GSKH:WindowUpdater\t-3\trefresh", "not"},
+        {"GSKH:WindowUpdater\t4\tdelete", "ok"},
+        {"GSKH:WindowUpdater\t60\tdelete", "silent"},
+        {"GSKH:WindowUpdater\t3\tdelete\tx", "ok"},
+        {"GSKH:WindowUpdater\t3\trefresh", "not"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(outcomeOf(c.line), c.outcome) << c.line;
+    EXPECT_FALSE(dispatcher_->tableObject(3));
+
+    // An error in the middle of a batch drops the lines after it.
+    run(newTableLine(3) + "\r\nGSKH:WindowUpdater\t3\thideTableItem\t6000\r\nGSKH:Base\t5");
+    EXPECT_EQ(dispatcher_->itemBase(), 0);
+    EXPECT_TRUE(dispatcher_->tableObject(3));
+}
