@@ -1,24 +1,51 @@
-// Feeds arbitrary bytes to the dispatcher as one batch; state carries over
-// between inputs, as it does between the client's batches.
+// Feeds arbitrary bytes to a fresh dispatcher as one batch. Tables get a fake
+// window system and a main frame whose tick runs after the batch; the fake
+// keeps every repaint, so it is made anew for each input.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "app/CommandDispatcher.h"
+#include "app/HudWindowMain.h"
+#include "platform/native/FakeOverlayPlatform.h"
+#include "platform/native/NativePlatform.h"
+
+namespace {
+
+struct World {
+    World()
+    {
+        installNativePlatformForTesting();
+        installOverlayPlatform(&windows);
+        windows.addTable({0, 0}, {800, 600});
+        dispatcher.setSleeper([](int) {});
+    }
+
+    ~World()
+    {
+        // The tables shut their covers down through the window system: before it goes.
+        dispatcher.releaseAll();
+        frame.onTimer();
+        installOverlayPlatform(nullptr);
+    }
+
+    FakeOverlayPlatform windows;
+    HudWindowMain frame{nullptr};
+    CommandDispatcher dispatcher;
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CommandDispatcher* dispatcher = [] {
-        auto* created = new CommandDispatcher;
-        created->setSleeper([](int) {});
-        return created;
-    }();
+    World world;
     std::string batch(reinterpret_cast<const char*>(data), size);
     // Naming a log directory would create files wherever the input points.
     for (size_t at = batch.find("Directory"); at != std::string::npos; at = batch.find("Directory", at))
         batch[at] = 'd';
     bool executed = false;
     bool stop = false;
-    dispatcher->executeText(batch, executed, stop);
+    world.dispatcher.executeText(batch, executed, stop);
+    world.frame.onTimer();
     return 0;
 }

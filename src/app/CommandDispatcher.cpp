@@ -40,7 +40,7 @@ CommandDispatcher::~CommandDispatcher() = default;
 
 void CommandDispatcher::releaseAll()
 {
-    // Tables first: they hold items of their own and still need their covers' items when they go.
+    // Tables first: a table shutting its cover down may still touch the items it shows.
     tableObjects_ = Array<TableRef>();
     tableItems_ = Array<ItemRef>();
 }
