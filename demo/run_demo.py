@@ -38,12 +38,13 @@ def make_data(data):
     assetgen = REPO / "build" / "native" / "tools" / "assetgen" / "assetgen"
     subprocess.run([str(assetgen), str(data)], check=True)
 
-    # The loose-passive player's badge: a small rounded tag with a fish-like stripe.
+    # The loose-passive player's badge: a small orange fish.
     def badge(x, y):
-        inside = (x - 7) ** 2 / 64 + (y - 5) ** 2 / 30 <= 1.0 or (x >= 13 and abs(y - 5) <= (x - 11) // 1 - 1)
-        if not inside or x > 17:
-            return (0, 0, 0, 0)
-        return (255, 200, 40, 255) if (y + x // 3) % 4 else (240, 120, 20, 255)
+        body = ((x - 6.5) / 6.5) ** 2 + ((y - 5) / 4.5) ** 2 <= 1
+        tail = 12 <= x <= 17 and abs(y - 5) <= (x - 12) * 0.9
+        if (x - 3) ** 2 + (y - 4) ** 2 <= 1:
+            return (40, 20, 10, 255)
+        return (255, 150, 30, 255) if body or tail else (0, 0, 0, 0)
     write_png(data / "Data" / "Images" / "Demo" / "fish.png", 18, 11, badge)
 
 
@@ -82,7 +83,7 @@ def main():
         session.start_hud("--quiet-pings", "--escape-tabs")
         session.send(script_lines(session.hwnd, data))
         session.wait_for("echo hud-ready", 180)
-        time.sleep(2.5)  # the cover repaints on its next tick
+        time.sleep(4)  # the cover repaints on its next tick
         save_cover(env.screenshot(), session, OUT / "demo.png")
         print("wrote", OUT / "demo.png")
 

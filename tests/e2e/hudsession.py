@@ -4,9 +4,13 @@ item checks and by the demo; see README.md for the harness underneath."""
 
 import queue
 import re
+import shutil
 import subprocess
+import tempfile
 import threading
 import time
+
+from pathlib import Path
 
 import harness
 
@@ -21,25 +25,35 @@ class TableSession:
         self.hwnd = None
         self.client = None  # the table's client origin on the screen
         self.output = []    # everything hudctl printed, line by line
+        self._folder = None
         self._lines = queue.Queue()
 
     # -- the table -------------------------------------------------------------------
 
-    def start_table(self, x, y, width, height, colour="208040", title="Test Table"):
+    def start_table(self, x, y, width, height, colour="208040", title="Test Table", timeout=180):
+        """Starts the table; its state lines go to an info file (a GUI program's standard
+        output is not dependable under Wine) and control lines to a control file."""
+        folder = Path(tempfile.mkdtemp(prefix="hud-table-"))
+        self._folder = folder
+        self.info = folder / "table-info.txt"
+        self.control = folder / "table-control.txt"
+        self.control.write_text("")
         exe = harness.program("testtable.exe")
         self.table = self.env.wine(exe, "--title", title, "--x", x, "--y", y, "--width", width, "--height", height,
-                                   "--colour", colour, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL, text=True)
-        deadline = time.monotonic() + 60
+                                   "--colour", colour, "--control", harness.win_path(self.control),
+                                   "--info", harness.win_path(self.info), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            line = self.table.stdout.readline()
-            if not line:
-                break
-            match = READY.search(line)
+            text = self.info.read_text(errors="replace") if self.info.is_file() else ""
+            match = READY.search(text)
             if match:
                 self.hwnd = int(match.group(1))
                 self.client = (int(match.group(2)), int(match.group(3)))
                 return self.hwnd
+            if self.table.poll() is not None:
+                break
+            time.sleep(0.1)
         raise RuntimeError("the test table did not report its window")
 
     # -- the HUD through hudctl ------------------------------------------------------------
@@ -101,12 +115,14 @@ class TableSession:
             except subprocess.TimeoutExpired:
                 self.hud.kill()
         if self.table is not None and self.table.poll() is None:
+            with self.control.open("a") as control:
+                control.write("close\n")
             try:
-                self.table.stdin.write("close\n")
-                self.table.stdin.flush()
-                self.table.wait(timeout=10)
-            except (BrokenPipeError, OSError, subprocess.TimeoutExpired):
+                self.table.wait(timeout=20)
+            except subprocess.TimeoutExpired:
                 self.table.kill()
+        if self._folder is not None:
+            shutil.rmtree(self._folder, True)
 
     # -- the screen ---------------------------------------------------------------------
 

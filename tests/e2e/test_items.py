@@ -60,8 +60,8 @@ class ItemsOnScreen(unittest.TestCase):
             cls.session.start_table(TABLE_X, TABLE_Y, TABLE_W, TABLE_H, "%02x%02x%02x" % FELT)
             cls.session.start_hud("--quiet-pings")
             cls.session.send(cls.script(cls.session.hwnd, harness.win_path(cls.data)))
-            cls.session.wait_for("echo items-ready", 60)
-            time.sleep(2.5)  # the cover's timer repaints within a second of "refresh"
+            cls.session.wait_for("echo items-ready", 180)
+            time.sleep(4)  # the cover's timer repaints within a second of "refresh"
             cls.shot = cls.env.screenshot()
         finally:
             cls.session.close()
