@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the native core with its tests and the Windows programs.
-#   scripts/build.sh [native|sanitize|win|all]   (default: all)
+#   scripts/build.sh [native|sanitize|win|win64|all]   (default: all; all leaves out win64)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -19,10 +19,18 @@ build_win() {
   cmake --build build/win -j"$jobs"
 }
 
+# The Windows programs built for x64, only to run the Windows tests under the
+# 64-bit Wine on kernels that cannot run 32-bit code; what ships is build/win.
+build_win64() {
+  cmake -S . -B build/win64 -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64-posix.cmake >/dev/null
+  cmake --build build/win64 -j"$jobs"
+}
+
 case "$what" in
   native) build_native ;;
   sanitize) build_sanitize ;;
   win) build_win ;;
+  win64) build_win64 ;;
   all) build_native; build_sanitize; build_win ;;
-  *) echo "usage: $0 [native|sanitize|win|all]" >&2; exit 2 ;;
+  *) echo "usage: $0 [native|sanitize|win|win64|all]" >&2; exit 2 ;;
 esac

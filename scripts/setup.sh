@@ -8,6 +8,9 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libstb-dev
   g++-mingw-w64-i686-posix
   wine wine32:i386
+  # For kernels that cannot run 32-bit code: the Windows tests then run as a
+  # 64-bit build under the 64-bit Wine (see scripts/wine-env.sh).
+  g++-mingw-w64-x86-64-posix wine64
   xvfb xdotool x11-apps x11-utils imagemagick python3
   fonts-wine fonts-liberation
 )

@@ -9,21 +9,26 @@ root=$PWD
 bash scripts/setup.sh
 bash scripts/build.sh all
 
+# The 32-bit Wine needs a kernel that runs 32-bit programs. Where it cannot, the
+# Windows tests run as the x64 build under the 64-bit Wine (scripts/wine-env.sh
+# makes the same choice and names the folder in HUD_WIN_BUILD).
+if [ "$(bash scripts/wine-arch.sh)" = win32 ]; then
+  export HUD_WIN_BUILD=build/win
+else
+  echo "This kernel cannot run 32-bit programs: the Windows tests run as the x64 build under the 64-bit Wine."
+  bash scripts/build.sh win64
+  export HUD_WIN_BUILD=build/win64 HUD_WINEARCH=win64
+  hud_wine_bin=$(mktemp -d)
+  trap 'rm -rf "$hud_wine_bin"' EXIT
+  bash scripts/wine64-shims.sh "$hud_wine_bin"
+  export PATH="$hud_wine_bin:$PATH"
+fi
+
 passed=0
 failed=0
-skipped=0
 record() { # name status
   if [ "$2" -eq 0 ]; then passed=$((passed + 1)); echo "PASS: $1"; else failed=$((failed + 1)); echo "FAIL: $1"; fi
 }
-skip() { # name reason
-  skipped=$((skipped + 1)); echo "SKIPPED: $1: $2"
-}
-
-# The Windows programs are 32-bit, and so is the Wine that runs them. Some kernels
-# are built or booted without 32-bit support (ia32 emulation off), and nothing in
-# user space can switch it on; there the Wine steps cannot run at all.
-wine_can_run() { /usr/lib/wine/wine --version >/dev/null 2>&1; }
-no_wine_reason="this kernel cannot run 32-bit programs, so Wine cannot start"
 
 set +e
 ctest --test-dir build/native --output-on-failure --timeout 120 -j"$(nproc)"
@@ -31,30 +36,20 @@ record "native unit tests" $?
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 build/sanitize/tests/unit/unit_tests --gtest_brief=1
 record "native unit tests under ASan/UBSan" $?
 
-if ! wine_can_run; then
-  skip "Windows tests under Wine" "$no_wine_reason"
-else
-  (
-    . scripts/wine-env.sh
-    status=0
-    if [ -x build/win/tests/win32/win32_tests.exe ]; then
-      timeout 300 wine build/win/tests/win32/win32_tests.exe --gtest_brief=1 </dev/null || status=1
-    fi
-    exit $status
-  )
-  record "Windows tests under Wine" $?
-fi
+(
+  . scripts/wine-env.sh
+  tests="$HUD_WIN_BUILD/tests/win32/win32_tests.exe"
+  [ -x "$tests" ] || { echo "missing $tests" >&2; exit 1; }
+  timeout 300 wine "$tests" --gtest_brief=1 </dev/null
+)
+record "Windows tests under Wine" $?
 
-if ! compgen -G "tests/e2e/test_*.py" >/dev/null; then
-  :
-elif ! wine_can_run; then
-  skip "end-to-end tests under Wine" "$no_wine_reason"
-else
+if compgen -G "tests/e2e/test_*.py" >/dev/null; then
   timeout 1800 python3 -m unittest discover -s tests/e2e -p 'test_*.py' -v
   record "end-to-end tests under Wine" $?
 fi
 set -e
 
 echo
-echo "$passed passed, $failed failed, $skipped skipped"
+echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

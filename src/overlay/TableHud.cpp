@@ -13,6 +13,7 @@
 #include "overlay/OverlayState.h"
 #include "overlay/WindowCoverCreator.h"
 #include "platform/Canvas.h"
+#include "platform/GuiPump.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/ProcessControl.h"
 
@@ -378,9 +379,17 @@ void TableHud::update()
     if (!step.owns_lock()) {
         if (!gone_.load())
             return; // another thread is running the step; the next tick follows up
-        // The owner's destruction must see its shutdown through: wait for the other step.
-        for (int i = 0; i < 50 && !step.try_lock(); ++i)
-            overlayPlatform().sleepMs(10);
+        // The owner's destruction must see its shutdown through: wait for the
+        // other step. That step may be inside a window call that the GUI thread
+        // has to answer, so a GUI thread waits dispatching sent messages.
+        OverlayPlatform& platform = overlayPlatform();
+        const bool onGuiThread = platform.isGuiThread();
+        for (int i = 0; i < 50 && !step.try_lock(); ++i) {
+            if (onGuiThread)
+                GuiPump::waitDispatchingSent(10);
+            else
+                platform.sleepMs(10);
+        }
         if (!step.owns_lock())
             return;
     }

@@ -18,7 +18,10 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
-BUILD = REPO / "build" / "win"
+# scripts/test.sh names another build (and Wine architecture) where the kernel
+# cannot run 32-bit programs: the x64 build under the 64-bit Wine.
+BUILD = REPO / os.environ.get("HUD_WIN_BUILD", "build/win")
+WINEARCH = os.environ.get("HUD_WINEARCH", "win32")
 FONTS = Path("/usr/share/wine/fonts")
 KEEP_ALIVE = "-1\tPing\tPing"
 
@@ -46,7 +49,8 @@ class WineEnvironment:
     """An Xvfb display and a 32-bit Wine prefix used only by these tests."""
 
     def __init__(self, prefix=None):
-        default = Path.home() / ".cache" / "glimmerstackhud" / ("wineprefix-e2e-" + REPO.name)
+        default = Path.home() / ".cache" / "glimmerstackhud" / ("wineprefix-e2e-" + REPO.name
+                                                                + ("-win64" if WINEARCH == "win64" else ""))
         self.prefix = Path(prefix or os.environ.get("HUD_E2E_WINEPREFIX") or default)
         self.display = None
         self._xvfb = None
@@ -83,7 +87,7 @@ class WineEnvironment:
         return self._start_wine()
 
     def _start_wine(self):
-        self.env = dict(os.environ, WINEARCH="win32", WINEDEBUG=os.environ.get("WINEDEBUG", "-all"),
+        self.env = dict(os.environ, WINEARCH=WINEARCH, WINEDEBUG=os.environ.get("WINEDEBUG", "-all"),
                         WINEPREFIX=str(self.prefix), DISPLAY=self.display)
         self.prefix.mkdir(parents=True, exist_ok=True)
         # The persistent server comes before wineboot: "wineserver -p" fails while a

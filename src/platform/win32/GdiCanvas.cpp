@@ -1,0 +1,106 @@
+#include "platform/win32/GdiCanvas.h"
+
+#include <algorithm>
+
+#include "core/Format.h"
+#include "core/Log.h"
+#include "platform/win32/GdiFonts.h"
+
+namespace {
+
+PixelView makeDib(detail::OwnedDib& dib, int width, int height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    dib.dc = MemoryDc(nullptr);
+    if (!dib.dc || width == 0 || height == 0)
+        return PixelView{};
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    dib.bitmap = GdiObject<HBITMAP>(CreateDIBSection(dib.dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!dib.bitmap || !bits) {
+        writeLog("GdiCanvas (Error)",
+                 formatText("CreateDIBSection %dx%d failed (error %lu)", width, height, GetLastError()));
+        dib.bitmap.reset();
+        return PixelView{};
+    }
+    dib.bits = static_cast<uint32_t*>(bits);
+    std::fill(dib.bits, dib.bits + static_cast<size_t>(width) * height, 0u);
+    dib.previousBitmap = SelectObject(dib.dc.get(), dib.bitmap.get());
+    return PixelView{dib.bits, width, height, false};
+}
+
+} // namespace
+
+GdiCanvas::GdiCanvas(int width, int height) : Canvas(makeDib(*this, width, height)), dc_(OwnedDib::dc.get())
+{
+    onFontChanged();
+}
+
+GdiCanvas::GdiCanvas(HDC memoryDc, PixelView pixels) : Canvas(pixels), dc_(memoryDc) { onFontChanged(); }
+
+GdiCanvas::~GdiCanvas()
+{
+    if (dc_ && previousFont_)
+        SelectObject(dc_, previousFont_);
+    if (OwnedDib::dc && previousBitmap)
+        SelectObject(OwnedDib::dc.get(), previousBitmap);
+}
+
+void GdiCanvas::onFontChanged()
+{
+    if (!dc_)
+        return;
+    HGDIOBJ previous = SelectObject(dc_, gdiFont(font()));
+    if (!previousFont_)
+        previousFont_ = previous;
+}
+
+void GdiCanvas::prepareText()
+{
+    SetBkMode(dc_, TRANSPARENT);
+    SetTextColor(dc_, static_cast<COLORREF>(textColour().value & 0xFFFFFF));
+}
+
+Size GdiCanvas::textExtent(std::string_view text)
+{
+    SIZE size{};
+    if (!dc_ || text.empty() || !GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &size))
+        return Size{};
+    return Size{size.cx, size.cy};
+}
+
+Size GdiCanvas::wideCharExtent(char16_t character)
+{
+    const wchar_t wide = static_cast<wchar_t>(character);
+    SIZE size{};
+    if (!dc_ || !GetTextExtentPoint32W(dc_, &wide, 1, &size))
+        return Size{};
+    return Size{size.cx, size.cy};
+}
+
+void GdiCanvas::drawText(std::string_view text, Point topLeft)
+{
+    if (!isValid() || text.empty())
+        return;
+    prepareText();
+    TextOutA(dc_, topLeft.x, topLeft.y, text.data(), static_cast<int>(text.size()));
+    // The next fill or bitmap writes the pixels directly: GDI's batch must land first.
+    GdiFlush();
+}
+
+void GdiCanvas::drawWideChar(char16_t character, Point topLeft)
+{
+    if (!isValid())
+        return;
+    const wchar_t wide = static_cast<wchar_t>(character);
+    prepareText();
+    TextOutW(dc_, topLeft.x, topLeft.y, &wide, 1);
+    GdiFlush();
+}
