@@ -21,6 +21,7 @@
 #include "platform/win32/DdeServer.h"
 #include "platform/win32/Win32GuiPump.h"
 #include "platform/win32/Win32OverlayPlatform.h"
+#include "platform/win32/Win32Platform.h"
 #include "platform/win32/Win32ProcessControl.h"
 #include "platform/win32/Win32SharedArea.h"
 
@@ -78,6 +79,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         installWin32GuiPump();
         installWin32ProcessControl();
         installWin32OverlayPlatform();
+        installWin32PlatformServices();
         status = runHud(instance);
         BitmapManager::instance().clear();
     } catch (const std::exception& error) {
