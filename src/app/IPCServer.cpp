@@ -108,6 +108,8 @@ void IPCServer::executeCommands(bool& executed, bool& stop)
 void IPCServer::entry()
 {
     try {
+        if (threadStart_)
+            threadStart_();
         writeLog("IPCServer", "Starting thread...");
         bool executed = false;
         bool stop = false;

@@ -44,6 +44,9 @@ public:
     // Asks the command thread to end and waits for it; safe to call when none runs.
     void stopWorker();
 
+    // Runs first on every command thread (the Win32 program installs the fault translator).
+    void setThreadStartHook(void (*hook)()) { threadStart_ = hook; }
+
     // For tests: the connection's timings for the next connection made.
     void setConnectionTimingForTesting(const IPCServerConnection::Timing& timing) { timing_ = timing; }
 
@@ -54,6 +57,7 @@ private:
 
     BatchHandler handler_;
     std::function<int()> executedCount_;
+    void (*threadStart_)() = nullptr;
 
     std::mutex connectionLock_;
     std::shared_ptr<IPCServerConnection> connection_;

@@ -94,7 +94,9 @@ class WineEnvironment:
         # lingering server of the prefix is alive, as it is right after wineboot.
         self._quiet(["wineserver", "-p"], timeout=60)
         if not (self.prefix / "system.reg").is_file():
-            self._quiet(["wineboot", "-i"], timeout=900)
+            # No Mono or Gecko: their installers would wait for a person to answer.
+            boot = dict(self.env, WINEDLLOVERRIDES="mscoree,mshtml=")
+            self._quiet(["wineboot", "-i"], timeout=900, env=boot)
             # An unhandled exception would otherwise open winedbg's dialog and hang the run.
             self._quiet(["wine", "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog",
                          "/t", "REG_DWORD", "/d", "0", "/f"], timeout=600)
@@ -132,9 +134,9 @@ class WineEnvironment:
             self._xvfb = None
         self.env = None
 
-    def _quiet(self, args, timeout, check=False):
+    def _quiet(self, args, timeout, check=False, env=None):
         try:
-            subprocess.run(args, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            subprocess.run(args, env=env or self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=timeout, check=check)
         except subprocess.TimeoutExpired:
             pass

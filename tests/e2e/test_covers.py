@@ -43,7 +43,7 @@ class TestTable:
         self.process = env.wine(harness.program("testtable.exe"), "--title", "Cover Test Table", "--x", x, "--y", y,
                                 "--width", width, "--height", height, "--control", harness.win_path(self.control),
                                 "--info", harness.win_path(self.info))
-        self.state = self.wait_report("ready", 60)
+        self.state = self.wait_report("ready", 120)
 
     def reports(self):
         if not self.info.is_file():

@@ -13,6 +13,7 @@
 #include "app/CommandDispatcher.h"
 #include "app/HudWindowMain.h"
 #include "app/IPCServer.h"
+#include "core/FaultTranslator.h"
 #include "core/Log.h"
 #include "resources/BitmapManager.h"
 #include "core/ThreadIdentity.h"
@@ -20,6 +21,7 @@
 #include "platform/win32/DdeServer.h"
 #include "platform/win32/Win32GuiPump.h"
 #include "platform/win32/Win32OverlayPlatform.h"
+#include "platform/win32/Win32Platform.h"
 #include "platform/win32/Win32ProcessControl.h"
 #include "platform/win32/Win32SharedArea.h"
 
@@ -34,6 +36,7 @@ int runHud(HINSTANCE instance)
     auto server = std::make_unique<IPCServer>(
         [commands](const std::string& text, bool& executed, bool& stop) { commands->executeText(text, executed, stop); },
         [commands] { return static_cast<int>(commands->executedCount()); });
+    server->setThreadStartHook(&installExceptionTranslator);
     auto frame = std::make_unique<HudWindowMain>(server.get());
     auto dde = std::make_unique<DdeServer>(*server);
     dde->setPartnerListener(&recordPartner);
@@ -69,12 +72,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     int status = 1;
     try {
         ThreadIdentity::setMainThread();
+        installExceptionTranslator();
         std::srand(static_cast<unsigned>(std::time(nullptr)));
         timeBeginPeriod(1);
         installWin32SharedAreaProvider();
         installWin32GuiPump();
         installWin32ProcessControl();
         installWin32OverlayPlatform();
+        installWin32PlatformServices();
         status = runHud(instance);
         BitmapManager::instance().clear();
     } catch (const std::exception& error) {

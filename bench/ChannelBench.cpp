@@ -1,0 +1,69 @@
+// The command thread's exchange through the shared areas (in-memory fake): an
+// idle poll, a poll that takes a full client area, and one that writes a full
+// server area of outgoing lines.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "app/IPCServerConnection.h"
+#include "core/Format.h"
+#include "platform/native/FakeSharedArea.h"
+
+namespace {
+
+struct Channel {
+    FakeSharedAreas& areas = FakeSharedAreas::install();
+    std::shared_ptr<FakeSharedAreas::Region> client =
+        areas.create(IPCServerConnection::clientAreaName, IPCServerConnection::areaSize);
+    IPCServerConnection connection;
+
+    Channel()
+    {
+        connection.setTiming({0, 1, 0});
+        connection.pollCommands();
+    }
+    std::shared_ptr<FakeSharedAreas::Region> server() { return areas.find(IPCServerConnection::serverAreaName); }
+};
+
+void BM_IdlePoll(benchmark::State& state)
+{
+    Channel channel;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(channel.connection.pollCommands());
+}
+BENCHMARK(BM_IdlePoll);
+
+void BM_PollFullClientArea(benchmark::State& state)
+{
+    Channel channel;
+    std::string batch;
+    while (batch.size() < IPCServerConnection::areaSize - 64)
+        batch += "GSKH:TableItemText\t17\tsetText\t12.5\r\n";
+    for (auto _ : state) {
+        state.PauseTiming();
+        FakeSharedAreas::setText(*channel.client, batch);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(channel.connection.pollCommands());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(batch.size()));
+}
+BENCHMARK(BM_PollFullClientArea);
+
+void BM_WriteFullServerArea(benchmark::State& state)
+{
+    Channel channel;
+    const std::string line = "12\tTableItem\tsetPosition\t130,245";
+    const int lines = IPCServerConnection::areaSize / static_cast<int>(line.size() + 2);
+    for (auto _ : state) {
+        state.PauseTiming();
+        FakeSharedAreas::setText(*channel.server(), "");
+        for (int i = 0; i < lines; ++i)
+            channel.connection.queueOutgoing(line);
+        state.ResumeTiming();
+        channel.connection.pollCommands();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * lines);
+}
+BENCHMARK(BM_WriteFullServerArea);
+
+} // namespace
