@@ -109,9 +109,12 @@ def main():
         session.close()
         if env is not harness._shared:
             env.stop()
-    print("message lines the client received:")
-    for line in session.received():
+    lines = session.received()
+    print("message lines the client received (keep-alives left out):")
+    for line in lines:
         print("  " + line.replace("\t", "\\t"))
+    if not lines:
+        print("  none: the click and the drag reached no item (is pointer input on covers built?)")
 
 
 if __name__ == "__main__":
