@@ -60,9 +60,13 @@ class WineEnvironment:
 
     # -- life cycle ------------------------------------------------------------------
 
-    def start(self):
+    def start(self, display=None):
+        """Starts Xvfb and the prefix; with display (for example the user's ":0"), no Xvfb."""
         if self.env is not None:
             return self
+        if display:
+            self.display = display
+            return self._start_wine()
         read_end, write_end = os.pipe()
         self._xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
@@ -80,7 +84,9 @@ class WineEnvironment:
             self.stop()
             raise RuntimeError("Xvfb did not report a display")
         self.display = ":" + number.decode().strip()
+        return self._start_wine()
 
+    def _start_wine(self):
         self.env = dict(os.environ, WINEARCH=WINEARCH, WINEDEBUG=os.environ.get("WINEDEBUG", "-all"),
                         WINEPREFIX=str(self.prefix), DISPLAY=self.display)
         self.prefix.mkdir(parents=True, exist_ok=True)

@@ -3,6 +3,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/TextBackend.h"
 #include "platform/native/NativePlatform.h"
@@ -146,4 +148,26 @@ TEST_F(FontManagerTest, MeasuresFontsThatDidNotComeFromTheCacheWholeEveryTime)
     const Font sameValues{9, 74, 90, 92, false, "Tahoma"};
     EXPECT_EQ(FontManager::instance().measureText(sameValues, "ab").height, 14);
     EXPECT_EQ(log.lines().size(), 2u);
+}
+
+TEST_F(FontManagerTest, ThreadsAskingForTheSameFontShareOneCompleteEntry)
+{
+    std::vector<std::thread> threads;
+    std::vector<Size> results(4);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round) {
+                const Font font = FontManager::instance().getFont(11, 74, 90, 90, false, "Tahoma");
+                results[t] = FontManager::instance().measureText(font, "AKQ 9%");
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(FontManager::instance().fontCount(), 1u);
+    EXPECT_EQ(backend.calls["A"], 1) << "the sample is measured once, by one thread";
+    const auto e = RecordingBackend::extentOf;
+    const Size expected{e('A').width + e('K').width + e('Q').width + e(' ').width + e('9').width + e('%').width, 10};
+    for (const Size& size : results)
+        EXPECT_EQ(size, expected);
 }
