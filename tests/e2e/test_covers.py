@@ -7,6 +7,7 @@ only makes the tests slower, and every wait is bounded.
 """
 
 import re
+import subprocess
 import threading
 import time
 import unittest
@@ -21,6 +22,8 @@ TABLE_RGB = (0x20, 0x80, 0x40)
 # The statistic's background: the client's colour 0xFF0000 has blue in its third byte.
 ITEM_RGB = (0, 0, 255)
 TICK_S = 1.0
+MARGIN = 50
+COVER_TITLE = "Glimmerstack3TableCover"
 
 
 def table_line(table_id, hwnd, rectangle="640,0,640,480"):
@@ -77,13 +80,40 @@ class TestTable:
         return self.state
 
 
+def is_item_blue(pixel):
+    # Opaque blue; the display path may round the premultiplied channels by one.
+    return pixel[2] >= 250 and pixel[0] <= 2 and pixel[1] <= 2
+
+
 def count_pixels(shot, rgb, left, top, width, height):
+    """Pixels of colour rgb (item blue within its rounding) in the box, clipped to the screen."""
+    match = is_item_blue if rgb == ITEM_RGB else (lambda pixel: pixel == rgb)
     count = 0
     for y in range(max(top, 0), min(top + height, shot.height)):
         for x in range(max(left, 0), min(left + width, shot.width)):
-            if shot.pixel(x, y) == rgb:
+            if match(shot.pixel(x, y)):
                 count += 1
     return count
+
+
+def cover_windows(env):
+    """The covers as the X server sees them: [{x, y, w, h, mapped, shape}], shape being the
+    extents (x, y, w, h) of the cover's drawn region relative to the cover, or None."""
+    def run(*args):
+        return subprocess.run(list(args), env=env.env, capture_output=True, text=True, timeout=60).stdout
+
+    covers = []
+    for line in run("xwininfo", "-root", "-tree").splitlines():
+        match = re.match(r'\s*(0x[0-9a-f]+) "%s":.*\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s' % COVER_TITLE, line + " ")
+        if not match:
+            continue
+        info = run("xwininfo", "-id", match.group(1), "-shape")
+        shape = re.search(r"Window shape extents:\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", info)
+        w, h, x, y = map(int, match.groups()[1:])
+        covers.append({"x": x, "y": y, "w": w, "h": h, "mapped": "IsViewable" in info,
+                       "shape": (int(shape.group(3)), int(shape.group(4)), int(shape.group(1)),
+                                 int(shape.group(2))) if shape else None})
+    return covers
 
 
 class CoverTest(unittest.TestCase):
@@ -128,6 +158,19 @@ class CoverTest(unittest.TestCase):
             time.sleep(0.2)
         self.fail("%s: not within %.1f s" % (what, timeout))
 
+    def the_cover(self):
+        covers = cover_windows(self.env)
+        self.assertEqual(len(covers), 1, covers)
+        return covers[0]
+
+    def assert_cover_over(self, table, width, height):
+        """One cover at the table's client origin minus the margin, the margin wider all
+        round, drawn only where its items are (the rest fully transparent)."""
+        self.wait_for(lambda: [(c["x"], c["y"], c["w"], c["h"]) for c in cover_windows(self.env)]
+                      == [(table.state["x"] - MARGIN, table.state["y"] - MARGIN, width + 2 * MARGIN,
+                           height + 2 * MARGIN)], 6 * TICK_S, "the cover over the table")
+        return self.the_cover()
+
     def test_cover_tracks_the_table_and_goes_with_it(self):
         directory = harness.data_directory(self)
         table = TestTable(self.env, directory, 200, 150, 640, 480)
@@ -143,41 +186,81 @@ class CoverTest(unittest.TestCase):
             "!wait-exit 10000",
         ])
 
-        # The item appears at the table's client origin plus its layout position, opaque.
+        # The item appears at the table's client origin plus its layout position, opaque;
+        # everywhere else the cover is fully transparent, so only the item's box is drawn.
         self.wait_for(lambda: self.item_pixels(table, 10, 20) > 0, 20, "the statistic on the cover")
+        cover = self.assert_cover_over(table, 640, 480)
+        self.assertIsNotNone(cover["shape"], "a cover with transparent pixels is cut to its items")
+        left, top, width, height = cover["shape"]
+        self.assertGreaterEqual((left, top), (MARGIN + 10, MARGIN + 20), cover)
+        self.assertLessEqual((left + width, top + height), (MARGIN + 10 + 60, MARGIN + 20 + 24), cover)
         shot = self.env.screenshot()
-        self.assertEqual(shot.pixel(table.state["x"] + 300, table.state["y"] + 300), TABLE_RGB,
-                         "outside its items the cover lets the table show")
         self.assertEqual(count_pixels(shot, ITEM_RGB, table.state["x"] - 50, table.state["y"] - 50, 40, 40), 0)
+        self.assertEqual(count_pixels(shot, ITEM_RGB, table.state["x"] + 100, table.state["y"] + 100, 500, 350), 0)
 
         # Moving and resizing: the cover follows within about one tick.
         table.send("move 330 220")
         start = time.monotonic()
         followed = self.wait_for(lambda: self.item_pixels(table, 10, 20) > 0, 6 * TICK_S, "following a move")
         self.assertLess(followed - start, 3 * TICK_S)
+        self.assert_cover_over(table, 640, 480)
         table.send("resize 800 600")  # laid out for 640x480: x scales by 1.25, y by 1.25
+        self.assert_cover_over(table, 800, 600)
         self.wait_for(lambda: count_pixels(self.env.screenshot(), ITEM_RGB, table.state["x"] + 12,
                                            table.state["y"] + 25, 40, 14) > 0, 6 * TICK_S, "following a resize")
 
         # Minimise hides the cover, restore shows it again.
         table.send("minimise")
-        self.wait_for(lambda: count_pixels(self.env.screenshot(), ITEM_RGB, 0, 0, 1280, 1024) == 0,
-                      6 * TICK_S, "hiding with the minimised table")
+        # Checked on the window: without a compositor the X server leaves an unmapped
+        # layered window's last pixels on the screen until something repaints there.
+        self.wait_for(lambda: not self.the_cover()["mapped"], 6 * TICK_S, "hiding with the minimised table")
         table.send("restore")
-        self.wait_for(lambda: count_pixels(self.env.screenshot(), ITEM_RGB, 0, 0, 1280, 1024) > 0,
-                      6 * TICK_S, "showing with the restored table")
+        self.wait_for(lambda: self.the_cover()["mapped"], 6 * TICK_S, "showing with the restored table")
+        self.wait_for(lambda: count_pixels(self.env.screenshot(), ITEM_RGB, table.state["x"] + 12,
+                                           table.state["y"] + 25, 40, 14) > 0,
+                      6 * TICK_S, "the statistic with the restored table")
 
         # Closing the table shuts the cover down and logs it.
         table.send("close")
         self.wait_for(lambda: any(line.message.endswith("Table closed, shutting down.")
                                   for line in harness.read_log(directory)), 6 * TICK_S, "the shutdown log line")
-        self.wait_for(lambda: count_pixels(self.env.screenshot(), ITEM_RGB, 0, 0, 1280, 1024) == 0,
-                      3 * TICK_S, "the cover going")
+        self.wait_for(lambda: cover_windows(self.env) == [], 3 * TICK_S, "the cover going")
         run = join()
         self.assertEqual(run.returncode, 0, run.describe())
-        created = [line for line in harness.read_log(directory)
+        log = harness.read_log(directory)
+        created = [line for line in log
                    if line.category == "WindowCoverCreator" and line.message.startswith("Cover object created")]
         self.assertEqual([line.message for line in created], ["Cover object created for table 'Cover Test Table'. (50)"])
+        closed = [line for line in log if line.message.endswith("Table closed, shutting down.")]
+        self.assertEqual(len(closed), 1, [line.message for line in log])
+        self.assertRegex(closed[0].message, r"^\[0x[0-9a-f]{8}\] Table closed, shutting down\.$")
+        self.assertTrue(all(not line.category.endswith("(Error)") for line in log),
+                        [line.message for line in log if line.category.endswith("(Error)")])
+
+    def test_an_item_added_right_after_new_appears_with_batches_on_the_gui_thread(self):
+        directory = harness.data_directory(self)
+        table = TestTable(self.env, directory, 150, 120, 640, 480)
+        join = self.run_hud([
+            "GSKH:Directory\t" + harness.win_path(directory),
+            "GSKH:PerformanceOption\t1",
+            "!sleep 500",
+            table_line(2, table.state["hwnd"]),
+            statistic_line(7, 30, 40),
+            "GSKH:WindowUpdater\t2\taddTableItem\t7\t0",
+            "GSKH:WindowUpdater\t2\tshowTableItem\t7",
+            "!sleep 6000",
+            "!close",
+            "!wait-exit 10000",
+        ])
+        self.wait_for(lambda: self.item_pixels(table, 30, 40) > 0, 20, "the statistic added right after new")
+        self.assert_cover_over(table, 640, 480)
+        run = join()
+        self.assertEqual(run.returncode, 0, run.describe())
+        log = harness.read_log(directory)
+        self.assertTrue(any(line.thread == "Hud Main" and "addTableItem" in line.message for line in log),
+                        "the batches ran on the GUI thread: %s" % [line.message for line in log])
+        self.assertTrue(all(not line.category.endswith("(Error)") for line in log),
+                        [line.message for line in log if line.category.endswith("(Error)")])
 
     def test_delete_removes_the_cover_and_a_second_new_replaces_it(self):
         directory = harness.data_directory(self)
@@ -204,7 +287,9 @@ class CoverTest(unittest.TestCase):
         self.wait_for(lambda: self.item_pixels(table, 10, 20) > 0, 20, "the first HUD's statistic")
         self.wait_for(lambda: self.item_pixels(table, 200, 20) > 0 and self.item_pixels(table, 10, 20) == 0, 15,
                       "the second HUD replacing the first")
-        self.wait_for(lambda: self.item_pixels(table, 200, 20) == 0, 15, "the cover going on delete")
+        self.wait_for(lambda: len(cover_windows(self.env)) == 1, 5, "one cover after the second new")
+        self.wait_for(lambda: cover_windows(self.env) == [], 15, "the cover going on delete")
+        self.assertEqual(self.item_pixels(table, 200, 20), 0)
         run = join()
         self.assertEqual(run.returncode, 0, run.describe())
         log = harness.read_log(directory)
