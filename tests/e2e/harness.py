@@ -186,8 +186,15 @@ class WineEnvironment:
 
     def screenshot(self):
         """The whole X display as a Screenshot (opaque RGB pixels)."""
-        xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.display], env=self.env,
-                             capture_output=True, timeout=60, check=True).stdout
+        # xwd fails now and then when a window goes while it reads the screen: try again.
+        for attempt in range(5):
+            grab = subprocess.run(["xwd", "-root", "-silent", "-display", self.display], env=self.env,
+                                  capture_output=True, timeout=60)
+            if grab.returncode == 0 or attempt == 4:
+                break
+            time.sleep(0.1)
+        grab.check_returncode()
+        xwd = grab.stdout
         ppm = subprocess.run(["convert", "xwd:-", "ppm:-"], input=xwd, capture_output=True, timeout=60,
                              check=True).stdout
         return Screenshot.from_ppm(ppm)

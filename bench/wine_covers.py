@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Scripted cover timings under Wine: 24 test tables, each with a cover of text items.
+
+    bash scripts/build.sh win64          # or win where the kernel runs 32-bit programs
+    HUD_WIN_BUILD=build/win64 HUD_WINEARCH=win64 python3 bench/wine_covers.py [--tables 24] [--items 12]
+
+(with the 64-bit Wine first on PATH, see scripts/wine64-shims.sh). Phases:
+
+1. idle: every cover up and nothing changing for --idle seconds; the server's CPU time
+   (user + system, from /proc/<pid>/stat of its Wine process) over that span, as a
+   share of one core. The goal is below 1 %.
+2. busy: every --gap ms every item gets a new text and every table a "refresh", so
+   each cover repaints once per tick with GDI; the server's CPU time per repaint
+   (median over one-second windows; the command handling is included) and its
+   working set (VmRSS, peak and last) while it runs.
+"""
+
+import argparse
+import os
+import statistics
+import sys
+import threading
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+import harness  # noqa: E402
+import test_covers  # noqa: E402
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def server_pid(env):
+    """The Linux pid of GlimmerstackHud.exe running in this environment's prefix."""
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            command = (entry / "cmdline").read_bytes()
+            if b"GlimmerstackHud.exe" not in command or b"hudctl" in command:
+                continue
+            environ = (entry / "environ").read_bytes().split(b"\0")
+        except OSError:
+            continue
+        if ("WINEPREFIX=" + str(env.prefix)).encode() in environ:
+            return int(entry.name)
+    return None
+
+
+def cpu_seconds(pid):
+    fields = Path("/proc/%d/stat" % pid).read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime, stime
+
+
+def rss_kib(pid):
+    for line in Path("/proc/%d/status" % pid).read_text().splitlines():
+        if line.startswith("VmRSS:"):
+            return int(line.split()[1])
+    return 0
+
+
+def text_line(item_id, x, y):
+    return test_covers.statistic_line(item_id, x, y)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--tables", type=int, default=24)
+    parser.add_argument("--items", type=int, default=12, help="text items per table")
+    parser.add_argument("--idle", type=int, default=60, help="idle span in seconds")
+    parser.add_argument("--busy", type=int, default=30, help="busy span in seconds")
+    parser.add_argument("--gap", type=int, default=1000, help="ms between rounds of changes")
+    options = parser.parse_args()
+
+    env = harness.environment()
+    directory = Path(harness.tempfile.mkdtemp(prefix="hud-bench-"))
+    tables = []
+    for index in range(options.tables):
+        x, y = 20 + (index % 6) * 40, 20 + (index // 6) * 40
+        table_dir = directory / ("table%d" % index)
+        table_dir.mkdir()
+        tables.append(test_covers.TestTable(env, table_dir, x, y, 640, 480))
+
+    lines = ["GSKH:Directory\t" + harness.win_path(directory)]
+    for number, table in enumerate(tables, 1):
+        lines.append(test_covers.table_line(number, table.state["hwnd"]))
+        for item in range(options.items):
+            item_id = number * 100 + item
+            lines.append(text_line(item_id, 10 + (item % 4) * 150, 20 + (item // 4) * 60))
+            lines.append("GSKH:WindowUpdater\t%d\taddTableItem\t%d\t0" % (number, item_id))
+            lines.append("GSKH:WindowUpdater\t%d\tshowTableItem\t%d" % (number, item_id))
+    settle_ms = 15000
+    lines += ["!sleep %d" % settle_ms, "!echo idle", "!sleep %d" % (options.idle * 1000), "!echo busy"]
+    rounds = max(1, options.busy * 1000 // options.gap)
+    for round_number in range(rounds):
+        for number in range(1, len(tables) + 1):
+            for item in range(options.items):
+                lines.append("GSKH:TableItem\t%d\tsetText\t%d" % (number * 100 + item, (round_number * 7 + item) % 100))
+            lines.append("GSKH:WindowUpdater\t%d\trefresh" % number)
+        lines.append("!sleep %d" % options.gap)
+    lines += ["!echo done", "!close", "!wait-exit 20000"]
+
+    result = {}
+    started = time.monotonic()
+    worker = threading.Thread(target=lambda: result.setdefault(
+        "run", env.hudctl(lines, "--quiet-pings", timeout=options.idle + options.busy + 600)), daemon=True)
+    worker.start()
+
+    pid = None
+    while pid is None and time.monotonic() - started < 120:
+        time.sleep(0.2)
+        pid = server_pid(env)
+    if pid is None:
+        sys.exit("the server did not start")
+
+    # Idle: after the covers are up and the first repaints are done.
+    time.sleep(settle_ms / 1000 + 3)
+    covers = len(test_covers.cover_windows(env))
+    # A yardstick: a test table is a Wine program that only wakes every 50 ms, as the
+    # server's command thread does when no commands come.
+    table_pid = tables[0].process.pid if tables else None
+    idle_start = cpu_seconds(pid)
+    table_start = cpu_seconds(table_pid) if table_pid else 0.0
+    time.sleep(options.idle - 6)
+    idle_cpu = cpu_seconds(pid) - idle_start
+    idle_share = idle_cpu / (options.idle - 6)
+    print("covers up: %d of %d" % (covers, len(tables)))
+    print("idle: %.3f s CPU over %d s = %.2f %% of one core" % (idle_cpu, options.idle - 6, 100 * idle_share))
+    if table_pid:
+        table_cpu = cpu_seconds(table_pid) - table_start
+        print("idle yardstick: one test table (50 ms polling) %.2f %% of one core"
+              % (100 * table_cpu / (options.idle - 6)))
+
+    # Busy: wait for the changes to start, then one-second windows.
+    time.sleep(6)
+    per_repaint, rss = [], []
+    for _ in range(max(1, options.busy - 6)):
+        before = cpu_seconds(pid)
+        time.sleep(1.0)
+        try:
+            spent = cpu_seconds(pid) - before
+            rss.append(rss_kib(pid))
+        except OSError:
+            break
+        per_repaint.append(spent / max(1, len(tables)) * options.gap / 1000)
+    worker.join()
+    run = result.get("run")
+    if per_repaint:
+        print("busy: median %.2f ms CPU per cover repaint (%d one-second windows, %d tables x %d items)"
+              % (1000 * statistics.median(per_repaint), len(per_repaint), len(tables), options.items))
+        print("busy: working set median %.1f MiB, peak %.1f MiB" % (statistics.median(rss) / 1024, max(rss) / 1024))
+    log = harness.read_log(directory)
+    errors = [line.message for line in log if line.category.endswith("(Error)")]
+    print("log: %d lines, %d errors%s" % (len(log), len(errors), (": " + errors[0]) if errors else ""))
+    if run is not None and run.returncode != 0:
+        print(run.describe())
+    harness.shutil.rmtree(directory, True)
+
+
+if __name__ == "__main__":
+    main()
