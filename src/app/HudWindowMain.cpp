@@ -1,6 +1,12 @@
 #include "app/HudWindowMain.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/IPCServer.h"
+#include "core/Log.h"
+#include "platform/GuiPump.h"
 
 #include "core/Format.h"
 
@@ -48,18 +54,95 @@ size_t HudWindowMain::queuedExecutorCount()
     return executorQueue_.size();
 }
 
+namespace {
+
+constexpr const char* keepAlive = "-1\tPing\tPing";
+
+void logTickError(const std::exception& error) { writeLog("HudWindowMain (Error)", std::string("Exception: ") + error.what()); }
+
+void logTickError() { writeLog("HudWindowMain (Error)", "Unknown Exception"); }
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+} // namespace
+
 bool HudWindowMain::onTimer()
 {
-    // The tick is built with the connection (IPCServer); until then it only runs executors.
-    std::deque<std::unique_ptr<GuiThreadExecutor>> executors;
-    {
-        std::lock_guard lock(queueMutex_);
-        for (int i = 0; i < 5 && !executorQueue_.empty(); ++i) {
-            executors.push_back(std::move(executorQueue_.front()));
-            executorQueue_.pop_front();
+    // Yielding below can deliver the next timer event inside this tick.
+    if (tickRunning_)
+        return false;
+    tickRunning_ = true;
+    bool close = false;
+    try {
+        std::deque<std::unique_ptr<GuiThreadExecutor>> executors;
+        std::deque<std::string> messages;
+        {
+            std::lock_guard lock(queueMutex_);
+            for (int i = 0; i < 5 && !executorQueue_.empty(); ++i) {
+                executors.push_back(std::move(executorQueue_.front()));
+                executorQueue_.pop_front();
+            }
+            for (int i = 0; i < 10 && !outbox_.empty(); ++i) {
+                messages.push_back(std::move(outbox_.front()));
+                outbox_.pop_front();
+            }
         }
+
+        // Each executor and each message fails on its own; the rest of the tick still runs.
+        for (auto& executor : executors) {
+            try {
+                executor->execute();
+            } catch (const std::exception& error) {
+                logTickError(error);
+            } catch (...) {
+                logTickError();
+            }
+            executor.reset();
+            GuiPump::yield();
+            pause(10);
+        }
+        for (const std::string& message : messages) {
+            try {
+                // Without a connection (not yet, or no longer) the message has nowhere to go.
+                if (auto connection = server_ ? server_->connection() : nullptr)
+                    connection->queueOutgoing(message);
+            } catch (const std::exception& error) {
+                logTickError(error);
+            } catch (...) {
+                logTickError();
+            }
+            GuiPump::yield();
+            pause(1);
+        }
+
+        if (server_) {
+            if (auto connection = server_->connection()) {
+                connection->queueOutgoing(keepAlive);
+                if (server_->commandsOnGuiThread()) {
+                    bool executed = false;
+                    bool stop = false;
+                    server_->executeCommands(executed, stop);
+                    // A repeated switch to the GUI thread also reports stop; only the
+                    // client's departure ends the process.
+                    if (stop && server_->isClosing())
+                        close = true;
+                }
+            }
+            const bool running = server_->isThreadRunning();
+            if (!threadSeenRunning_)
+                threadSeenRunning_ = running;
+            else if (!running)
+                close = true;
+            // The conversation may open and close between two ticks, so that no
+            // tick ever sees the command thread running.
+            if (server_->isClosing() && !running)
+                close = true;
+        }
+    } catch (const std::exception& error) {
+        logTickError(error);
+    } catch (...) {
+        logTickError();
     }
-    for (auto& executor : executors)
-        executor->execute();
-    return false;
+    tickRunning_ = false;
+    return close;
 }

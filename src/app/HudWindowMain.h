@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/GuiThreadExecutor.h"
+#include "core/Geometry.h"
 
 class IPCServer;
 
@@ -38,8 +39,15 @@ public:
     // Any thread. Queues the line "id\ttarget\tpayload" for the client; a negative id queues nothing.
     void sendMessage(int id, const std::string& target, const std::string& payload);
 
-    // The tick, on the GUI thread. Returns true when the frame should close.
+    // The tick, on the GUI thread: runs up to five executors, hands up to ten
+    // messages and one keep-alive to the connection, runs a batch when commands
+    // execute on the GUI thread, and watches the command thread. Returns true
+    // when the frame should close.
     bool onTimer();
+
+    // The hidden frame window, the owner of the table's context menu; 0 natively.
+    WindowHandle windowHandle() const { return windowHandle_; }
+    void setWindowHandle(WindowHandle handle) { windowHandle_ = handle; }
 
     // For tests: what is queued, oldest first.
     std::vector<std::string> outboxForTesting();
@@ -52,4 +60,5 @@ private:
     IPCServer* server_;
     bool threadSeenRunning_ = false;
     bool tickRunning_ = false;
+    WindowHandle windowHandle_ = 0;
 };

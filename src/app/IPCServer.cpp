@@ -1,0 +1,139 @@
+#include "app/IPCServer.h"
+
+#include <chrono>
+
+#include "core/Format.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "platform/GuiPump.h"
+
+IPCServer::IPCServer(BatchHandler handler, std::function<int()> executedCount)
+    : handler_(std::move(handler)), executedCount_(std::move(executedCount))
+{
+}
+
+IPCServer::~IPCServer()
+{
+    stopWorker();
+    writeLog("IPCServer", formatText("Closing. %d executed.", executedCount()));
+}
+
+int IPCServer::executedCount() const { return executedCount_ ? executedCount_() : 0; }
+
+std::shared_ptr<IPCServerConnection> IPCServer::connection()
+{
+    std::lock_guard lock(connectionLock_);
+    return connection_;
+}
+
+std::shared_ptr<IPCServerConnection> IPCServer::onAcceptConnection()
+{
+    std::shared_ptr<IPCServerConnection> current;
+    {
+        std::lock_guard lock(connectionLock_);
+        if (connection_)
+            return connection_;
+        connection_ = std::make_shared<IPCServerConnection>(this);
+        connection_->setTiming(timing_);
+        current = connection_;
+    }
+    // A thread that already ended (after a stop from the dispatcher) is reaped first.
+    if (worker_.joinable() && !running_)
+        worker_.join();
+    if (!worker_.joinable()) {
+        {
+            std::lock_guard lock(stopLock_);
+            stopRequested_ = false;
+        }
+        running_ = true;
+        try {
+            worker_ = std::thread([this] { entry(); });
+        } catch (const std::exception& error) {
+            running_ = false;
+            writeLog("IPCServer (Error)", std::string("Unable to start the command thread: ") + error.what());
+        }
+    }
+    return current;
+}
+
+void IPCServer::onDisconnect()
+{
+    if (running_)
+        stopWorker();
+    closing_ = true;
+}
+
+void IPCServer::stopWorker()
+{
+    {
+        std::lock_guard lock(stopLock_);
+        stopRequested_ = true;
+    }
+    stopSignal_.notify_all();
+    if (auto current = connection())
+        current->cancelConnect();
+    // The command thread may be inside a call that waits for the GUI thread
+    // (a window call on a cover); waiting here must keep serving those.
+    while (running_)
+        GuiPump::waitDispatchingSent(5);
+    if (worker_.joinable())
+        worker_.join();
+}
+
+bool IPCServer::sleepUnlessStopped(int ms)
+{
+    std::unique_lock lock(stopLock_);
+    return stopSignal_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopRequested_; });
+}
+
+void IPCServer::executeCommands(bool& executed, bool& stop)
+{
+    stop = closing_;
+    if (stop)
+        return;
+    auto current = connection();
+    if (!current)
+        return;
+    std::string text;
+    try {
+        text = current->pollCommands();
+    } catch (const std::exception& error) {
+        writeLog("IPCServer (Error)", error.what());
+        return;
+    }
+    if (!text.empty() && handler_)
+        handler_(text, executed, stop);
+}
+
+void IPCServer::entry()
+{
+    try {
+        writeLog("IPCServer", "Starting thread...");
+        bool executed = false;
+        bool stop = false;
+        while (!stop) {
+            if (sleepUnlessStopped(executed ? 1 : 50))
+                break;
+            executed = false;
+            executeCommands(executed, stop);
+        }
+        const int option = Settings::performanceOption();
+        if (stop && !closing_ && (option == 1 || option == 3)) {
+            // The GUI thread's tick runs the batches from now on. The thread stays
+            // alive so the main frame does not take the connection for ended.
+            commandsOnGuiThread_ = true;
+            while (!sleepUnlessStopped(1000)) {
+            }
+        }
+    } catch (const std::exception& error) {
+        writeLog("IPCServer (Error)", error.what());
+    } catch (...) {
+        writeLog("IPCServer (Error)", "Unknown exception");
+    }
+    {
+        std::lock_guard lock(connectionLock_);
+        connection_.reset();
+    }
+    writeLog("IPCServer", "Exiting thread");
+    running_ = false;
+}

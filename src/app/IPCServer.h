@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/IPCServerConnection.h"
+
+// The server side of the client's conversation and the command thread. The
+// Win32 layer's DDE callbacks call onAcceptConnection and onDisconnect on the
+// GUI thread; the command thread runs one batch after another, 1 ms apart while
+// commands keep coming and 50 ms apart otherwise.
+class IPCServer {
+public:
+    // Executes one batch of command text (lines ended by "\r\n").
+    using BatchHandler = std::function<void(const std::string& text, bool& executed, bool& stop)>;
+
+    IPCServer(BatchHandler handler, std::function<int()> executedCount);
+    ~IPCServer();
+    IPCServer(const IPCServer&) = delete;
+    IPCServer& operator=(const IPCServer&) = delete;
+
+    // GUI thread. The first conversation creates the connection and starts the
+    // command thread; a later one gets the same connection and starts nothing.
+    std::shared_ptr<IPCServerConnection> onAcceptConnection();
+    // GUI thread. Ends the command thread (waiting for it) and marks the server closing.
+    void onDisconnect();
+
+    // One batch: stop when closing, else take the client's text and execute it.
+    void executeCommands(bool& executed, bool& stop);
+
+    // Null once the command thread has ended.
+    std::shared_ptr<IPCServerConnection> connection();
+    bool isThreadRunning() const { return running_; }
+    bool isClosing() const { return closing_; }
+    // True once the command thread handed execution over to the GUI thread's tick.
+    bool commandsOnGuiThread() const { return commandsOnGuiThread_; }
+    int executedCount() const;
+
+    // Asks the command thread to end and waits for it; safe to call when none runs.
+    void stopWorker();
+
+    // For tests: the connection's timings for the next connection made.
+    void setConnectionTimingForTesting(const IPCServerConnection::Timing& timing) { timing_ = timing; }
+
+private:
+    void entry();
+    // Sleeps ms, waking early when the thread is asked to stop. True when asked to stop.
+    bool sleepUnlessStopped(int ms);
+
+    BatchHandler handler_;
+    std::function<int()> executedCount_;
+
+    std::mutex connectionLock_;
+    std::shared_ptr<IPCServerConnection> connection_;
+    IPCServerConnection::Timing timing_;
+
+    std::thread worker_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> closing_{false};
+    std::atomic<bool> commandsOnGuiThread_{false};
+
+    // Guards stopRequested_ so a stop request can't slip in between the
+    // thread's check and its wait (a lost wake-up would cost a full idle step).
+    std::mutex stopLock_;
+    std::condition_variable stopSignal_;
+    bool stopRequested_ = false;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/ByteBuffer.h"
+#include "platform/SharedArea.h"
+
+// One named shared-memory area shared with the client, guarded by its named
+// mutex. The area holds 8-bit text from its start, followed by zero bytes; it is
+// empty when its first four bytes are zero. Both this process and the client
+// tool use this class.
+class SharedMemory {
+public:
+    SharedMemory() = default;
+    ~SharedMemory() { close(); }
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
+
+    // create: make the mapping (or open it when it exists); otherwise open an
+    // existing one. Failures are logged and answered with false.
+    bool open(const std::string& name, int32_t size, bool create);
+    void close();
+    bool isOpen() const { return area_ != nullptr; }
+
+    // True when the area holds no text. A lock failure answers true, so the
+    // caller does not write over text it could not check.
+    bool isEmpty();
+
+    // The whole area (size bytes), after which the area is zero-filled. Empty
+    // when the area is closed or its mutex could not be taken.
+    ByteBuffer readAndClear();
+
+    // Replaces the content: zero fill, then the data at the start (cut at the
+    // area's size). False when nothing could be written (closed, lock failed).
+    bool write(const ByteBuffer& data);
+    void clear() { write(ByteBuffer()); }
+
+    const std::string& name() const { return name_; }
+    int32_t size() const { return size_; }
+
+private:
+    bool lock(const char* failureText);
+
+    std::unique_ptr<SharedArea> area_;
+    std::string name_;
+    int32_t size_ = 0;
+    bool create_ = false;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/SharedArea.h"
+
+// The named mutex and file mapping behind a SharedMemory, as kernel objects
+// that the client process shares by name.
+class Win32SharedAreaProvider : public SharedAreaProvider {
+public:
+    std::unique_ptr<SharedArea> open(const std::string& baseName, uint32_t size, bool create,
+                                     SharedAreaFailure& failure) override;
+};
+
+// Installs the one process-wide provider.
+void installWin32SharedAreaProvider();

@@ -1,0 +1,87 @@
+// The program's entry: prepares the process, creates the hidden main frame with
+// its DDE service and runs the GUI thread's message loop until the client's
+// conversation has ended.
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "MainFrame.h"
+#include "app/CommandDispatcher.h"
+#include "app/HudWindowMain.h"
+#include "app/IPCServer.h"
+#include "core/Log.h"
+#include "resources/BitmapManager.h"
+#include "core/ThreadIdentity.h"
+#include "platform/ProcessControl.h"
+#include "platform/win32/DdeServer.h"
+#include "platform/win32/Win32GuiPump.h"
+#include "platform/win32/Win32OverlayPlatform.h"
+#include "platform/win32/Win32ProcessControl.h"
+#include "platform/win32/Win32SharedArea.h"
+
+namespace {
+
+void recordPartner(uint32_t processId) { setConversationPartnerProcessId(processId); }
+
+int runHud(HINSTANCE instance)
+{
+    auto dispatcher = std::make_unique<CommandDispatcher>();
+    CommandDispatcher* commands = dispatcher.get();
+    auto server = std::make_unique<IPCServer>(
+        [commands](const std::string& text, bool& executed, bool& stop) { commands->executeText(text, executed, stop); },
+        [commands] { return static_cast<int>(commands->executedCount()); });
+    auto frame = std::make_unique<HudWindowMain>(server.get());
+    auto dde = std::make_unique<DdeServer>(*server);
+    dde->setPartnerListener(&recordPartner);
+
+    int status = 1;
+    if (MainFrame::create(instance, *frame)) {
+        // Registered after the frame exists, so a client never talks to a half-made process.
+        dde->start("GlimmerstackHud:IPC");
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        status = 0;
+    }
+
+    // Orderly exit: no conversation and no command thread outlive this point;
+    // tables and items go while the log still exists; the frame goes last.
+    dde.reset();
+    setConversationPartnerProcessId(0);
+    server->stopWorker();
+    server.reset();
+    dispatcher->releaseAll();
+    dispatcher.reset();
+    frame.reset();
+    return status;
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    int status = 1;
+    try {
+        ThreadIdentity::setMainThread();
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        timeBeginPeriod(1);
+        installWin32SharedAreaProvider();
+        installWin32GuiPump();
+        installWin32ProcessControl();
+        installWin32OverlayPlatform();
+        status = runHud(instance);
+        BitmapManager::instance().clear();
+    } catch (const std::exception& error) {
+        writeLog("HudExe (Error)", std::string("Exception: ") + error.what());
+    } catch (...) {
+        writeLog("HudExe (Error)", "Unknown Exception");
+    }
+    timeEndPeriod(1);
+    return status;
+}

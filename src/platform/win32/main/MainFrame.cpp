@@ -1,0 +1,73 @@
+#include "MainFrame.h"
+
+#include "app/HudWindowMain.h"
+#include "core/Format.h"
+#include "core/Log.h"
+
+namespace {
+
+constexpr UINT_PTR timerId = 6009;
+constexpr UINT tickMs = 100;
+constexpr const char* className = "GlimmerstackHudFrame";
+
+LRESULT CALLBACK frameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        switch (message) {
+        case WM_TIMER:
+            if (wParam == timerId) {
+                auto* frame = reinterpret_cast<HudWindowMain*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+                if (frame && frame->onTimer()) {
+                    KillTimer(window, timerId);
+                    DestroyWindow(window);
+                }
+                return 0;
+            }
+            break;
+        case WM_DESTROY:
+            SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+            PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+        }
+    } catch (const std::exception& error) {
+        writeLog("HudWindowMain (Error)", std::string("Exception: ") + error.what());
+    } catch (...) {
+        writeLog("HudWindowMain (Error)", "Unknown Exception");
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+} // namespace
+
+namespace MainFrame {
+
+HWND create(HINSTANCE instance, HudWindowMain& frame)
+{
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = &frameProcedure;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = className;
+    if (!RegisterClassA(&windowClass)) {
+        writeLog("HudWindowMain (Error)", formatText("RegisterClass failed (GLE:%d)", static_cast<int>(GetLastError())));
+        return nullptr;
+    }
+    // A tool window at (1,1) of size 0x0, never shown: no taskbar button, nothing on screen.
+    HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, className, "GlimmerstackHud", WS_POPUP, 1, 1, 0, 0, nullptr,
+                                  nullptr, instance, nullptr);
+    if (!window) {
+        writeLog("HudWindowMain (Error)", formatText("CreateWindow failed (GLE:%d)", static_cast<int>(GetLastError())));
+        return nullptr;
+    }
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&frame));
+    frame.setWindowHandle(reinterpret_cast<WindowHandle>(window));
+    if (!SetTimer(window, timerId, tickMs, nullptr)) {
+        writeLog("HudWindowMain (Error)", formatText("SetTimer failed (GLE:%d)", static_cast<int>(GetLastError())));
+        DestroyWindow(window);
+        return nullptr;
+    }
+    return window;
+}
+
+} // namespace MainFrame

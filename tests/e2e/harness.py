@@ -1,0 +1,323 @@
+"""End-to-end harness: runs the real Windows programs under Wine on a virtual X display.
+
+One environment (an Xvfb display and a Wine prefix of its own) serves every test of a
+Python process; it is torn down at exit, with every program it started. See README.md.
+"""
+
+import atexit
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import tempfile
+import threading
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+BUILD = REPO / "build" / "win"
+FONTS = Path("/usr/share/wine/fonts")
+KEEP_ALIVE = "-1\tPing\tPing"
+
+
+def win_path(path):
+    """The path as the Windows programs see it (Wine maps / to Z:)."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def program(name):
+    """The built Windows program `name` (e.g. "hudctl.exe"), or None when it is not built."""
+    direct = [BUILD / "src" / "platform" / "win32" / name, BUILD / "tools" / name]
+    for candidate in direct:
+        if candidate.is_file():
+            return candidate
+    found = sorted(BUILD.rglob(name)) if BUILD.is_dir() else []
+    return found[0] if found else None
+
+
+# ---------------------------------------------------------------------------------------
+# The environment
+
+
+class WineEnvironment:
+    """An Xvfb display and a 32-bit Wine prefix used only by these tests."""
+
+    def __init__(self, prefix=None):
+        default = Path.home() / ".cache" / "glimmerstackhud" / ("wineprefix-e2e-" + REPO.name)
+        self.prefix = Path(prefix or os.environ.get("HUD_E2E_WINEPREFIX") or default)
+        self.display = None
+        self._xvfb = None
+        self._children = []
+        self._lock = threading.Lock()
+        self.env = None
+
+    # -- life cycle ------------------------------------------------------------------
+
+    def start(self):
+        if self.env is not None:
+            return self
+        read_end, write_end = os.pipe()
+        self._xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip():
+            self.stop()
+            raise RuntimeError("Xvfb did not report a display")
+        self.display = ":" + number.decode().strip()
+
+        self.env = dict(os.environ, WINEARCH="win32", WINEDEBUG=os.environ.get("WINEDEBUG", "-all"),
+                        WINEPREFIX=str(self.prefix), DISPLAY=self.display)
+        self.prefix.mkdir(parents=True, exist_ok=True)
+        # The persistent server comes before wineboot: "wineserver -p" fails while a
+        # lingering server of the prefix is alive, as it is right after wineboot.
+        self._quiet(["wineserver", "-p"], timeout=60)
+        if not (self.prefix / "system.reg").is_file():
+            self._quiet(["wineboot", "-i"], timeout=900)
+            # An unhandled exception would otherwise open winedbg's dialog and hang the run.
+            self._quiet(["wine", "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog",
+                         "/t", "REG_DWORD", "/d", "0", "/f"], timeout=600)
+        # Wine 8 does not read /usr/share/wine/fonts: pin the font set inside the prefix.
+        fonts = self.prefix / "drive_c" / "windows" / "Fonts"
+        if FONTS.is_dir() and fonts.is_dir():
+            for font in FONTS.glob("*.ttf"):
+                if not (fonts / font.name).exists():
+                    shutil.copy(font, fonts / font.name)
+        # Start Wine's services now, with their output away from any pipe a test reads.
+        self._quiet(["wine", "cmd", "/c", "exit"], timeout=600)
+        return self
+
+    def stop(self):
+        with self._lock:
+            children, self._children = self._children, []
+        for child in children:
+            if child.poll() is None:
+                child.kill()
+        if self.env is not None:
+            # Ends every Wine process of this prefix, then waits for the server to go.
+            self._quiet(["wineserver", "-k"], timeout=60, check=False)
+            self._quiet(["wineserver", "-w"], timeout=60, check=False)
+        for child in children:
+            try:
+                child.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+        if self._xvfb is not None:
+            self._xvfb.terminate()
+            try:
+                self._xvfb.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self._xvfb.kill()
+            self._xvfb = None
+        self.env = None
+
+    def _quiet(self, args, timeout, check=False):
+        try:
+            subprocess.run(args, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=timeout, check=check)
+        except subprocess.TimeoutExpired:
+            pass
+
+    # -- programs --------------------------------------------------------------------
+
+    def popen(self, args, **kwargs):
+        """Starts a program (a Windows one through "wine") that stop() will end."""
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        child = subprocess.Popen(args, env=self.env, **kwargs)
+        with self._lock:
+            self._children.append(child)
+        return child
+
+    def wine(self, exe, *args, **kwargs):
+        return self.popen(["wine", str(exe), *map(str, args)], **kwargs)
+
+    def hudctl(self, script, *options, start_server=True, timeout=900):
+        """Runs hudctl over `script` (a list of lines, or one text), starting the HUD first
+        unless start_server is False. Returns a HudctlRun with the received lines."""
+        hudctl = program("hudctl.exe")
+        if hudctl is None:
+            raise RuntimeError("hudctl.exe is not built (bash scripts/build.sh win)")
+        text = script if isinstance(script, str) else "\n".join(script) + "\n"
+        with tempfile.NamedTemporaryFile("w", suffix=".hud", delete=False, newline="\n") as file:
+            file.write(text)
+            script_path = file.name
+        args = list(options)
+        if start_server:
+            # Starting a Wine program can take a minute on a slow machine.
+            args = ["--start", win_path(program("GlimmerstackHud.exe")), "--connect-timeout", "600000", *args]
+        try:
+            child = self.wine(hudctl, *args, win_path(script_path), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE)
+            try:
+                out, err = child.communicate(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                child.kill()
+                out, err = child.communicate()
+                raise RuntimeError("hudctl did not finish within %d s; output:\n%s%s"
+                                   % (timeout, out.decode(errors="replace"), err.decode(errors="replace")))
+        finally:
+            os.unlink(script_path)
+        return HudctlRun(child.returncode, out.decode(errors="replace"), err.decode(errors="replace"))
+
+    # -- the screen and the pointer ----------------------------------------------------
+
+    def screenshot(self):
+        """The whole X display as a Screenshot (opaque RGB pixels)."""
+        xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.display], env=self.env,
+                             capture_output=True, timeout=60, check=True).stdout
+        ppm = subprocess.run(["convert", "xwd:-", "ppm:-"], input=xwd, capture_output=True, timeout=60,
+                             check=True).stdout
+        return Screenshot.from_ppm(ppm)
+
+    def xdotool(self, *args):
+        """Runs xdotool on the test display, e.g. xdotool("mousemove", 100, 200)."""
+        return subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True,
+                              timeout=60, check=True).stdout
+
+
+# ---------------------------------------------------------------------------------------
+# Results
+
+
+@dataclass
+class Received:
+    time_ms: float
+    kind: str     # "recv" for a line from the server, "info" for hudctl's own events
+    text: str
+
+
+@dataclass
+class HudctlRun:
+    returncode: int
+    stdout: str
+    stderr: str
+    events: list = field(default_factory=list)
+
+    def __post_init__(self):
+        for line in self.stdout.splitlines():
+            parts = line.strip().split(" ", 2)
+            if len(parts) == 3 and parts[1] in ("recv", "info"):
+                try:
+                    self.events.append(Received(float(parts[0]), parts[1], parts[2].rstrip("\r")))
+                except ValueError:
+                    pass
+
+    def received(self):
+        """The server's lines, in order."""
+        return [event for event in self.events if event.kind == "recv"]
+
+    def pings(self):
+        return [event for event in self.received() if event.text == KEEP_ALIVE]
+
+    def info(self, starting):
+        """hudctl's info events whose text starts with `starting`."""
+        return [event for event in self.events if event.kind == "info" and event.text.startswith(starting)]
+
+    def describe(self):
+        return "exit %d\n--- stdout\n%s--- stderr\n%s" % (self.returncode, self.stdout, self.stderr)
+
+
+LOG_LINE = re.compile(r"^(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d\.\d{3}): \[([^\]]*)\]\[([^\]]*)\] (.*)$")
+
+
+@dataclass
+class LogLine:
+    stamp: str
+    thread: str     # "Hud Main" for the GUI thread, else the thread's number
+    category: str
+    message: str
+
+
+def read_log(directory):
+    """The HUD's log in `directory` as LogLines; [] when there is none."""
+    path = Path(directory) / "GlimmerstackHud.log"
+    if not path.is_file():
+        return []
+    lines = []
+    for raw in path.read_bytes().decode("latin-1").split("\r\n"):
+        match = LOG_LINE.match(raw)
+        if match:
+            lines.append(LogLine(*match.groups()))
+    return lines
+
+
+class Screenshot:
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    @classmethod
+    def from_ppm(cls, data):
+        # P6 header: magic, width, height, maximum value, each separated by white space.
+        fields, position = [], 0
+        while len(fields) < 4:
+            while data[position:position + 1].isspace():
+                position += 1
+            if data[position:position + 1] == b"#":
+                position = data.index(b"\n", position) + 1
+                continue
+            start = position
+            while not data[position:position + 1].isspace():
+                position += 1
+            fields.append(data[start:position])
+        if fields[0] != b"P6" or int(fields[3]) != 255:
+            raise ValueError("not an 8-bit binary PPM")
+        width, height = int(fields[1]), int(fields[2])
+        return cls(width, height, data[position + 1:position + 1 + width * height * 3])
+
+    def pixel(self, x, y):
+        offset = (y * self.width + x) * 3
+        return tuple(self.rgb[offset:offset + 3])
+
+
+def median_gap(events):
+    gaps = [b.time_ms - a.time_ms for a, b in zip(events, events[1:])]
+    return statistics.median(gaps) if gaps else None
+
+
+# ---------------------------------------------------------------------------------------
+# One environment per test process
+
+
+_shared = None
+
+
+def environment():
+    """The process's WineEnvironment, started on first use and stopped at exit."""
+    global _shared
+    if _shared is None:
+        _shared = WineEnvironment()
+        atexit.register(_shared.stop)
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            signal.signal(number, _stop_and_exit)
+        _shared.start()
+    return _shared
+
+
+def _stop_and_exit(number, frame):
+    if _shared is not None:
+        _shared.stop()
+    raise SystemExit(128 + number)
+
+
+def data_directory(test):
+    """A fresh directory for one test's log and images, removed after the test."""
+    path = Path(tempfile.mkdtemp(prefix="hud-e2e-"))
+    test.addCleanup(shutil.rmtree, path, True)
+    return path
+
+
+def requires_programs(*names):
+    """A reason to skip when one of the programs is not built, else None."""
+    missing = [name for name in names if program(name) is None]
+    return ("not built: " + ", ".join(missing)) if missing else None

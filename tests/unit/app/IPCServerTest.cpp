@@ -1,0 +1,149 @@
+#include "app/IPCServer.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/LogCapture.h"
+#include "core/Exception.h"
+#include "core/Settings.h"
+#include "platform/native/FakeSharedArea.h"
+
+namespace {
+
+template <typename Condition>
+bool eventually(Condition condition)
+{
+    for (int i = 0; i < 5000; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
+class IPCServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Settings::resetForTesting();
+        clientRegion = areas.create(IPCServerConnection::clientAreaName, IPCServerConnection::areaSize);
+    }
+    void TearDown() override { Settings::resetForTesting(); }
+
+    std::unique_ptr<IPCServer> makeServer(IPCServer::BatchHandler handler)
+    {
+        auto server = std::make_unique<IPCServer>(std::move(handler), [this] { return executed; });
+        server->setConnectionTimingForTesting({0, 3, 0});
+        return server;
+    }
+
+    std::vector<std::string> taken()
+    {
+        std::lock_guard lock(mutex);
+        return batches;
+    }
+
+    FakeSharedAreas& areas = FakeSharedAreas::install();
+    LogCapture log;
+    std::shared_ptr<FakeSharedAreas::Region> clientRegion;
+    std::mutex mutex;
+    std::vector<std::string> batches;
+    int executed = 0;
+};
+
+TEST_F(IPCServerTest, OneConversationOneThreadThatRunsTheClientsBatches)
+{
+    auto server = makeServer([this](const std::string& text, bool& wasExecuted, bool&) {
+        std::lock_guard lock(mutex);
+        batches.push_back(text);
+        wasExecuted = true;
+        ++executed;
+    });
+    EXPECT_FALSE(server->connection());
+    auto first = server->onAcceptConnection();
+    auto second = server->onAcceptConnection();
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(server->isThreadRunning());
+
+    FakeSharedAreas::setText(*clientRegion, "A\r\nB\r\n");
+    ASSERT_TRUE(eventually([&] { return !taken().empty(); }));
+    FakeSharedAreas::setText(*clientRegion, "C");
+    ASSERT_TRUE(eventually([&] { return taken().size() == 2; }));
+    EXPECT_EQ(taken(), (std::vector<std::string>{"A\r\nB\r\n", "C"}));
+
+    server->onDisconnect();
+    EXPECT_FALSE(server->isThreadRunning());
+    EXPECT_TRUE(server->isClosing());
+    EXPECT_FALSE(server->connection()) << "the tick must see no connection once the thread ended";
+    bool wasExecuted = false, stop = false;
+    server->executeCommands(wasExecuted, stop);
+    EXPECT_TRUE(stop);
+    EXPECT_FALSE(wasExecuted);
+
+    server.reset();
+    const auto lines = log.lines();
+    const std::vector<std::string> expectedOrder = {"[IPCServer] Starting thread...", "[IPCServer] Exiting thread",
+                                                    "[IPCServer] Closing. 2 executed."};
+    size_t next = 0;
+    for (const auto& line : lines)
+        if (next < expectedOrder.size() && line == expectedOrder[next])
+            ++next;
+    EXPECT_EQ(next, expectedOrder.size());
+}
+
+TEST_F(IPCServerTest, AnEscapingErrorEndsTheThreadWithALogLine)
+{
+    struct Case {
+        const char* label;
+        std::function<void()> fail;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"standard exception", [] { throw Exception("boom"); }, "[IPCServer (Error)] boom"},
+        {"anything else", [] { throw 7; }, "[IPCServer (Error)] Unknown exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto server = makeServer([&](const std::string&, bool&, bool&) { c.fail(); });
+        server->onAcceptConnection();
+        FakeSharedAreas::setText(*clientRegion, "x");
+        ASSERT_TRUE(eventually([&] { return !server->isThreadRunning(); }));
+        EXPECT_TRUE(log.contains(c.expected));
+        EXPECT_FALSE(server->connection());
+        EXPECT_FALSE(server->isClosing());
+    }
+}
+
+TEST_F(IPCServerTest, ThePollErrorIsLoggedAndTheThreadGoesOn)
+{
+    FakeSharedAreas& fresh = FakeSharedAreas::install(); // the client never made its area
+    auto server = makeServer([](const std::string&, bool&, bool&) {});
+    server->onAcceptConnection();
+    ASSERT_TRUE(eventually([&] { return log.contains("[IPCServer (Error)] Unable to connect to Hud client shared memory"); }));
+    server->connection()->queueOutgoing("-1\tPing\tPing");
+    auto region = fresh.find(IPCServerConnection::serverAreaName);
+    ASSERT_TRUE(region);
+    EXPECT_TRUE(eventually([&] { return FakeSharedAreas::text(*region) == "-1\tPing\tPing\r\n"; }));
+    EXPECT_TRUE(server->isThreadRunning());
+}
+
+TEST_F(IPCServerTest, DisconnectingEndsAnIdlingThreadWithoutWaitingOutItsPause)
+{
+    auto server = makeServer([](const std::string&, bool&, bool& stop) {
+        Settings::setPerformanceOption(3);
+        stop = true;
+    });
+    server->onAcceptConnection();
+    FakeSharedAreas::setText(*clientRegion, "GSKH:PerformanceOption\t3");
+    ASSERT_TRUE(eventually([&] { return server->commandsOnGuiThread(); }));
+    EXPECT_TRUE(server->isThreadRunning());
+    EXPECT_TRUE(server->connection());
+    server->onDisconnect();
+    EXPECT_FALSE(server->isThreadRunning());
+    EXPECT_FALSE(server->connection());
+}
+
+} // namespace
