@@ -57,7 +57,9 @@ class DispatcherEndToEnd(unittest.TestCase):
                          "NOT executed: GSKH:TableItemText\t99999\tsetText\t5",
                          "Exiting thread due to performance option."]:
             self.assertIn(("IPCServer", expected), entries, context)
-        self.assertFalse([m for _, m in entries if "9000\tdelete" in m], context)
+        # A failing delete is announced like every early line but never reported as failed.
+        self.assertFalse([m for _, m in entries if "9000\tdelete" in m and not m.startswith("Executing command: ")],
+                         context)
 
         error = ("IPCServer (Error)", "Trying to access an index outsize of array (200000 when array is only 160000)")
         self.assertIn(error, entries, context)
