@@ -70,6 +70,8 @@ def main():
     parser.add_argument("--idle", type=int, default=60, help="idle span in seconds")
     parser.add_argument("--busy", type=int, default=30, help="busy span in seconds")
     parser.add_argument("--gap", type=int, default=1000, help="ms between rounds of changes")
+    parser.add_argument("--refresh-only", action="store_true",
+                        help="busy rounds only ask for repaints, without new texts")
     options = parser.parse_args()
 
     env = harness.environment()
@@ -94,7 +96,7 @@ def main():
     rounds = max(1, options.busy * 1000 // options.gap)
     for round_number in range(rounds):
         for number in range(1, len(tables) + 1):
-            for item in range(options.items):
+            for item in range(0 if options.refresh_only else options.items):
                 lines.append("GSKH:TableItem\t%d\tsetText\t%d" % (number * 100 + item, (round_number * 7 + item) % 100))
             lines.append("GSKH:WindowUpdater\t%d\trefresh" % number)
         lines.append("!sleep %d" % options.gap)

@@ -4,6 +4,11 @@ The table is tools/testtable (a window painted in one known colour); the HUD is
 driven by hudctl in a background thread while this thread moves the table and
 takes screenshots. Screens are polled rather than read once, so a slow machine
 only makes the tests slower, and every wait is bounded.
+
+Without a compositor, Wine shows a layered window as an X window cut to its pixels
+whose alpha is not zero, and the X server leaves stale pixels where such a window
+was before the cut or after it was hidden. So transparency and hiding are read from
+the cover's X window (its shape and map state); opaque item pixels from the screen.
 """
 
 import re
@@ -192,8 +197,10 @@ class CoverTest(unittest.TestCase):
         cover = self.assert_cover_over(table, 640, 480)
         self.assertIsNotNone(cover["shape"], "a cover with transparent pixels is cut to its items")
         left, top, width, height = cover["shape"]
-        self.assertGreaterEqual((left, top), (MARGIN + 10, MARGIN + 20), cover)
-        self.assertLessEqual((left + width, top + height), (MARGIN + 10 + 60, MARGIN + 20 + 24), cover)
+        self.assertGreaterEqual(left, MARGIN + 10, cover)
+        self.assertGreaterEqual(top, MARGIN + 20, cover)
+        self.assertLessEqual(left + width, MARGIN + 10 + 60, cover)
+        self.assertLessEqual(top + height, MARGIN + 20 + 24, cover)
         shot = self.env.screenshot()
         self.assertEqual(count_pixels(shot, ITEM_RGB, table.state["x"] - 50, table.state["y"] - 50, 40, 40), 0)
         self.assertEqual(count_pixels(shot, ITEM_RGB, table.state["x"] + 100, table.state["y"] + 100, 500, 350), 0)
