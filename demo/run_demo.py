@@ -92,7 +92,7 @@ def main():
         print("table window %d, client area at %d,%d" % (session.hwnd, *session.client))
         time.sleep(1)
         table_shot = None if os.environ.get("HUD_USE_DISPLAY") == "1" else env.screenshot()
-        session.start_hud("--quiet-pings", "--escape-tabs")
+        session.start_hud("--escape-tabs")
         session.send(script_lines(session.hwnd, data))
         session.wait_for("echo hud-ready", 180)
         time.sleep(4)  # the cover repaints on its next tick
@@ -121,12 +121,17 @@ def main():
         session.close()
         if env is not harness._shared:
             env.stop()
-    lines = session.received()
-    print("message lines the client received (keep-alives left out):")
+    lines = [line for line in session.received() if line.replace("\\t", "\t") != harness.KEEP_ALIVE]
+    pings = [line.strip() for line in session.output if line.strip().split(" ", 2)[1:2] == ["recv"] and "Ping" in line]
+    print("message lines the client received:")
+    if pings:
+        print("  %d keep-alive lines (-1\\tPing\\tPing), about one per 100 ms tick, from %s ms to %s ms"
+              % (len(pings), pings[0].split()[0], pings[-1].split()[0]))
     for line in lines:
         print("  " + line.replace("\t", "\\t"))
     if not lines:
-        print("  none: the click and the drag reached no item (is pointer input on covers built?)")
+        print("  no other lines: clicks and drags on covers are not handled yet, so the notes click and the"
+              " seat drag send nothing")
 
 
 if __name__ == "__main__":
