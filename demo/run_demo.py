@@ -54,12 +54,22 @@ def script_lines(hwnd, data):
     return text.splitlines()
 
 
-def save_cover(shot, session, path):
+def save_cover(shot, session, path, table_shot=None):
+    """Writes the cover's part of the screen. Without a compositor, the X server under
+    Wine leaves black where the cover is cut away over another program's window, instead
+    of the table. The cover itself never shows pure black (its opacity pass lifts black
+    to 1,1,1), so with table_shot (the screen before the HUD) those pixels are the table's."""
     left, top = session.client[0] - MARGIN, session.client[1] - MARGIN
     width, height = TABLE["width"] + 2 * MARGIN, TABLE["height"] + 2 * MARGIN
     left, top = max(left, 0), max(top, 0)
     width, height = min(width, shot.width - left), min(height, shot.height - top)
-    write_png(path, width, height, lambda x, y: (*shot.pixel(left + x, top + y), 255))
+
+    def pixel(x, y):
+        rgb = shot.pixel(left + x, top + y)
+        if table_shot is not None and rgb == (0, 0, 0):
+            rgb = table_shot.pixel(left + x, top + y)
+        return (*rgb, 255)
+    write_png(path, width, height, pixel)
 
 
 class UserDisplay(harness.WineEnvironment):
@@ -80,11 +90,13 @@ def main():
     try:
         session.start_table(TABLE["x"], TABLE["y"], TABLE["width"], TABLE["height"], FELT, "Demo Poker - Table 1")
         print("table window %d, client area at %d,%d" % (session.hwnd, *session.client))
+        time.sleep(1)
+        table_shot = None if os.environ.get("HUD_USE_DISPLAY") == "1" else env.screenshot()
         session.start_hud("--quiet-pings", "--escape-tabs")
         session.send(script_lines(session.hwnd, data))
         session.wait_for("echo hud-ready", 180)
         time.sleep(4)  # the cover repaints on its next tick
-        save_cover(env.screenshot(), session, OUT / "demo.png")
+        save_cover(env.screenshot(), session, OUT / "demo.png", table_shot)
         print("wrote", OUT / "demo.png")
 
         # A click on seat 0's notes icon asks the client for its notes editor.
@@ -103,7 +115,7 @@ def main():
             time.sleep(0.1)
         env.xdotool("mouseup", 3)
         time.sleep(1.5)
-        save_cover(env.screenshot(), session, OUT / "demo-after.png")
+        save_cover(env.screenshot(), session, OUT / "demo-after.png", table_shot)
         print("wrote", OUT / "demo-after.png")
     finally:
         session.close()
