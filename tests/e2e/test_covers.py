@@ -86,7 +86,8 @@ class TestTable:
 
 
 def is_item_blue(pixel):
-    # Opaque blue; the display path may round the premultiplied channels by one.
+    # Opaque blue; the renderer gives colour bytes a floor of 1 (black item pixels stay
+    # apart from the transparent background), so pure blue shows as (1, 1, 255).
     return pixel[2] >= 250 and pixel[0] <= 2 and pixel[1] <= 2
 
 
