@@ -11,54 +11,7 @@
 #include "platform/Canvas.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/win32/OverlayWindowClasses.h"
-#if __has_include("platform/win32/GdiCanvas.h")
 #include "platform/win32/GdiCanvas.h"
-#else
-// Until the GDI canvas is built: shapes and bitmaps through the portable
-// canvas, text in the default GUI font straight into the memory context.
-class GdiCanvas : public Canvas {
-public:
-    GdiCanvas(HDC dc, PixelView pixels) : Canvas(pixels), dc_(dc)
-    {
-        previousFont_ = SelectObject(dc_, GetStockObject(DEFAULT_GUI_FONT));
-        SetBkMode(dc_, TRANSPARENT);
-    }
-    ~GdiCanvas() override { SelectObject(dc_, previousFont_); }
-    Size textExtent(std::string_view text) override
-    {
-        SIZE size{};
-        GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &size);
-        return {size.cx, size.cy};
-    }
-    Size wideCharExtent(char16_t character) override
-    {
-        SIZE size{};
-        const wchar_t wide = static_cast<wchar_t>(character);
-        GetTextExtentPoint32W(dc_, &wide, 1, &size);
-        return {size.cx, size.cy};
-    }
-    void drawText(std::string_view text, Point topLeft) override
-    {
-        prepare();
-        TextOutA(dc_, topLeft.x, topLeft.y, text.data(), static_cast<int>(text.size()));
-    }
-    void drawWideChar(char16_t character, Point topLeft) override
-    {
-        prepare();
-        const wchar_t wide = static_cast<wchar_t>(character);
-        TextOutW(dc_, topLeft.x, topLeft.y, &wide, 1);
-    }
-
-private:
-    void prepare()
-    {
-        const Colour c = textColour();
-        SetTextColor(dc_, RGB(c.red(), c.green(), c.blue()));
-    }
-    HDC dc_;
-    HGDIOBJ previousFont_;
-};
-#endif
 
 namespace {
 
