@@ -3,5 +3,5 @@
 #   bash bench/wine_latency.sh [TRIALS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ -x build/win/tools/hudctl.exe ] || bash scripts/build.sh win
-exec python3 bench/wine_latency.py "$@"
+. scripts/wine-programs.sh
+python3 bench/wine_latency.py "$@"

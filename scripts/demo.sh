@@ -6,17 +6,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh native
-# As in scripts/test.sh: where the kernel cannot run 32-bit programs, the x64 build
-# runs under the 64-bit Wine instead.
-if [ "$(bash scripts/wine-arch.sh)" = win32 ]; then
-  bash scripts/build.sh win
-  export HUD_WIN_BUILD=build/win HUD_WINEARCH=win32
-else
-  bash scripts/build.sh win64
-  export HUD_WIN_BUILD=build/win64 HUD_WINEARCH=win64
-  hud_wine_bin=$(mktemp -d)
-  trap 'rm -rf "$hud_wine_bin"' EXIT
-  bash scripts/wine64-shims.sh "$hud_wine_bin"
-  export PATH="$hud_wine_bin:$PATH"
-fi
+. scripts/wine-programs.sh
 python3 demo/run_demo.py
