@@ -9,20 +9,9 @@ root=$PWD
 bash scripts/setup.sh
 bash scripts/build.sh all
 
-# The 32-bit Wine needs a kernel that runs 32-bit programs. Where it cannot, the
-# Windows tests run as the x64 build under the 64-bit Wine (scripts/wine-env.sh
-# makes the same choice and names the folder in HUD_WIN_BUILD).
-if [ "$(bash scripts/wine-arch.sh)" = win32 ]; then
-  export HUD_WIN_BUILD=build/win
-else
-  echo "This kernel cannot run 32-bit programs: the Windows tests run as the x64 build under the 64-bit Wine."
-  bash scripts/build.sh win64
-  export HUD_WIN_BUILD=build/win64 HUD_WINEARCH=win64
-  hud_wine_bin=$(mktemp -d)
-  trap 'rm -rf "$hud_wine_bin"' EXIT
-  bash scripts/wine64-shims.sh "$hud_wine_bin"
-  export PATH="$hud_wine_bin:$PATH"
-fi
+# The Windows and end-to-end tests run the build this machine's Wine can run: the
+# 32-bit one, or the x64 one under the 64-bit Wine where 32-bit programs can't run.
+. scripts/wine-programs.sh
 
 passed=0
 failed=0
