@@ -10,6 +10,7 @@
 
 #include "app/CommandDispatcher.h"
 #include "app/HudWindowMain.h"
+#include "core/ClientDeparture.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "overlay/OverlayState.h"
@@ -59,6 +60,7 @@ protected:
         dispatcher_.reset();
         frame_.reset();
         installOverlayPlatform(nullptr);
+        ClientDeparture::clear();
         resetLogForTesting();
         OverlayState::resetForTesting();
         Settings::resetForTesting();
