@@ -38,7 +38,7 @@ class DyingTableTest(TableTestCase):
         for n in range(ITEMS_PER_TABLE):
             ident = table_id * 1000 + n
             lines += [statistic_line(ident, n % 10 * 29, n // 10 * 13, ranges=RANGES),
-                      "GSKH:WindowUpdater\t%d\taddTableItem\t%d\t100" % (table_id, ident),
+                      "GSKH:WindowUpdater\t%d\taddTableItem\t%d\t0" % (table_id, ident),
                       "GSKH:WindowUpdater\t%d\tshowTableItem\t%d" % (table_id, ident)]
         self.hud.send(lines)
         return table
@@ -110,7 +110,7 @@ class DyingTableTest(TableTestCase):
         self.hud.send(self.changes([1, 2], 1) + [
             "GSKH:WindowUpdater\t2\tshowTableItem\t2003", "GSKH:WindowUpdater\t2\thideTableItem\t2004",
             "GSKH:WindowUpdater\t3\tnew\t%d\tStars\tsix\t0,0,300,200\t0" % dead_hwnd,
-            statistic_line(3000, 5, 5), "GSKH:WindowUpdater\t3\taddTableItem\t3000\t100",
+            statistic_line(3000, 5, 5), "GSKH:WindowUpdater\t3\taddTableItem\t3000\t0",
             "GSKH:WindowUpdater\t3\trefresh", "!flush", "!echo aimed"])
         self.hud.wait_for("echo aimed", 120)
 

@@ -47,7 +47,7 @@ class HostileClientTest(TableTestCase):
         session.send(["GSKH:Directory\t" + harness.win_path(directory),
                       "GSKH:WindowUpdater\t3\tnew\t%d\tStars\tsix\t0,0,400,300\t0" % hwnd,
                       statistic_line(12, 20, 20, font="10,74,Tahoma,90,92,false"),
-                      "GSKH:WindowUpdater\t3\taddTableItem\t12\t100",
+                      "GSKH:WindowUpdater\t3\taddTableItem\t12\t0",
                       "GSKH:WindowUpdater\t3\tshowTableItem\t12",
                       "GSKH:WindowUpdater\t3\trefresh", "!flush", "!echo ready"])
         session.wait_for("echo ready", 600)
@@ -181,7 +181,7 @@ class HostileClientTest(TableTestCase):
         session.start_hud("--quiet-pings", "--connect-timeout", "600000")
         session.send(["GSKH:Directory\t" + harness.win_path(directory),
                       "GSKH:WindowUpdater\t1\tnew\t%d\tStars\tsix\t0,0,400,300\t0" % hwnd,
-                      statistic_line(500, 10, 10), "GSKH:WindowUpdater\t1\taddTableItem\t500\t100",
+                      statistic_line(500, 10, 10), "GSKH:WindowUpdater\t1\taddTableItem\t500\t0",
                       "GSKH:WindowUpdater\t1\tshowTableItem\t500", "GSKH:WindowUpdater\t1\trefresh",
                       "!flush", "!sleep 2000", "!echo covered"])
         session.wait_for("echo covered", 600)
@@ -189,7 +189,7 @@ class HostileClientTest(TableTestCase):
         batch = ["GSKH:WindowUpdater\t2\tnew\t%d\tStars\tsix\t0,0,400,300\t0" % hwnd]
         for item in range(1, 201):
             batch += [statistic_line(1000 + item, 10 + item % 20 * 15, 40 + item // 20 * 20),
-                      "GSKH:WindowUpdater\t2\taddTableItem\t%d\t100" % (1000 + item)]
+                      "GSKH:WindowUpdater\t2\taddTableItem\t%d\t0" % (1000 + item)]
         session.send(batch + ["!drop", "!wait-exit 10000"])
         exited = session.wait_for("server exited with code", 60)
         took = float(re.search(r"after ([\d.]+) ms", exited).group(1))

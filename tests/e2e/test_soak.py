@@ -8,9 +8,9 @@ The sequence statistic carries one colour range per round, each of its own colou
 the colour of its digits on the last screenshot tells which round the cover shows.
 
 CI runs a short form; the long form by hand, on a prefix of its own:
-    HUD_SOAK_MINUTES=60 HUD_E2E_WINEPREFIX=~/.cache/glimmerstackhud/wineprefix-soak \\
+    HUD_SOAK_MINUTES=60 [HUD_SOAK_OPTION=1] HUD_E2E_WINEPREFIX=~/.cache/glimmerstackhud/wineprefix-soak \\
         python3 -m unittest discover -s tests/e2e -p test_soak.py -v
-Samples and the summary go to out/soak-<minutes>min.txt.
+Samples and the summary go to out/soak-<minutes>min-option<n>.txt, the last screen beside it.
 """
 
 import os
@@ -23,6 +23,9 @@ import harness
 from hudsession import TableSession, TableTestCase, error_lines, statistic_line
 
 MINUTES = float(os.environ.get("HUD_SOAK_MINUTES", "2.5"))
+# "GSKH:PerformanceOption" for the run (0, the default: batches on the command thread,
+# which pauses 1 ms after each "setText"; 1: batches on the GUI thread's timer).
+OPTION = int(os.environ.get("HUD_SOAK_OPTION", "0"))
 TABLES = 24
 SEATS = 9
 STATS = 15
@@ -92,7 +95,7 @@ class SoakTest(TableTestCase):
                 lines.append(statistic_line(ident, left + (stat % 3) * 28, top + (stat // 3) * 9,
                                             font="7,74,Tahoma,90,90,false", back=0, ranges=STAT_RANGES))
         for ident in ids:
-            lines.append("GSKH:WindowUpdater\t%d\taddTableItem\t%d\t100" % (table_id, ident))
+            lines.append("GSKH:WindowUpdater\t%d\taddTableItem\t%d\t0" % (table_id, ident))
             lines.append("GSKH:WindowUpdater\t%d\tshowTableItem\t%d" % (table_id, ident))
         return lines
 
@@ -136,7 +139,7 @@ class SoakTest(TableTestCase):
             x, y = table_origin(index)
             table.start_table(x, y, TABLE_W, TABLE_H, title="Soak %d" % index)
         self.hud.start_hud("--quiet-pings", "--connect-timeout", "600000")
-        self.hud.send(["GSKH:Directory\t" + harness.win_path(directory)])
+        self.hud.send(["GSKH:Directory\t" + harness.win_path(directory), "GSKH:PerformanceOption\t%d" % OPTION])
         for index, table in enumerate(self.tables):
             self.hud.send(self.creation_lines(index, table.hwnd, max_rounds))
         self.hud.send(["!flush", "!echo created"])
@@ -175,8 +178,9 @@ class SoakTest(TableTestCase):
         print("\n" + report)
         out = harness.REPO / "out"
         out.mkdir(exist_ok=True)
-        (out / ("soak-%gmin.txt" % MINUTES)).write_text(report + "\n")
-        shot_path = out / ("soak-%gmin.ppm" % MINUTES)
+        name = "soak-%gmin-option%d" % (MINUTES, OPTION)
+        (out / (name + ".txt")).write_text(report + "\n")
+        shot_path = out / (name + ".ppm")
         shot_path.write_bytes(b"P6 %d %d 255\n" % (shot.width, shot.height) + shot.rgb)
 
         self.assertEqual(errors, [], "error lines in the log")
@@ -188,8 +192,8 @@ class SoakTest(TableTestCase):
         self.assertLessEqual(end["private"] - first["private"], 32 << 20, "the HUD's private bytes grew")
 
     def report(self, samples, round_seconds, last, showing, errors):
-        lines = ["soak: %d tables x %d statistics, %g minutes, %d rounds (median round %.2f s, max %.2f s)"
-                 % (TABLES, SEATS * STATS + 1, MINUTES, last, sorted(round_seconds)[len(round_seconds) // 2],
+        lines = ["soak: %d tables x %d statistics, performance option %d, %g minutes, %d rounds "
+                 "(median round %.2f s, max %.2f s)" % (TABLES, SEATS * STATS + 1, OPTION, MINUTES, last, sorted(round_seconds)[len(round_seconds) // 2],
                     max(round_seconds))]
         lines.append("minute  gdi   user  handles  private_kb  working_kb  windows")
         for s in samples:

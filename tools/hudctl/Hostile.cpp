@@ -5,7 +5,9 @@
 
 #include <psapi.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -111,6 +113,43 @@ void HudClient::dropConversation()
     info("dropped the conversation");
 }
 
+namespace {
+
+// The handles of one process in the system's handle list (information class 16).
+DWORD countHandlesInSystemList(DWORD processId)
+{
+    struct Entry {
+        ULONG ownerProcessId;
+        BYTE objectType;
+        BYTE flags;
+        USHORT value;
+        PVOID object;
+        ULONG access;
+    };
+    using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query)
+        return 0;
+    std::vector<uint8_t> buffer(1 << 20);
+    ULONG needed = 0;
+    LONG status;
+    while ((status = query(16, buffer.data(), static_cast<ULONG>(buffer.size()), &needed)) ==
+               static_cast<LONG>(0xC0000004) && buffer.size() < (64u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (status != 0)
+        return 0;
+    ULONG count = 0;
+    std::memcpy(&count, buffer.data(), sizeof count);
+    const auto* entries = reinterpret_cast<const Entry*>(buffer.data() + sizeof(ULONG_PTR));
+    DWORD owned = 0;
+    for (ULONG i = 0; i < count && sizeof(ULONG_PTR) + (i + 1) * sizeof(Entry) <= buffer.size(); ++i)
+        owned += entries[i].ownerProcessId == processId;
+    return owned;
+}
+
+} // namespace
+
 bool HudClient::printResources()
 {
     if (!serverProcess_) {
@@ -122,16 +161,23 @@ bool HudClient::printResources()
     const DWORD gdiError = GetLastError();
     const DWORD user = GetGuiResources(serverProcess_, GR_USEROBJECTS);
     DWORD handles = 0;
-    GetProcessHandleCount(serverProcess_, &handles);
+    if (!GetProcessHandleCount(serverProcess_, &handles))
+        error(formatText("GetProcessHandleCount failed (error %lu)", GetLastError()));
     PROCESS_MEMORY_COUNTERS_EX memory{};
     memory.cb = sizeof memory;
-    GetProcessMemoryInfo(serverProcess_, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
+    if (!GetProcessMemoryInfo(serverProcess_, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory))
+        error(formatText("GetProcessMemoryInfo failed (error %lu)", GetLastError()));
+    // Wine counts neither for another process; it keeps the system's handle list, and
+    // its page-file usage is the process's anonymous (private) memory.
+    if (handles == 0)
+        handles = countHandlesInSystemList(GetProcessId(serverProcess_));
+    const SIZE_T privateBytes = memory.PrivateUsage ? memory.PrivateUsage : memory.PagefileUsage;
     // Where the counts are not kept (Wine answers 0 and "not implemented"), say so rather than print 0.
     const bool countsKnown = !(gdi == 0 && gdiError == ERROR_CALL_NOT_IMPLEMENTED);
     info(formatText("resources gdi=%s user=%s handles=%lu private=%llu working=%llu windows=%d",
                     countsKnown ? std::to_string(gdi).c_str() : "n/a",
                     countsKnown ? std::to_string(user).c_str() : "n/a", handles,
-                    static_cast<unsigned long long>(memory.PrivateUsage),
+                    static_cast<unsigned long long>(privateBytes),
                     static_cast<unsigned long long>(memory.WorkingSetSize), countServerWindows()));
     return true;
 }
