@@ -139,7 +139,9 @@ class SoakTest(TableTestCase):
             x, y = table_origin(index)
             table.start_table(x, y, TABLE_W, TABLE_H, title="Soak %d" % index)
         self.hud.start_hud("--quiet-pings", "--connect-timeout", "600000")
-        self.hud.send(["GSKH:Directory\t" + harness.win_path(directory), "GSKH:PerformanceOption\t%d" % OPTION])
+        # The rest of a batch that switches the commands to the GUI thread is dropped: the option goes alone.
+        self.hud.send(["GSKH:Directory\t" + harness.win_path(directory), "GSKH:PerformanceOption\t%d" % OPTION,
+                       "!flush", "!sleep 500"])
         for index, table in enumerate(self.tables):
             self.hud.send(self.creation_lines(index, table.hwnd, max_rounds))
         self.hud.send(["!flush", "!echo created"])
