@@ -77,11 +77,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (part.x < 0 || part.y < 0)
         fuzzFailure("a sub-rectangle before the image gave a bitmap");
 
-    // The whole image with the same opacity, to compare the part against.
-    std::string whole = request.substr(0, request.rfind('|'));
-    const size_t colon = request.rfind(':');
-    if (colon != std::string::npos && colon != 1 && colon > request.rfind('|'))
-        whole += request.substr(colon);
+    // The whole image with the same opacity, to compare the part against: the request
+    // without its rectangle, used only when it names the same file and opacity.
+    std::string whole = request;
+    std::string opacity;
+    const size_t colon = whole.rfind(':');
+    if (colon != std::string::npos && colon != 1) {
+        opacity = whole.substr(colon);
+        whole.erase(colon);
+    }
+    whole = whole.substr(0, whole.rfind('|')) + opacity;
+    const ImageRequest wholeParsed = parseImageRequest(whole, directory);
+    if (wholeParsed.path != parsed.path || wholeParsed.opacity != parsed.opacity ||
+        wholeParsed.subRectangle.width >= 1)
+        return 0;
     const Bitmap full = bitmaps.getBitmap(whole);
     if (!full.isValid())
         return 0;
