@@ -67,9 +67,14 @@ std::string IPCServerConnection::pollCommands()
 {
     if (!serverArea_.isOpen())
         connectSharedMemory();
+    sendOutgoing();
+    return clientArea_.readAndClear().toString(true);
+}
 
+void IPCServerConnection::sendOutgoing()
+{
     // The client reads every write before the next one: the area's emptiness is the flow control.
-    if (serverArea_.isEmpty()) {
+    if (serverArea_.isOpen() && serverArea_.isEmpty()) {
         std::string out;
         {
             std::lock_guard lock(connectionMutex_);
@@ -91,6 +96,4 @@ std::string IPCServerConnection::pollCommands()
             }
         }
     }
-
-    return clientArea_.readAndClear().toString(true);
 }

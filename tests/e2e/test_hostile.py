@@ -126,7 +126,13 @@ class HostileClientTest(TableTestCase):
             time.sleep(5)
         flood = session.wait_for("info flood batches=", FLOOD_S + 300)
         session.wait_for("echo flooded", 300)
-        session.send(["!sleep 1500", "!close", "!wait-exit 10000"])
+        # The last batch was taken; a marker line after it shows in the log once it has run.
+        session.send(["GSKH:TableItem\t77\tnoSuchMethod\tflood-done", "!flush"])
+        deadline = time.monotonic() + 120
+        while not any("flood-done" in l.message for l in harness.read_log(directory)):
+            self.assertLess(time.monotonic(), deadline, "the flood's last batch never finished")
+            time.sleep(0.5)
+        session.send(["!close", "!wait-exit 10000"])
         session.wait_for("server exited", 120)
 
         batches, units = map(int, re.search(r"batches=(\d+) units=(\d+)", flood).groups())
@@ -139,8 +145,8 @@ class HostileClientTest(TableTestCase):
         self.assertLess(max(gaps), 3000, "keep-alives stopped during the flood")
         self.assertGreaterEqual(len(set(regions)), len(regions) // 2, "the cover stopped changing")
         self.assertEqual(error_lines(directory), [])
-        # Six set-up lines, two lines per unit and one padding line per batch.
-        self.assertEqual(executed_count(directory), 6 + 2 * units + batches, "command lines lost")
+        # Six set-up lines, two lines per unit, one padding line per batch and the marker.
+        self.assertEqual(executed_count(directory), 6 + 2 * units + batches + 1, "command lines lost")
 
     def test_junk(self):
         """Binary junk, zero bytes, lines without tabs and a megabyte without a line end:

@@ -138,7 +138,7 @@ class SoakTest(TableTestCase):
             self.tables.append(table)
             x, y = table_origin(index)
             table.start_table(x, y, TABLE_W, TABLE_H, title="Soak %d" % index)
-        self.hud.start_hud("--quiet-pings", "--connect-timeout", "600000")
+        self.hud.start_hud("--quiet-pings", "--connect-timeout", "600000", "--flush-timeout", "600000")
         # The rest of a batch that switches the commands to the GUI thread is dropped: the option goes alone.
         self.hud.send(["GSKH:Directory\t" + harness.win_path(directory), "GSKH:PerformanceOption\t%d" % OPTION,
                        "!flush", "!sleep 500"])

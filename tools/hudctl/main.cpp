@@ -32,6 +32,7 @@ const char* usage =
     "  --linger MS           keep reading for MS after the input ends\n"
     "  --connect-timeout MS  how long to retry reaching the server (default 30000)\n"
     "  --exit-timeout MS     how long a started server may take to exit (default 5000)\n"
+    "  --flush-timeout MS    how long the server may take to take written lines (default 10000)\n"
     "  --escape-tabs         \\t in command lines stands for a tab\n"
     "  --abandon-mutex AREA MS  only take the mutex of the client or server AREA,\n"
     "                        hold it MS and exit without releasing it\n";
@@ -124,6 +125,8 @@ int run(int argc, char** argv)
         } else if (argument == "--connect-timeout" && hasValue && readNumber(argv[i + 1], connectTimeoutMs)) {
             ++i;
         } else if (argument == "--exit-timeout" && hasValue && readNumber(argv[i + 1], exitTimeoutMs)) {
+            ++i;
+        } else if (argument == "--flush-timeout" && hasValue && readNumber(argv[i + 1], scriptOptions.flushTimeoutMs)) {
             ++i;
         } else if (argument == "--abandon-mutex" && i + 2 < argc && readNumber(argv[i + 2], holdMs)) {
             return abandonAreaMutex(argv[i + 1], holdMs);
