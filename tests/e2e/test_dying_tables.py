@@ -9,7 +9,7 @@ import unittest
 
 import harness
 from hudsession import TableSession, TableTestCase, error_lines, statistic_line
-from test_covers import cover_windows
+from test_covers import cover_windows, is_item_blue
 
 ITEMS_PER_TABLE = 150
 
@@ -97,7 +97,7 @@ class DyingTableTest(TableTestCase):
     def test_handle_invalid_between_two_ticks(self):
         self.hud.start_hud("--quiet-pings", "--connect-timeout", "600000")
         self.hud.send(["GSKH:Directory\t" + harness.win_path(self.directory)])
-        survivor = self.add_table(1, 20, 20)
+        self.add_table(1, 20, 20)
         doomed = self.add_table(2, 400, 20)
         self.hud.send(["!flush", "!echo laid"])
         self.hud.wait_for("echo laid", 600)
@@ -120,14 +120,22 @@ class DyingTableTest(TableTestCase):
         self.hud.wait_for("echo fresh", 120)
         covers = [c for c in cover_windows(self.env) if c["mapped"]]
         self.assertEqual(len(covers), 2, "one cover each for the living tables: %r" % covers)
-        self.assertTrue(self.region(fresh) != bytes(len(self.region(fresh))))
+        shot = self.env.screenshot()
+        x, y = fresh.client
+        blue = sum(is_item_blue(shot.pixel(xx, yy)) for yy in range(y, y + 40) for xx in range(x, x + 120))
+        self.assertGreater(blue, 0, "the new table's cover shows no statistic")
         self.hud.send(self.changes([1, 4], 2) + ["!close", "!wait-exit 10000"])
         self.hud.wait_for("server exited with code 0", 60)
         log = harness.read_log(self.directory)
-        self.assertEqual(sum("Table closed, shutting down." in l.message for l in log), 1 + 1,
-                         "the closed table and the HUD laid on its dead handle each shut down once")
-        self.assertEqual([l for l in error_lines(self.directory) if "0x" not in l.message], [])
-        del survivor
+        self.assertEqual(sum("Table closed, shutting down." in l.message for l in log), 1,
+                         "the closed table's HUD shuts down once")
+        # The HUD laid on the dead handle gets no cover: one error line with the system's
+        # "invalid window handle", and its item is dropped at once instead of waiting.
+        errors = error_lines(self.directory)
+        self.assertEqual(len(errors), 1, errors)
+        self.assertEqual(errors[0].category, "WindowCoverCreator (Error)")
+        self.assertIn("GetLastError: 1400", errors[0].message)
+        self.assertTrue(any("dropped (item 3000)" in l.message for l in log))
 
     def region(self, table):
         shot = self.env.screenshot()
