@@ -97,7 +97,7 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
 
 class Win32Resources : public testing::Test {
 protected:
-    static void SetUpTestSuite() { installWin32PlatformServices(); }
+    static void SetUpTestSuite() { installWin32Platform(); }
 };
 
 } // namespace
