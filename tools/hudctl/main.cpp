@@ -19,6 +19,7 @@
 #include "Hostile.h"
 #include "Script.h"
 #include "core/Format.h"
+#include "platform/Platform.h"
 #include "platform/win32/Win32SharedArea.h"
 
 namespace {
@@ -148,7 +149,7 @@ int run(int argc, char** argv)
         return usageError;
     }
 
-    installWin32SharedAreaProvider();
+    installPlatform({.sharedAreas = &win32SharedAreaProvider()});
     HudClient client(clientOptions);
     if (!client.prepareAreas())
         return unreachable;
