@@ -14,10 +14,11 @@ int opacityForTransparency(int transparencyPercent)
 
 void applyOpacity(const PixelView& pixels, const Rect& rect, int transparencyPercent)
 {
+    // In 64 bits: an item's size is the client's and may reach int's end.
     const int left = std::max(rect.x, 0);
-    const int right = std::min(pixels.width, rect.right());
+    const int right = static_cast<int>(std::min<int64_t>(pixels.width, int64_t(rect.x) + rect.width));
     const int top = std::max(rect.y, 0);
-    const int bottom = std::min(pixels.height, rect.bottom());
+    const int bottom = static_cast<int>(std::min<int64_t>(pixels.height, int64_t(rect.y) + rect.height));
     if (left >= right || top >= bottom || !pixels.base)
         return;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "overlay/CoverPixels.h"
@@ -66,11 +67,13 @@ TEST(OpacityPass, ClipsToTheBufferAndMapsBottomUpRows)
     for (uint32_t p : untouched.storage)
         EXPECT_EQ(p, 7u);
 
-    // Over the bottom-right edge.
-    Buffer corner(3, 3, false);
-    applyOpacity(corner.view, {2, 2, 10, 10}, 0);
-    EXPECT_EQ(corner.storage[8] >> 24, 255u);
-    EXPECT_EQ(corner.storage[7] >> 24, 0u);
+    // Over the bottom-right edge, also where x + width passes int's end.
+    for (Rect over : {Rect{2, 2, 10, 10}, Rect{2, 2, INT_MAX, INT_MAX}}) {
+        Buffer corner(3, 3, false);
+        applyOpacity(corner.view, over, 0);
+        EXPECT_EQ(corner.storage[8] >> 24, 255u);
+        EXPECT_EQ(corner.storage[7] >> 24, 0u);
+    }
 }
 
 TEST(OpacityPass, OverlapOfTwoHalfTransparentItemsIsMultipliedTwice)
