@@ -24,19 +24,7 @@ constexpr int kSuccessLogLimit = 50;
 
 void sleepFor(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-// Longer command text is cut in the log, so that a careless client's huge
-// lines cannot fill the disk; the original length is noted.
-constexpr size_t kLoggedCommandLimit = 1024;
-
-std::string lineText(const char* prefix, std::string_view line)
-{
-    std::string text(prefix);
-    if (line.size() <= kLoggedCommandLimit)
-        return text.append(line);
-    text.append(line.substr(0, kLoggedCommandLimit));
-    const int length = static_cast<int>(std::min<size_t>(line.size(), INT32_MAX));
-    return text.append(formatText("... (cut, %d bytes in all)", length));
-}
+std::string lineText(const char* prefix, std::string_view line) { return prefix + logExcerpt(line); }
 
 bool isProcessTarget(std::string_view target) { return target.substr(0, 5) == "GSKH:"; }
 
