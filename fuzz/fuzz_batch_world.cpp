@@ -10,7 +10,7 @@
 
 #include "app/CommandDispatcher.h"
 #include "app/HudWindowMain.h"
-#include "overlay/CoverWindowEvents.h"
+#include "platform/WindowEvent.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/NativePlatform.h"
 
@@ -22,7 +22,7 @@ constexpr int tableTableBound = 64;
 struct World {
     World()
     {
-        installOverlayPlatform(&windows);
+        installNativePlatformForTesting({.overlay = &windows});
         windows.setKeepPresented(false);
         // Three tables at handles the seeds name: 0x100, 0x101, 0x102.
         windows.addTable({0, 0}, {800, 600});
@@ -36,7 +36,7 @@ struct World {
         // The tables shut their covers down through the window system: before it goes.
         dispatcher.releaseAll();
         frame.onTimer();
-        installOverlayPlatform(nullptr);
+        installNativePlatformForTesting();
     }
 
     void tick()
@@ -45,7 +45,7 @@ struct World {
         for (WindowHandle cover : windows.covers()) {
             const FakeOverlayPlatform::Window state = windows.window(cover);
             if (state.exists && state.timerMs > 0)
-                onCoverTimer(state.link);
+                windows.deliver(cover, {WindowEvent::Kind::Timer, {}, OverlayPlatform::kCoverTimerId});
         }
         windows.advanceTicks(1000);
         windows.clearCalls();
@@ -68,8 +68,6 @@ std::unique_ptr<World> world;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = (installNativePlatformForTesting(), true);
-    (void)ready;
     if (!world || world->overgrown()) {
         world.reset();
         world = std::make_unique<World>();

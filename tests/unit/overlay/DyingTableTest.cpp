@@ -4,7 +4,6 @@
 
 #include <functional>
 
-#include "overlay/CoverWindowEvents.h"
 #include "overlay/OverlayFixture.h"
 #include "overlay/TableHud.h"
 #include "overlay/WindowUpdaterServer.h"
@@ -68,7 +67,7 @@ TEST_F(DyingTableTest, TableClosedDuringARepaintEndsTheCoverAtTheNextStep)
     // Commands and a late timer message for the dead table change nothing and log no error.
     hud->addTableItem(solidItem(3, {4, 4}, Colour::fromRgb(0, 255, 0), {60, 10}), 0);
     hud->refresh();
-    onCoverTimer(fake.window(cover).link);
+    fake.deliver(cover, {WindowEvent::Kind::Timer, {}, OverlayPlatform::kCoverTimerId});
     hud->update();
     EXPECT_EQ(logLines("Table closed, shutting down.").size(), 1u);
     EXPECT_EQ(errorLines(), 0u);
@@ -87,10 +86,9 @@ TEST_F(DyingTableTest, HandleInvalidBetweenTwoTicksLeavesOtherCoversPainting)
     fake.closeWindow(table);
     doomed->refresh();
     living->refresh();
-    onCoverTimer(doomed->hud().key());
-    onCoverTimer(living->hud().key());
-    doomed->update();
-    living->update();
+    const WindowHandle doomedCover = doomed->getCoverWindow();
+    fake.deliver(doomedCover, {WindowEvent::Kind::Timer, {}, OverlayPlatform::kCoverTimerId});
+    fake.deliver(living->getCoverWindow(), {WindowEvent::Kind::Timer, {}, OverlayPlatform::kCoverTimerId});
 
     EXPECT_EQ(doomed->getCoverWindow(), 0u);
     ASSERT_NE(living->getCoverWindow(), 0u);
