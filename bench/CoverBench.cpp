@@ -14,6 +14,7 @@
 #include "items/TableItemServerGroupNL.h"
 #include "items/TableItemServerText.h"
 #include "overlay/CoverPixels.h"
+#include "overlay/CoverSchedule.h"
 #include "overlay/OverlayState.h"
 #include "overlay/TableHud.h"
 #include "overlay/WindowUpdaterServer.h"
@@ -67,6 +68,7 @@ struct BusyCover {
         Settings::resetForTesting();
         OverlayState::resetForTesting();
         installOverlayPlatform(&platform);
+        installCoverSchedulePlatform(&platform);
         platform.setKeepPresented(false);
         frame = std::make_unique<HudWindowMain>(nullptr);
         const WindowHandle table = platform.addTable({100, 100}, kTable, "Busy");
@@ -90,6 +92,8 @@ struct BusyCover {
     {
         hud = TableRef();
         frame.reset();
+        CoverSchedule::resetForTesting();
+        installCoverSchedulePlatform(nullptr);
         installOverlayPlatform(nullptr);
     }
 };

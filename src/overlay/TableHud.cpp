@@ -9,6 +9,7 @@
 #include "items/TableItemServerGroup.h"
 #include "items/TableItemServerMenu.h"
 #include "overlay/CoverPixels.h"
+#include "overlay/CoverSchedule.h"
 #include "overlay/HudRegistry.h"
 #include "overlay/OverlayState.h"
 #include "overlay/WindowCoverCreator.h"
@@ -70,6 +71,7 @@ void TableHud::destroy()
     // and shuts the cover down, so a cover made during the destruction never outlives it.
     gone_ = true;
     HudRegistry::remove(key_);
+    CoverSchedule::removeCover(key_);
     for (int attempt = 0; attempt < 3 && coverWindow_.load(); ++attempt) {
         stop();
         update();
@@ -117,6 +119,7 @@ void TableHud::setItemVisible(const ItemRef& item, bool visible)
         return;
     }
     needsRedraw_ = true;
+    requestFrame();
     for (const ItemRef& entry : items_) {
         if (entry == item) {
             entry->setVisible(visible);
@@ -148,7 +151,13 @@ void TableHud::stop()
     stopRequested_ = true;
 }
 
-void TableHud::refresh() { needsRedraw_ = true; }
+void TableHud::refresh()
+{
+    needsRedraw_ = true;
+    requestFrame();
+}
+
+void TableHud::requestFrame() { CoverSchedule::requestFrame(key_); }
 
 void TableHud::setMenuItemPos(int x, int y)
 {
@@ -194,6 +203,7 @@ void TableHud::addTableItem(const ItemRef& item, int transparency)
             if (lock.isLocked() && coverWindow_.load()) {
                 items_.add(item);
                 needsRedraw_ = true;
+                requestFrame();
                 return;
             }
         }
@@ -227,6 +237,7 @@ void TableHud::removeTableItemLocked(const ItemRef& item)
     }
     items_.removeAt(index);
     needsRedraw_ = true;
+    requestFrame();
 }
 
 void TableHud::removeTableItem(const ItemRef& item)
@@ -323,12 +334,14 @@ void TableHud::createCover()
         coverState_ = CoverState::Failed;
         return;
     }
-    platform.startCoverTimer(cover, Settings::bestPerformance() ? 2500 : 1000);
+    tableProcessId_ = platform.windowProcessId(tableWindow_);
+    // One clock runs every cover's steps: the tick as the safety net, frames on demand.
+    CoverSchedule::addCover(key_, tableWindow_, tableProcessId_.load(), Settings::bestPerformance() ? 2500 : 1000);
     writeLog("WindowCoverCreator",
              formatText("Cover object created for table '%s'. (%d)", platform.windowTitle(tableWindow_).c_str(),
                         margin.x));
     if (clientName_.starts_with("Full Tilt"))
-        pinToFirstProcessor(platform.windowProcessId(tableWindow_));
+        pinToFirstProcessor(tableProcessId_.load());
 
     CoverState creating = CoverState::Creating;
     coverState_.compare_exchange_strong(creating, CoverState::Running);
@@ -415,7 +428,7 @@ void TableHud::runUpdate(int& stage)
     OverlayPlatform& platform = overlayPlatform();
     const Point margin = OverlayState::coverMargin();
 
-    followTable(stage, margin);
+    const bool tableChanged = followTable(stage, margin);
 
     // The tooltip stage: the tooltip window opens here once tooltips exist;
     // a due time is consumed either way.
@@ -430,7 +443,7 @@ void TableHud::runUpdate(int& stage)
 
     stage = 4;
     bool tableClosed = false;
-    if (!platform.isWindow(tableWindow_)) {
+    if (tableGone()) {
         writeLog(kCategory, formatText("[0x%08x] Table closed, shutting down.", identity()));
         stopRequested_ = true;
         needsRedraw_ = false;
@@ -448,6 +461,8 @@ void TableHud::runUpdate(int& stage)
         } else if (iconic_.load()) {
             iconic_ = false;
             needsRedraw_ = true;
+            // What a hidden window kept of its picture is not to be relied on.
+            shownFrame_.clear();
             platform.showCover(cover, CoverShow::ShowNoActivate);
         }
 
@@ -468,27 +483,48 @@ void TableHud::runUpdate(int& stage)
     }
 
     shutDownCover(stage);
+
+    // A table on the move is followed at frame rate until it rests.
+    if (follow_.afterStep(platform.tickCount(), tableChanged) && coverWindow_.load())
+        requestFrame();
 }
 
-void TableHud::followTable(int& stage, Point margin)
+bool TableHud::tableGone()
+{
+    OverlayPlatform& platform = overlayPlatform();
+    if (!platform.isWindow(tableWindow_))
+        return true;
+    // The handle may outlive the table: taken over by a window of another
+    // process, it no longer names the table this cover was made for.
+    const uint32_t owner = tableProcessId_.load();
+    if (owner == 0 || platform.windowProcessId(tableWindow_) == owner)
+        return false;
+    writeLog(kCategory, formatText("[0x%08x] Table window 0x%08x now belongs to another process.", identity(),
+                                   static_cast<unsigned>(tableWindow_)));
+    return true;
+}
+
+bool TableHud::followTable(int& stage, Point margin)
 {
     OverlayPlatform& platform = overlayPlatform();
     const WindowHandle cover = coverWindow_.load();
 
     stage = 1;
+    bool moved = false;
     Point tableOrigin, coverOrigin;
     if (platform.clientOrigin(tableWindow_, tableOrigin) && platform.clientOrigin(cover, coverOrigin) &&
         (coverOrigin.x + margin.x != tableOrigin.x || coverOrigin.y + margin.y != tableOrigin.y) &&
         platform.isWindow(tableWindow_)) {
+        // A move alone keeps the picture: the layered window is moved, not repainted.
         platform.moveCover(cover, {tableOrigin.x - margin.x, tableOrigin.y - margin.y});
-        needsRedraw_ = true;
+        moved = true;
     }
 
     stage = 2;
     Size client;
     // A table that has just gone has no size: the cover keeps its own.
     if (!platform.clientSize(tableWindow_, client))
-        return;
+        return moved;
     Size wanted{client.width + 2 * margin.x, client.height + 2 * margin.y};
     bool resize = false;
     {
@@ -502,6 +538,7 @@ void TableHud::followTable(int& stage, Point margin)
         platform.resizeCover(cover, wanted, Settings::adjustWindowPos());
         needsRedraw_ = true;
     }
+    return moved || resize;
 }
 
 void TableHud::placeMenuIcon(int& stage)
@@ -522,7 +559,6 @@ void TableHud::placeMenuIcon(int& stage)
 void TableHud::repaint(int& stage, Point margin)
 {
     OverlayPlatform& platform = overlayPlatform();
-    const WindowHandle cover = coverWindow_.load();
     // Cleared first: a repaint that fails or throws still clears it, and a
     // request made while this repaint runs survives for the next step.
     needsRedraw_ = false;
@@ -571,15 +607,35 @@ void TableHud::repaint(int& stage, Point margin)
         }
     }
 
+    present(stage, *paint, size);
+    stage = 111;
+    paint.reset();
+}
+
+void TableHud::present(int& stage, CoverPaint& paint, Size size)
+{
+    OverlayPlatform& platform = overlayPlatform();
+    const WindowHandle cover = coverWindow_.load();
     stage = 109;
     Rect destination;
     platform.windowRect(cover, destination);
+    // Only what changed goes to the window; a repaint that changed nothing
+    // visible (a "refresh" without new text) costs no layered update at all.
+    paintedFrame_.compute(paint.pixels(), size);
+    const Rect dirty = paintedFrame_.changedSince(shownFrame_);
+    if (dirty.width <= 0 || dirty.height <= 0)
+        return;
     stage = 110;
-    if (!platform.presentCover(cover, *paint, destination, failure))
+    PlatformFailure failure;
+    if (!platform.presentCover(cover, paint, destination, dirty, failure)) {
         writeLog("WindowUpdateServer (Error)",
                  formatText("Unable to UpdateLayeredWindow (GetLastError: %d)", failure.lastError));
-    stage = 111;
-    paint.reset();
+        // Neither the window's picture nor the bitmap can be trusted now.
+        shownFrame_.clear();
+        paint.discardSurface();
+        return;
+    }
+    std::swap(shownFrame_, paintedFrame_);
 }
 
 void TableHud::shutDownCover(int& stage)
@@ -596,7 +652,7 @@ void TableHud::shutDownCover(int& stage)
     OverlayPlatform& platform = overlayPlatform();
     removeAllTableItems();
     platform.linkCover(cover, 0);
-    platform.stopCoverTimer(cover);
+    CoverSchedule::removeCover(key_);
     items_ = Array<ItemRef>();
     platform.destroyCover(cover);
     coverWindow_ = 0;

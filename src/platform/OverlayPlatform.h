@@ -22,13 +22,16 @@ struct PlatformFailure {
     int lastError = 0;
 };
 
-// The pixels of one repaint and the canvas over them. The platform releases
-// everything it created for the repaint (contexts, bitmap) when this goes.
+// The pixels of one repaint and the canvas over them: the top-left of a
+// surface that the platform keeps for the next repaint; it is the repaint's
+// alone until this goes.
 class CoverPaint {
 public:
     virtual ~CoverPaint() = default;
     virtual PixelView pixels() = 0;
     virtual Canvas& canvas() = 0;
+    // The kept surface is made anew for the next repaint.
+    virtual void discardSurface() {}
 };
 
 // The narrow part of the operating system that the covers need. The Win32
@@ -64,11 +67,14 @@ public:
     // Closes the cover; from a thread other than the GUI thread the close is posted.
     virtual void destroyCover(WindowHandle cover) = 0;
 
-    // One repaint: a 32-bit bottom-up buffer of the given size, all pixels 0.
-    // stage advances through the creation steps; on failure null and the failed call.
+    // One repaint: a 32-bit bottom-up buffer at least of the given size, whose
+    // top-left `size` pixels are 0. stage advances through the steps of making
+    // the buffer when one is made; on failure null and the failed call.
     virtual std::unique_ptr<CoverPaint> beginCoverPaint(Size size, int& stage, PlatformFailure& failure) = 0;
-    // Hands the painted pixels to the layered window with per-pixel alpha.
-    virtual bool presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination,
+    // Hands the painted pixels to the layered window with per-pixel alpha;
+    // only `dirty` (cover coordinates) changed since the last presentation,
+    // and the window keeps what it showed elsewhere.
+    virtual bool presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination, const Rect& dirty,
                               PlatformFailure& failure) = 0;
     // The layered-window entry point; loading fails when the system lacks it.
     virtual bool loadLayeredUpdate(int& lastError) = 0;

@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "overlay/OverlayState.h"
+#include "overlay/CoverSchedule.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/NativePlatform.h"
 #include "platform/ProcessControl.h"
@@ -32,6 +33,8 @@ protected:
         Settings::resetForTesting();
         OverlayState::resetForTesting();
         installOverlayPlatform(&windows_);
+        installCoverSchedulePlatform(&windows_);
+        CoverSchedule::resetForTesting();
         frame_ = std::make_unique<HudWindowMain>(nullptr);
         setConversationPartnerProcessId(0);
         logPath_ = directory_.path() + "/test.log";
@@ -58,6 +61,8 @@ protected:
     {
         dispatcher_.reset();
         frame_.reset();
+        CoverSchedule::resetForTesting();
+        installCoverSchedulePlatform(nullptr);
         installOverlayPlatform(nullptr);
         resetLogForTesting();
         OverlayState::resetForTesting();

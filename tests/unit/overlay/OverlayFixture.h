@@ -15,6 +15,7 @@
 #include "items/TableItemServer.h"
 #include "overlay/OverlayState.h"
 #include "platform/Canvas.h"
+#include "overlay/CoverSchedule.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/NativePlatform.h"
 
@@ -41,6 +42,11 @@ public:
                 pixels.at(column, row) = value;
     }
     void touch() { markChanged(); }
+    void recolour(Colour colour)
+    {
+        colour_ = colour;
+        markChanged();
+    }
 
     bool throwInCalculate = false;
     bool throwInDraw = false;
@@ -74,12 +80,16 @@ protected:
         setLogFile(logPath_.string());
         installNativePlatformForTesting();
         installOverlayPlatform(&fake);
+        installCoverSchedulePlatform(&fake);
+        CoverSchedule::resetForTesting();
         frame = std::make_unique<HudWindowMain>(nullptr);
     }
 
     void TearDown() override
     {
         frame.reset();
+        CoverSchedule::resetForTesting();
+        installCoverSchedulePlatform(nullptr);
         installOverlayPlatform(nullptr);
         resetLogForTesting();
         std::filesystem::remove(logPath_);
