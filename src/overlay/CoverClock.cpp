@@ -64,7 +64,7 @@ bool CoverClock::requestLocked(Entry& entry, uint32_t now)
     const uint32_t due = dueOf(entry);
     // A timer armed for this moment or earlier runs the step anyway; so does a
     // wake-up already posted, after which the clock is armed again.
-    if (running_ || wakePending_ || (armed_ && reached(due, armedFor_)))
+    if (running_ || wakePending_ || (armed_ && reached(armedFor_, due)))
         return false;
     wakePending_ = true;
     return true;

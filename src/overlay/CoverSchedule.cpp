@@ -45,7 +45,10 @@ void addCover(uint32_t hudKey, WindowHandle table, uint32_t tableProcessId, uint
 void removeCover(uint32_t hudKey)
 {
     clock().remove(hudKey);
-    watch().unwatch(hudKey);
+    // The GUI thread releases the table's hook at its next run; wake it, since
+    // the last cover gone leaves its timer stopped.
+    if (watch().unwatch(hudKey))
+        coverSchedulePlatform().wakeClock();
 }
 
 void requestFrame(uint32_t hudKey)

@@ -527,9 +527,11 @@ bool TableHud::followTable(int& stage, Point margin)
         return moved;
     Size wanted{client.width + 2 * margin.x, client.height + 2 * margin.y};
     bool resize = false;
+    bool firstSize = false;
     {
         std::lock_guard lock(sizeMutex_);
         if (wanted != coverSize_) {
+            firstSize = coverSize_ == Size{};
             coverSize_ = wanted;
             resize = true;
         }
@@ -538,7 +540,8 @@ bool TableHud::followTable(int& stage, Point margin)
         platform.resizeCover(cover, wanted, Settings::adjustWindowPos());
         needsRedraw_ = true;
     }
-    return moved || resize;
+    // The cover's first sizing is no sign of a table on the move.
+    return moved || (resize && !firstSize);
 }
 
 void TableHud::placeMenuIcon(int& stage)

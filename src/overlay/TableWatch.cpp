@@ -13,15 +13,16 @@ void TableWatch::watch(uint32_t hudKey, WindowHandle table, uint32_t processId, 
         hook.handle = platform.hookProcessWindows(processId);
 }
 
-void TableWatch::unwatch(uint32_t hudKey)
+bool TableWatch::unwatch(uint32_t hudKey)
 {
     std::lock_guard lock(mutex_);
     auto found = tables_.find(hudKey);
     if (found == tables_.end())
-        return;
+        return false;
     if (auto hook = hooks_.find(found->second.processId); hook != hooks_.end())
         --hook->second.tables;
     tables_.erase(found);
+    return true;
 }
 
 void TableWatch::prune(CoverSchedulePlatform& platform)

@@ -19,7 +19,8 @@ public:
     void watch(uint32_t hudKey, WindowHandle table, uint32_t processId, CoverSchedulePlatform& platform);
     // Any thread: the HUD's cover went. The process's hook is released by the
     // next prune on the GUI thread, where it was made.
-    void unwatch(uint32_t hudKey);
+    // True when the HUD was watched.
+    bool unwatch(uint32_t hudKey);
     // GUI thread: unhooks processes with no covered table left.
     void prune(CoverSchedulePlatform& platform);
 

@@ -79,11 +79,17 @@ public:
     bool layeredLoaded();
 
     // The schedule's timer and hooks: kept apart from calls(), which records window calls.
-    void armClock(int ms) override { armedMs_ = ms; }
+    void armClock(int ms) override
+    {
+        armedMs_ = ms;
+        armedAt_ = ticks_.load() + static_cast<uint32_t>(ms);
+    }
     void wakeClock() override { ++wakes_; }
     uintptr_t hookProcessWindows(uint32_t processId) override;
     void unhookProcessWindows(uintptr_t hook) override;
+    // The last arming: its delay (-1: stopped) and the tick at which it fires.
     int armedMs() const { return armedMs_.load(); }
+    uint32_t armedAt() const { return armedAt_.load(); }
     int wakeCount() const { return wakes_.load(); }
     // "hook <pid>" / "unhook <pid>", in order.
     std::vector<std::string> hookCalls();
@@ -145,6 +151,7 @@ private:
     std::atomic<bool> sleepAdvances_{true};
     std::atomic<int> sleeps_{0};
     std::atomic<int> armedMs_{-1};
+    std::atomic<uint32_t> armedAt_{0};
     std::atomic<int> wakes_{0};
     std::atomic<int> paints_{0};
     std::atomic<bool> hooksAvailable_{true};

@@ -28,11 +28,15 @@ LRESULT guarded(const char* category, HWND window, UINT message, WPARAM wParam, 
 // themselves; until then their messages only reach the default procedure.
 LRESULT CALLBACK tooltipWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_MOUSEACTIVATE)
+        return MA_NOACTIVATE;
     return guarded("WTC (Error)", window, message, wParam, lParam, [] {});
 }
 
 LRESULT CALLBACK popupWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_MOUSEACTIVATE)
+        return MA_NOACTIVATE;
     return guarded("WPC (Error)", window, message, wParam, lParam, [] {});
 }
 
@@ -57,6 +61,9 @@ bool registerClass(const char* name, WNDPROC procedure, HBRUSH background)
 
 LRESULT CALLBACK coverWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A click on an item leaves the table active, and the keyboard with it.
+    if (message == WM_MOUSEACTIVATE)
+        return MA_NOACTIVATE;
     return guarded("WUSC (Error)", window, message, wParam, lParam, [&] {
         const auto hudKey = static_cast<uint32_t>(GetWindowLongPtrA(window, GWLP_USERDATA));
         if (hudKey == 0)

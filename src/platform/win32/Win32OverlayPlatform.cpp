@@ -9,41 +9,30 @@
 
 #include "core/ThreadIdentity.h"
 #include "platform/Canvas.h"
+#include "platform/KeptSurface.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/win32/OverlayWindowClasses.h"
 #include "platform/win32/GdiCanvas.h"
+#include "platform/win32/GdiObjects.h"
 
 namespace {
 
 HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 
-// The pieces of one repaint, released in the reverse order of creation:
-// the bitmap is selected out before it and the memory context are deleted,
-// and the screen context goes last.
-class Win32CoverPaint : public CoverPaint {
+// The kept painting surface: a 32-bit bottom-up DIB section selected into a
+// memory context, with the GDI canvas over it. Made only when it must grow (or
+// after a failed update); the screen context is needed only while making it.
+class Win32Surface : public PaintSurface {
 public:
-    ~Win32CoverPaint() override
-    {
-        canvas_.reset();
-        if (previous_)
-            SelectObject(memoryDc_, previous_);
-        if (bitmap_)
-            DeleteObject(bitmap_);
-        if (memoryDc_)
-            DeleteDC(memoryDc_);
-        if (screenDc_)
-            ReleaseDC(nullptr, screenDc_);
-    }
-
     bool create(Size size, int& stage, PlatformFailure& failure)
     {
         stage = 100;
-        screenDc_ = GetDC(nullptr);
-        if (!screenDc_)
+        WindowDc screen(nullptr);
+        if (!screen)
             return fail(failure, "GetDC");
         stage = 101;
-        memoryDc_ = CreateCompatibleDC(screenDc_);
-        if (!memoryDc_)
+        dc_ = MemoryDc(screen.get());
+        if (!dc_)
             return fail(failure, "CreateCompatibleDC");
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -55,21 +44,26 @@ public:
         info.bmiHeader.biSizeImage = static_cast<DWORD>(size.width) * static_cast<DWORD>(size.height) * 4;
         stage = 102;
         void* bits = nullptr;
-        bitmap_ = CreateDIBSection(screenDc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        bitmap_ = GdiObject<HBITMAP>(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
         if (!bitmap_ || !bits)
             return fail(failure, "CreateDIBSection");
         stage = 103;
-        previous_ = SelectObject(memoryDc_, bitmap_);
-        std::memset(bits, 0, info.bmiHeader.biSizeImage);
+        selected_ = std::make_unique<SelectedObject>(dc_.get(), bitmap_.get());
         view_ = PixelView{static_cast<uint32_t*>(bits), size.width, size.height, true};
-        canvas_ = std::make_unique<GdiCanvas>(memoryDc_, view_);
+        canvas_ = std::make_unique<GdiCanvas>(dc_.get(), view_);
         return true;
+    }
+
+    ~Win32Surface() override
+    {
+        // The canvas lets go of its font, and the bitmap is selected out, before either goes.
+        canvas_.reset();
+        selected_.reset();
     }
 
     PixelView pixels() override { return view_; }
     Canvas& canvas() override { return *canvas_; }
-    HDC screenDc() const { return screenDc_; }
-    HDC memoryDc() const { return memoryDc_; }
+    HDC dc() const { return dc_.get(); }
 
 private:
     static bool fail(PlatformFailure& failure, const char* call)
@@ -78,10 +72,9 @@ private:
         return false;
     }
 
-    HDC screenDc_ = nullptr;
-    HDC memoryDc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
+    MemoryDc dc_;
+    GdiObject<HBITMAP> bitmap_;
+    std::unique_ptr<SelectedObject> selected_;
     PixelView view_;
     std::unique_ptr<GdiCanvas> canvas_;
 };
@@ -95,6 +88,14 @@ BOOL CALLBACK collectMonitor(HMONITOR, HDC, LPRECT bounds, LPARAM list)
 
 using UpdateLayeredWindowFunction = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*,
                                                    DWORD);
+using UpdateLayeredWindowIndirectFunction = BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*);
+
+template <typename Function>
+Function lookUp(HMODULE module, const char* name)
+{
+    // Through void* so the compiler accepts the change of function type.
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
 
 class Win32OverlayPlatform final : public OverlayPlatform {
 public:
@@ -139,7 +140,9 @@ public:
 
     WindowHandle createCover(WindowHandle table, const Rect& bounds, int& lastError) override
     {
-        HWND cover = CreateWindowExA(WS_EX_LAYERED, kCoverClassName, kCoverTitle, WS_POPUP, bounds.x, bounds.y,
+        // Never activated by a click, never in the taskbar or the window switcher:
+        // the table keeps the keyboard.
+        HWND cover = CreateWindowExA(WS_EX_LAYERED | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kCoverClassName, kCoverTitle, WS_POPUP, bounds.x, bounds.y,
                                      bounds.width, bounds.height, toHwnd(table), nullptr, GetModuleHandleA(nullptr),
                                      nullptr);
         if (!cover)
@@ -149,7 +152,8 @@ public:
 
     void showCover(WindowHandle cover, CoverShow how) override
     {
-        static const int commands[] = {SW_HIDE, SW_SHOWNOACTIVATE, SW_SHOW};
+        // Shown "normally" still leaves the activation where it is.
+        static const int commands[] = {SW_HIDE, SW_SHOWNOACTIVATE, SW_SHOWNA};
         ShowWindow(toHwnd(cover), commands[static_cast<int>(how)]);
     }
 
@@ -175,8 +179,9 @@ public:
 
     void resizeCover(WindowHandle cover, Size size, bool keepZOrder) override
     {
-        const UINT flags =
-            keepZOrder ? SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER : SWP_NOMOVE;
+        // Without keepZOrder the cover is raised, but never activated.
+        const UINT flags = keepZOrder ? SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER
+                                      : SWP_NOMOVE | SWP_NOACTIVATE;
         SetWindowPos(toHwnd(cover), nullptr, 0, 0, size.width, size.height, flags);
     }
 
@@ -205,26 +210,33 @@ public:
 
     std::unique_ptr<CoverPaint> beginCoverPaint(Size size, int& stage, PlatformFailure& failure) override
     {
-        auto paint = std::make_unique<Win32CoverPaint>();
-        if (!paint->create(size, stage, failure))
-            return nullptr;
-        return paint;
+        return surface_.begin(size, stage, failure);
     }
 
-    bool presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination,
+    bool presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination, const Rect& dirty,
                       PlatformFailure& failure) override
     {
         if (!updateLayered_) {
             failure = {"UpdateLayeredWindow", ERROR_PROC_NOT_FOUND};
             return false;
         }
-        auto& win32Paint = static_cast<Win32CoverPaint&>(paint);
+        HDC source = static_cast<Win32Surface&>(KeptSurface::surfaceOf(paint)).dc();
         POINT position{destination.x, destination.y};
         SIZE size{destination.width, destination.height};
-        POINT source{0, 0};
+        POINT origin{0, 0};
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        if (!updateLayered_(toHwnd(cover), win32Paint.screenDc(), &position, &size, win32Paint.memoryDc(), &source, 0,
-                            &blend, ULW_ALPHA)) {
+        // No screen context: the system's default palette serves 32-bit pixels.
+        BOOL done;
+        if (UpdateLayeredWindowIndirectFunction indirect = updateLayeredIndirect_.load()) {
+            // Told the dirty part, the system copies only that and keeps the rest of what the window shows.
+            const RECT changed{dirty.x, dirty.y, dirty.right(), dirty.bottom()};
+            UPDATELAYEREDWINDOWINFO info{sizeof(UPDATELAYEREDWINDOWINFO), nullptr, &position, &size, source, &origin,
+                                        0, &blend, ULW_ALPHA, &changed};
+            done = indirect(toHwnd(cover), &info);
+        } else {
+            done = updateLayered_(toHwnd(cover), nullptr, &position, &size, source, &origin, 0, &blend, ULW_ALPHA);
+        }
+        if (!done) {
             failure = {"UpdateLayeredWindow", static_cast<int>(GetLastError())};
             return false;
         }
@@ -238,9 +250,9 @@ public:
             lastError = static_cast<int>(GetLastError());
             return false;
         }
-        // Through void* so the compiler accepts the change of function type.
-        updateLayered_ = reinterpret_cast<UpdateLayeredWindowFunction>(
-            reinterpret_cast<void*>(GetProcAddress(user32_, "UpdateLayeredWindow")));
+        updateLayered_ = lookUp<UpdateLayeredWindowFunction>(user32_, "UpdateLayeredWindow");
+        // Optional: without it every update passes the whole picture.
+        updateLayeredIndirect_ = lookUp<UpdateLayeredWindowIndirectFunction>(user32_, "UpdateLayeredWindowIndirect");
         if (!updateLayered_) {
             lastError = static_cast<int>(GetLastError());
             FreeLibrary(std::exchange(user32_, nullptr));
@@ -252,6 +264,7 @@ public:
     void unloadLayeredUpdate() override
     {
         updateLayered_ = nullptr;
+        updateLayeredIndirect_ = nullptr;
         if (user32_)
             FreeLibrary(std::exchange(user32_, nullptr));
     }
@@ -289,6 +302,13 @@ private:
     // drawing calls read it while a HUD that counts as a user exists.
     HMODULE user32_ = nullptr;
     std::atomic<UpdateLayeredWindowFunction> updateLayered_{nullptr};
+    std::atomic<UpdateLayeredWindowIndirectFunction> updateLayeredIndirect_{nullptr};
+    KeptSurface surface_{[](Size size, int& stage, PlatformFailure& failure) -> std::unique_ptr<PaintSurface> {
+        auto surface = std::make_unique<Win32Surface>();
+        if (!surface->create(size, stage, failure))
+            return nullptr;
+        return surface;
+    }};
 };
 
 } // namespace

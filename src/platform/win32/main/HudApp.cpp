@@ -20,6 +20,7 @@
 #include "platform/ProcessControl.h"
 #include "platform/win32/DdeServer.h"
 #include "platform/win32/Win32GuiPump.h"
+#include "platform/win32/Win32CoverSchedule.h"
 #include "platform/win32/Win32OverlayPlatform.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/Win32ProcessControl.h"
@@ -79,6 +80,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         installWin32GuiPump();
         installWin32ProcessControl();
         installWin32OverlayPlatform();
+        installWin32CoverSchedule();
         installWin32PlatformServices();
         status = runHud(instance);
         BitmapManager::instance().clear();
