@@ -64,11 +64,10 @@ struct BusyCover {
 
     BusyCover()
     {
-        installNativePlatformForTesting();
+        installNativePlatformForTesting({.overlay = &platform, .schedule = &platform});
+        CoverSchedule::resetForTesting();
         Settings::resetForTesting();
-        OverlayState::resetForTesting();
-        installOverlayPlatform(&platform);
-        installCoverSchedulePlatform(&platform);
+        resetOverlayStateForTesting();
         platform.setKeepPresented(false);
         frame = std::make_unique<HudWindowMain>(nullptr);
         const WindowHandle table = platform.addTable({100, 100}, kTable, "Busy");
@@ -80,7 +79,7 @@ struct BusyCover {
             hud->addTableItem(seatGrid(seat, at), 10);
         }
         hud->update();
-        const Point margin = OverlayState::coverMargin();
+        const Point margin = coverMargin();
         for (const ItemRef& item : hud->hud().itemsSnapshot()) {
             const Point at = item->getPosition();
             const Size size = item->getSize();
@@ -93,8 +92,7 @@ struct BusyCover {
         hud = TableRef();
         frame.reset();
         CoverSchedule::resetForTesting();
-        installCoverSchedulePlatform(nullptr);
-        installOverlayPlatform(nullptr);
+        installNativePlatformForTesting();
     }
 };
 

@@ -31,6 +31,12 @@ bool CoverClock::contains(uint32_t key) const
     return entries_.count(key) != 0;
 }
 
+bool CoverClock::isEmpty() const
+{
+    std::lock_guard lock(mutex_);
+    return entries_.empty();
+}
+
 uint32_t CoverClock::periodOf(uint32_t key) const
 {
     std::lock_guard lock(mutex_);

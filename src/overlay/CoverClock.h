@@ -22,6 +22,7 @@ public:
     void add(uint32_t key, uint32_t periodMs, uint32_t now);
     void remove(uint32_t key);
     bool contains(uint32_t key) const;
+    bool isEmpty() const;
     // The cover's tick; 0 when the clock does not run it.
     uint32_t periodOf(uint32_t key) const;
 

@@ -59,8 +59,13 @@ void requestFrame(uint32_t hudKey)
 
 void requestFrameForAll()
 {
-    if (clock().requestFrameForAll(now()))
-        coverSchedulePlatform().wakeClock();
+    // Called from inside item setters: a frame missed here is shown by the
+    // next tick, so nothing may escape to the item's caller.
+    try {
+        if (!clock().isEmpty() && clock().requestFrameForAll(now()))
+            coverSchedulePlatform().wakeClock();
+    } catch (...) {
+    }
 }
 
 void run()

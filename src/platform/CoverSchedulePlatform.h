@@ -31,6 +31,5 @@ public:
     virtual void unhookProcessWindows(uintptr_t hook) = 0;
 };
 
-// Installed once at start-up; throws when none is.
+// The installed bundle's (platform/Platform.h); throws when none is installed.
 CoverSchedulePlatform& coverSchedulePlatform();
-void installCoverSchedulePlatform(CoverSchedulePlatform* platform);

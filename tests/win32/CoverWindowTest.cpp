@@ -3,8 +3,9 @@
 #include <windows.h>
 
 #include "core/ThreadIdentity.h"
+#include "overlay/WindowClasses.h"
 #include "platform/OverlayPlatform.h"
-#include "platform/win32/Win32OverlayPlatform.h"
+#include "platform/win32/Win32Platform.h"
 
 namespace {
 
@@ -29,12 +30,11 @@ protected:
     void SetUp() override
     {
         ThreadIdentity::setMainThread();
-        installWin32OverlayPlatform();
+        installWin32Platform();
+        registerWindowClassesOnce();
         platform = &overlayPlatform();
         int lastError = 0;
         ASSERT_TRUE(platform->loadLayeredUpdate(lastError)) << lastError;
-        static const WindowClassFailure classes = platform->registerWindowClasses();
-        ASSERT_EQ(classes, WindowClassFailure::None);
         table = makeTable();
         ASSERT_TRUE(table);
         cover = platform->createCover(reinterpret_cast<WindowHandle>(table), {50, 50, 400, 300}, lastError);
@@ -55,8 +55,29 @@ protected:
     WindowHandle cover = 0;
 };
 
-TEST_F(CoverWindowTest, CoversNeverTakeTheActivationNorShowInTheTaskbar)
+TEST_F(CoverWindowTest, CoversTooltipsAndPopupsNeverTakeTheActivationNorShowInTheTaskbar)
 {
+    struct Case {
+        OverlayWindowKind kind;
+        bool passive;
+    };
+    const Case cases[] = {{OverlayWindowKind::Tooltip, true}, {OverlayWindowKind::Popup, true},
+                          {OverlayWindowKind::Menu, false}};
+    for (const Case& c : cases) {
+        int lastError = 0;
+        HWND other = reinterpret_cast<HWND>(platform->createOverlayWindow(c.kind, reinterpret_cast<WindowHandle>(table),
+                                                                          {10, 10, 20, 20}, 0, lastError));
+        ASSERT_TRUE(other) << lastError;
+        const LONG_PTR style = GetWindowLongPtrA(other, GWL_EXSTYLE);
+        EXPECT_EQ((style & WS_EX_NOACTIVATE) != 0, c.passive) << static_cast<int>(c.kind);
+        EXPECT_EQ((style & WS_EX_TOOLWINDOW) != 0, c.passive) << static_cast<int>(c.kind);
+        EXPECT_EQ(SendMessageA(other, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(table),
+                               MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)) == MA_NOACTIVATE,
+                  c.passive)
+            << "the menu takes the focus: it closes when it loses it";
+        DestroyWindow(other);
+    }
+
     HWND window = reinterpret_cast<HWND>(cover);
     const LONG_PTR style = GetWindowLongPtrA(window, GWL_EXSTYLE);
     EXPECT_TRUE(style & WS_EX_LAYERED);

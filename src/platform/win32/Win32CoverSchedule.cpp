@@ -7,8 +7,7 @@
 #include <exception>
 
 #include "overlay/CoverSchedule.h"
-#include "overlay/CoverWindowEvents.h"
-#include "platform/CoverSchedulePlatform.h"
+#include "overlay/WindowObjects.h"
 
 namespace {
 
@@ -144,8 +143,8 @@ private:
 
 } // namespace
 
-void installWin32CoverSchedule()
+CoverSchedulePlatform& win32CoverSchedulePlatform()
 {
     static Win32CoverSchedulePlatform platform;
-    installCoverSchedulePlatform(&platform);
+    return platform;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
-// Installs the GUI thread's cover schedule: one hidden message window with one
-// timer for every cover, the wake-up other threads post to it, and the
-// system's window-event hooks. The program's start-up calls it once on the GUI thread.
-void installWin32CoverSchedule();
+#include "platform/CoverSchedulePlatform.h"
+
+// The GUI thread's cover schedule, for the platform bundle: one hidden message
+// window with one timer for every cover, the wake-up other threads post to it,
+// and the system's window-event hooks. Used on the GUI thread that installs it.
+CoverSchedulePlatform& win32CoverSchedulePlatform();

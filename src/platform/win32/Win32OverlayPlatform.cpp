@@ -3,81 +3,17 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "core/ThreadIdentity.h"
-#include "platform/Canvas.h"
-#include "platform/KeptSurface.h"
-#include "platform/OverlayPlatform.h"
 #include "platform/win32/OverlayWindowClasses.h"
-#include "platform/win32/GdiCanvas.h"
-#include "platform/win32/GdiObjects.h"
+#include "platform/KeptSurface.h"
+#include "platform/win32/Win32CoverSurface.h"
 
 namespace {
 
 HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
-
-// The kept painting surface: a 32-bit bottom-up DIB section selected into a
-// memory context, with the GDI canvas over it. Made only when it must grow (or
-// after a failed update); the screen context is needed only while making it.
-class Win32Surface : public PaintSurface {
-public:
-    bool create(Size size, int& stage, PlatformFailure& failure)
-    {
-        stage = 100;
-        WindowDc screen(nullptr);
-        if (!screen)
-            return fail(failure, "GetDC");
-        stage = 101;
-        dc_ = MemoryDc(screen.get());
-        if (!dc_)
-            return fail(failure, "CreateCompatibleDC");
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = size.width;
-        info.bmiHeader.biHeight = size.height; // positive: rows bottom-up
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        info.bmiHeader.biSizeImage = static_cast<DWORD>(size.width) * static_cast<DWORD>(size.height) * 4;
-        stage = 102;
-        void* bits = nullptr;
-        bitmap_ = GdiObject<HBITMAP>(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-        if (!bitmap_ || !bits)
-            return fail(failure, "CreateDIBSection");
-        stage = 103;
-        selected_ = std::make_unique<SelectedObject>(dc_.get(), bitmap_.get());
-        view_ = PixelView{static_cast<uint32_t*>(bits), size.width, size.height, true};
-        canvas_ = std::make_unique<GdiCanvas>(dc_.get(), view_);
-        return true;
-    }
-
-    ~Win32Surface() override
-    {
-        // The canvas lets go of its font, and the bitmap is selected out, before either goes.
-        canvas_.reset();
-        selected_.reset();
-    }
-
-    PixelView pixels() override { return view_; }
-    Canvas& canvas() override { return *canvas_; }
-    HDC dc() const { return dc_.get(); }
-
-private:
-    static bool fail(PlatformFailure& failure, const char* call)
-    {
-        failure = {call, static_cast<int>(GetLastError())};
-        return false;
-    }
-
-    MemoryDc dc_;
-    GdiObject<HBITMAP> bitmap_;
-    std::unique_ptr<SelectedObject> selected_;
-    PixelView view_;
-    std::unique_ptr<GdiCanvas> canvas_;
-};
 
 BOOL CALLBACK collectMonitor(HMONITOR, HDC, LPRECT bounds, LPARAM list)
 {
@@ -138,24 +74,54 @@ public:
 
     WindowClassFailure registerWindowClasses() override { return registerOverlayWindowClasses(); }
 
-    WindowHandle createCover(WindowHandle table, const Rect& bounds, int& lastError) override
+    WindowHandle createOverlayWindow(OverlayWindowKind kind, WindowHandle owner, const Rect& bounds,
+                                     uint32_t objectKey, int& lastError) override
     {
-        // Never activated by a click, never in the taskbar or the window switcher:
-        // the table keeps the keyboard.
-        HWND cover = CreateWindowExA(WS_EX_LAYERED | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kCoverClassName, kCoverTitle, WS_POPUP, bounds.x, bounds.y,
-                                     bounds.width, bounds.height, toHwnd(table), nullptr, GetModuleHandleA(nullptr),
-                                     nullptr);
-        if (!cover)
+        const OverlayWindowClass& windowClass = overlayWindowClass(kind);
+        // The key travels as creation data: the procedure links the window at
+        // its first message, so no message can miss its object.
+        HWND window = CreateWindowExA(windowClass.extendedStyle, windowClass.name, windowClass.title, WS_POPUP,
+                                      bounds.x, bounds.y, bounds.width, bounds.height, toHwnd(owner), nullptr,
+                                      GetModuleHandleA(nullptr), reinterpret_cast<void*>(uintptr_t{objectKey}));
+        if (!window)
             lastError = static_cast<int>(GetLastError());
-        return reinterpret_cast<WindowHandle>(cover);
+        return reinterpret_cast<WindowHandle>(window);
     }
 
-    void showCover(WindowHandle cover, CoverShow how) override
+    void linkWindow(WindowHandle window, uint32_t objectKey) override
+    {
+        SetWindowLongPtrA(toHwnd(window), GWLP_USERDATA, static_cast<LONG_PTR>(objectKey));
+    }
+
+    void showWindow(WindowHandle window, CoverShow how) override
     {
         // Shown "normally" still leaves the activation where it is.
         static const int commands[] = {SW_HIDE, SW_SHOWNOACTIVATE, SW_SHOWNA};
-        ShowWindow(toHwnd(cover), commands[static_cast<int>(how)]);
+        ShowWindow(toHwnd(window), commands[static_cast<int>(how)]);
     }
+
+    void moveWindow(WindowHandle window, const Rect& bounds) override
+    {
+        SetWindowPos(toHwnd(window), HWND_TOP, bounds.x, bounds.y, bounds.width, bounds.height, 0);
+    }
+
+    void destroyWindow(WindowHandle window) override
+    {
+        HWND handle = toHwnd(window);
+        // Only the thread that made a window may destroy it; from any other
+        // thread the posted close lets the GUI thread's default handling do it.
+        if (GetWindowThreadProcessId(handle, nullptr) == GetCurrentThreadId())
+            DestroyWindow(handle);
+        else
+            PostMessageA(handle, WM_CLOSE, 0, 0);
+    }
+
+    void setWindowTimer(WindowHandle window, uintptr_t timerId, int periodMs) override
+    {
+        SetTimer(toHwnd(window), timerId, static_cast<UINT>(periodMs), nullptr);
+    }
+
+    void killWindowTimer(WindowHandle window, uintptr_t timerId) override { KillTimer(toHwnd(window), timerId); }
 
     void placeCoverAboveTable(WindowHandle cover, WindowHandle table) override
     {
@@ -179,33 +145,10 @@ public:
 
     void resizeCover(WindowHandle cover, Size size, bool keepZOrder) override
     {
-        // Without keepZOrder the cover is raised, but never activated.
-        const UINT flags = keepZOrder ? SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER
-                                      : SWP_NOMOVE | SWP_NOACTIVATE;
+        const UINT flags =
+            // Without keepZOrder the cover is raised, but never activated.
+            keepZOrder ? SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER : SWP_NOMOVE | SWP_NOACTIVATE;
         SetWindowPos(toHwnd(cover), nullptr, 0, 0, size.width, size.height, flags);
-    }
-
-    void linkCover(WindowHandle cover, uint32_t hudKey) override
-    {
-        SetWindowLongPtrA(toHwnd(cover), GWLP_USERDATA, static_cast<LONG_PTR>(hudKey));
-    }
-
-    void startCoverTimer(WindowHandle cover, int periodMs) override
-    {
-        SetTimer(toHwnd(cover), 1, static_cast<UINT>(periodMs), nullptr);
-    }
-
-    void stopCoverTimer(WindowHandle cover) override { KillTimer(toHwnd(cover), 1); }
-
-    void destroyCover(WindowHandle cover) override
-    {
-        HWND window = toHwnd(cover);
-        // Only the thread that made a window may destroy it; from any other
-        // thread the posted close lets the GUI thread's default handling do it.
-        if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
-            DestroyWindow(window);
-        else
-            PostMessageA(window, WM_CLOSE, 0, 0);
     }
 
     std::unique_ptr<CoverPaint> beginCoverPaint(Size size, int& stage, PlatformFailure& failure) override
@@ -220,7 +163,7 @@ public:
             failure = {"UpdateLayeredWindow", ERROR_PROC_NOT_FOUND};
             return false;
         }
-        HDC source = static_cast<Win32Surface&>(KeptSurface::surfaceOf(paint)).dc();
+        HDC source = static_cast<Win32CoverSurface&>(KeptSurface::surfaceOf(paint)).memoryDc();
         POINT position{destination.x, destination.y};
         SIZE size{destination.width, destination.height};
         POINT origin{0, 0};
@@ -272,13 +215,6 @@ public:
     uint32_t tickCount() override { return GetTickCount(); }
     void sleepMs(int milliseconds) override { Sleep(static_cast<DWORD>(milliseconds)); }
 
-    Point cursorPosition() override
-    {
-        POINT p{0, 0};
-        GetCursorPos(&p);
-        return {p.x, p.y};
-    }
-
     Size primaryDisplaySize() override { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
     bool monitorRects(std::vector<Rect>& monitors) override
@@ -304,7 +240,7 @@ private:
     std::atomic<UpdateLayeredWindowFunction> updateLayered_{nullptr};
     std::atomic<UpdateLayeredWindowIndirectFunction> updateLayeredIndirect_{nullptr};
     KeptSurface surface_{[](Size size, int& stage, PlatformFailure& failure) -> std::unique_ptr<PaintSurface> {
-        auto surface = std::make_unique<Win32Surface>();
+        auto surface = std::make_unique<Win32CoverSurface>();
         if (!surface->create(size, stage, failure))
             return nullptr;
         return surface;
@@ -313,8 +249,8 @@ private:
 
 } // namespace
 
-void installWin32OverlayPlatform()
+OverlayPlatform& win32OverlayPlatform()
 {
     static Win32OverlayPlatform platform;
-    installOverlayPlatform(&platform);
+    return platform;
 }

@@ -28,13 +28,11 @@ protected:
     {
         dispatcher_.reset();
         frame_.reset();
-        installNativePlatformForTesting();
+        installNativePlatformForTesting({.overlay = &windows_, .schedule = &windows_});
+        CoverSchedule::resetForTesting();
         resetLogForTesting();
         Settings::resetForTesting();
-        OverlayState::resetForTesting();
-        installOverlayPlatform(&windows_);
-        installCoverSchedulePlatform(&windows_);
-        CoverSchedule::resetForTesting();
+        resetOverlayStateForTesting();
         frame_ = std::make_unique<HudWindowMain>(nullptr);
         setConversationPartnerProcessId(0);
         logPath_ = directory_.path() + "/test.log";
@@ -62,10 +60,9 @@ protected:
         dispatcher_.reset();
         frame_.reset();
         CoverSchedule::resetForTesting();
-        installCoverSchedulePlatform(nullptr);
-        installOverlayPlatform(nullptr);
+        installNativePlatformForTesting();
         resetLogForTesting();
-        OverlayState::resetForTesting();
+        resetOverlayStateForTesting();
         Settings::resetForTesting();
         setConversationPartnerProcessId(0);
     }

@@ -115,11 +115,11 @@ TEST_F(CoverScheduleTest, AMovingTableIsFollowedEveryFrameUntilItRests)
     ASSERT_EQ(fake.armedMs(), 1000) << "at rest: the tick";
 
     // A drag: the first move is seen at the tick, every later one within a frame.
-    fake.moveWindow(table, {210, 150});
+    fake.moveWindowTo(table, {210, 150});
     runFor(1000);
     const int paints = fake.paintCount();
     for (int i = 1; i <= 30; ++i) {
-        fake.moveWindow(table, {210 + 5 * i, 150 + 2 * i});
+        fake.moveWindowTo(table, {210 + 5 * i, 150 + 2 * i});
         runFor(CoverClock::frameMs);
         EXPECT_EQ(fake.window(cover).origin, (Point{160 + 5 * i, 100 + 2 * i})) << "move " << i;
     }
@@ -138,7 +138,7 @@ TEST_F(CoverScheduleTest, TheSystemsReportOfAMovedTableStartsTheFollowAtOnce)
     TableRef hud = runningHud();
     runFor(1100);
     EXPECT_EQ(fake.hookCalls(), (std::vector<std::string>{"hook 4242"}));
-    fake.moveWindow(table, {260, 150});
+    fake.moveWindowTo(table, {260, 150});
     const int wakes = fake.wakeCount();
     CoverSchedule::onWindowEvent({ObservedWindowEvent::Kind::LocationChanged, table, 0, 0});
     EXPECT_EQ(fake.wakeCount(), wakes + 1);

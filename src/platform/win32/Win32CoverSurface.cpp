@@ -1,0 +1,42 @@
+#include "platform/win32/Win32CoverSurface.h"
+
+namespace {
+
+bool fail(PlatformFailure& failure, const char* call)
+{
+    failure = {call, static_cast<int>(GetLastError())};
+    return false;
+}
+
+} // namespace
+
+bool Win32CoverSurface::create(Size size, int& stage, PlatformFailure& failure)
+{
+    stage = 100;
+    WindowDc screen(nullptr);
+    if (!screen)
+        return fail(failure, "GetDC");
+    stage = 101;
+    memoryDc_ = MemoryDc(screen.get());
+    if (!memoryDc_)
+        return fail(failure, "CreateCompatibleDC");
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = size.width;
+    info.bmiHeader.biHeight = size.height; // positive: rows bottom-up
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader.biSizeImage = static_cast<DWORD>(size.width) * static_cast<DWORD>(size.height) * 4;
+    stage = 102;
+    void* bits = nullptr;
+    bitmap_ = GdiObject<HBITMAP>(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap_ || !bits)
+        return fail(failure, "CreateDIBSection");
+    stage = 103;
+    // A fresh DIB section is zero-filled; each repaint clears its cover's part (KeptSurface).
+    selected_.emplace(memoryDc_.get(), bitmap_.get());
+    view_ = PixelView{static_cast<uint32_t*>(bits), size.width, size.height, true};
+    canvas_ = std::make_unique<GdiCanvas>(memoryDc_.get(), view_);
+    return true;
+}
