@@ -13,8 +13,7 @@
 #include "overlay/FollowTracker.h"
 #include "overlay/FrameSignature.h"
 #include "overlay/WindowObject.h"
-
-class CoverPaint;
+#include "platform/OverlayPlatform.h"
 
 // The state and behaviour of one table's HUD. The dispatcher holds it through
 // WindowUpdaterServer; everything else that may outlive that (queued executors,
@@ -85,8 +84,8 @@ private:
     void removeTableItemLocked(const ItemRef& item);
     void runUpdate(int& stage);
     // True when the table moved or changed size.
-    bool followTable(int& stage, Point margin);
-    bool tableGone();
+    bool followTable(int& stage, Point margin, const TableState& table);
+    bool tableGone(const TableState& table);
     // The next step within a frame: something changed that the user should see now.
     void requestFrame();
     void placeMenuIcon(int& stage);

@@ -56,7 +56,10 @@ void TableHud::runUpdate(int& stage)
     OverlayPlatform& platform = overlayPlatform();
     const Point margin = coverMargin();
 
-    const bool tableChanged = followTable(stage, margin);
+    // One look at the table serves every stage of this step.
+    TableState table;
+    platform.readTable(tableWindow_, table);
+    const bool tableChanged = followTable(stage, margin, table);
 
     // The tooltip stage: the tooltip window opens here once tooltips exist;
     // a due time is consumed either way.
@@ -71,7 +74,7 @@ void TableHud::runUpdate(int& stage)
 
     stage = 4;
     bool tableClosed = false;
-    if (tableGone()) {
+    if (tableGone(table)) {
         writeLog(kLogCategory, formatText("[0x%08x] Table closed, shutting down.", identity()));
         stopRequested_ = true;
         needsRedraw_ = false;
@@ -80,7 +83,7 @@ void TableHud::runUpdate(int& stage)
 
     if (!tableClosed) {
         stage = 5;
-        if (platform.isIconic(tableWindow_)) {
+        if (table.iconic) {
             if (!iconic_.load()) {
                 iconic_ = true;
                 needsRedraw_ = false;
@@ -117,42 +120,41 @@ void TableHud::runUpdate(int& stage)
         requestFrame();
 }
 
-bool TableHud::tableGone()
+bool TableHud::tableGone(const TableState& table)
 {
-    OverlayPlatform& platform = overlayPlatform();
-    if (!platform.isWindow(tableWindow_))
+    if (!table.exists)
         return true;
     // The handle may outlive the table: taken over by a window of another
     // process, it no longer names the table this cover was made for.
     const uint32_t owner = tableProcessId_.load();
-    if (owner == 0 || platform.windowProcessId(tableWindow_) == owner)
+    if (owner == 0 || table.processId == owner)
         return false;
     writeLog(kLogCategory, formatText("[0x%08x] Table window 0x%08x now belongs to another process.", identity(),
                                       static_cast<unsigned>(tableWindow_)));
     return true;
 }
 
-bool TableHud::followTable(int& stage, Point margin)
+bool TableHud::followTable(int& stage, Point margin, const TableState& table)
 {
     OverlayPlatform& platform = overlayPlatform();
     const WindowHandle cover = coverWindow_.load();
 
     stage = 1;
     bool moved = false;
-    Point tableOrigin, coverOrigin;
-    if (platform.clientOrigin(tableWindow_, tableOrigin) && platform.clientOrigin(cover, coverOrigin) &&
-        (coverOrigin.x + margin.x != tableOrigin.x || coverOrigin.y + margin.y != tableOrigin.y) &&
-        platform.isWindow(tableWindow_)) {
+    const Point tableOrigin = table.clientOrigin;
+    Point coverOrigin;
+    if (table.exists && platform.clientOrigin(cover, coverOrigin) &&
+        (coverOrigin.x + margin.x != tableOrigin.x || coverOrigin.y + margin.y != tableOrigin.y)) {
         // A move alone keeps the picture: the layered window is moved, not repainted.
         platform.moveCover(cover, {tableOrigin.x - margin.x, tableOrigin.y - margin.y});
         moved = true;
     }
 
     stage = 2;
-    Size client;
     // A table that has just gone has no size: the cover keeps its own.
-    if (!platform.clientSize(tableWindow_, client))
+    if (!table.exists)
         return moved;
+    const Size client = table.clientSize;
     Size wanted{client.width + 2 * margin.x, client.height + 2 * margin.y};
     bool resize = false;
     bool firstSize = false;

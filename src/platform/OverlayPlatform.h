@@ -37,6 +37,16 @@ public:
     virtual void discardSurface() {}
 };
 
+// What one look at a table window tells: whether it exists, where its client
+// area is on the screen, whether it is minimised and which process owns it.
+struct TableState {
+    bool exists = false;
+    Point clientOrigin;
+    Size clientSize;
+    bool iconic = false;
+    uint32_t processId = 0;
+};
+
 // The narrow part of the operating system that the overlay's windows need. The
 // Win32 layer implements it for real; native tests use a recording fake.
 class OverlayPlatform {
@@ -52,6 +62,10 @@ public:
     virtual bool clientSize(WindowHandle window, Size& size) = 0;
     virtual bool windowRect(WindowHandle window, Rect& rect) = 0;
     virtual std::string windowTitle(WindowHandle window) = 0;
+    // All of TableState at once: each cover's step reads its table this way,
+    // since for another process's window every query is a trip to the system.
+    // False (exists false) when the window is gone.
+    virtual bool readTable(WindowHandle window, TableState& state) = 0;
 
     // The four overlay window classes, registered once by the caller.
     virtual WindowClassFailure registerWindowClasses() = 0;

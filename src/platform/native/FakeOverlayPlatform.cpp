@@ -203,6 +203,17 @@ bool FakeOverlayPlatform::isIconic(WindowHandle window)
     return it != windows_.end() && it->second.exists && it->second.iconic;
 }
 
+bool FakeOverlayPlatform::readTable(WindowHandle window, TableState& state)
+{
+    std::lock_guard lock(mutex_);
+    state = {};
+    auto it = windows_.find(window);
+    if (it == windows_.end() || !it->second.exists)
+        return false;
+    state = {true, it->second.origin, it->second.client, it->second.iconic, it->second.processId};
+    return true;
+}
+
 bool FakeOverlayPlatform::clientOrigin(WindowHandle window, Point& screenOrigin)
 {
     std::lock_guard lock(mutex_);

@@ -110,6 +110,7 @@ public:
 
     bool isWindow(WindowHandle window) override;
     bool isIconic(WindowHandle window) override;
+    bool readTable(WindowHandle window, TableState& state) override;
     bool clientOrigin(WindowHandle window, Point& screenOrigin) override;
     bool clientSize(WindowHandle window, Size& size) override;
     bool windowRect(WindowHandle window, Rect& rect) override;

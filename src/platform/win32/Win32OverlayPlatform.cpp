@@ -38,6 +38,23 @@ public:
     bool isWindow(WindowHandle window) override { return IsWindow(toHwnd(window)) != FALSE; }
     bool isIconic(WindowHandle window) override { return IsIconic(toHwnd(window)) != FALSE; }
 
+    bool readTable(WindowHandle window, TableState& state) override
+    {
+        state = {};
+        DWORD processId = 0;
+        WINDOWINFO info{};
+        info.cbSize = sizeof info;
+        // A window that is gone has no owning thread.
+        if (!GetWindowThreadProcessId(toHwnd(window), &processId) || !GetWindowInfo(toHwnd(window), &info))
+            return false;
+        state.exists = true;
+        state.clientOrigin = {info.rcClient.left, info.rcClient.top};
+        state.clientSize = {info.rcClient.right - info.rcClient.left, info.rcClient.bottom - info.rcClient.top};
+        state.iconic = (info.dwStyle & WS_MINIMIZE) != 0;
+        state.processId = processId;
+        return true;
+    }
+
     bool clientOrigin(WindowHandle window, Point& screenOrigin) override
     {
         POINT origin{0, 0};
