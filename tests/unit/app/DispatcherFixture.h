@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "overlay/OverlayState.h"
+#include "overlay/CoverSchedule.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/NativePlatform.h"
 #include "platform/ProcessControl.h"
@@ -27,7 +28,8 @@ protected:
     {
         dispatcher_.reset();
         frame_.reset();
-        installNativePlatformForTesting({.overlay = &windows_});
+        installNativePlatformForTesting({.overlay = &windows_, .schedule = &windows_});
+        CoverSchedule::resetForTesting();
         resetLogForTesting();
         Settings::resetForTesting();
         resetOverlayStateForTesting();
@@ -57,6 +59,7 @@ protected:
     {
         dispatcher_.reset();
         frame_.reset();
+        CoverSchedule::resetForTesting();
         installNativePlatformForTesting();
         resetLogForTesting();
         resetOverlayStateForTesting();
