@@ -33,7 +33,8 @@ public:
     int64_t executedCount() const { return executedCount_.load(std::memory_order_relaxed); }
     int itemBase() const { return itemBase_; }
 
-    // The pauses after a new table and after "setText"; benchmarks skip them.
+    // The pauses after a new table and after "setText" (never taken on the GUI
+    // thread); benchmarks skip them.
     void setSleeper(Sleeper sleeper) { sleeper_ = sleeper; }
 
     int tableItemCount() const { return tableItems_.count(); }
@@ -59,6 +60,8 @@ private:
     bool createItem(const ObjectCommand& command);
     ItemRef constructItem(const ObjectCommand& command) const;
     bool runProcessCommand(int processId);
+    // Sleeps through the sleeper, except on the GUI thread.
+    void pause(int milliseconds);
 
     // The set table at id, or an empty reference when id is out of range or unset.
     TableRef existingTable(int id) const;
