@@ -51,6 +51,8 @@ void CommandDispatcher::executeText(const std::string& batchText, bool& executed
     const std::string_view text(batchText);
     size_t start = 0;
     while (start < text.size()) {
+        if (betweenLines_)
+            betweenLines_();
         size_t end = text.find("\r\n", start);
         const size_t next = end == std::string_view::npos ? text.size() : end + 2;
         if (end == std::string_view::npos)
