@@ -85,7 +85,7 @@ TEST_F(DyingTableTest, HandleInvalidBetweenTwoTicksLeavesOtherCoversPainting)
 
     fake.closeWindow(table);
     doomed->refresh();
-    living->refresh();
+    living->addTableItem(solidItem(2, {4, 4}, Colour::fromRgb(0, 255, 0), {30, 10}), 0);
     const WindowHandle doomedCover = doomed->getCoverWindow();
     fake.deliver(doomedCover, {WindowEvent::Kind::Timer, {}, OverlayPlatform::kCoverTimerId});
     fake.deliver(living->getCoverWindow(), {WindowEvent::Kind::Timer, {}, OverlayPlatform::kCoverTimerId});
