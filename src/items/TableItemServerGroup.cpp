@@ -30,6 +30,14 @@ TableItemServerGroup::TableItemServerGroup(int id, std::string name, int layoutM
 
 std::string TableItemServerGroup::getTypeName() const { return "TableItemGroup"; }
 
+Array<ItemRef> TableItemServerGroup::linkedItems() const
+{
+    Array<ItemRef> links = TableItemServer::linkedItems();
+    for (const ItemRef& child : children_)
+        links.add(child);
+    return links;
+}
+
 bool TableItemServerGroup::hasChild(const ItemRef& item) const
 {
     for (const ItemRef& child : children_)
