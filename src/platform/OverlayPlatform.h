@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ enum class CoverShow { Hide, ShowNoActivate, Show };
 
 // Which of the overlay's window classes failed to register; None when all did.
 enum class WindowClassFailure { None, Cover, Tooltip, Popup, Menu };
+
+// The system's colours that the overlay's ordinary windows are drawn in.
+enum class SystemColour { InfoBackground, InfoText, Menu, MenuText, Highlight };
 
 // The kinds of window the program owns, one window class each.
 enum class OverlayWindowKind { Cover, Tooltip, Popup, Menu };
@@ -68,6 +72,10 @@ public:
     // The window receives timer events with this id every periodMs.
     virtual void setWindowTimer(WindowHandle window, uintptr_t timerId, int periodMs) = 0;
     virtual void killWindowTimer(WindowHandle window, uintptr_t timerId) = 0;
+    // Paints an ordinary (not layered) window: painter draws on a canvas of the
+    // given size, which then goes to the window at once. GUI thread.
+    virtual void paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& painter) = 0;
+    virtual Colour systemColour(SystemColour which) = 0;
 
     // The cover: a layered window over a table, linked after it was set up.
     WindowHandle createCover(WindowHandle table, const Rect& bounds, int& lastError)

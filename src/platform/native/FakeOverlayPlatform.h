@@ -59,6 +59,8 @@ public:
     // The last image presented to the cover, top-down; empty before the first.
     Image presented(WindowHandle cover);
     int presentCount();
+    // The last picture painted into an ordinary window (tooltip, popup, menu), top-down.
+    Image painted(WindowHandle window);
     // Whether presenting keeps a copy of the pixels (benchmarks turn it off).
     void setKeepPresented(bool keep) { keepPresented_ = keep; }
 
@@ -93,6 +95,8 @@ public:
     void destroyWindow(WindowHandle window) override;
     void setWindowTimer(WindowHandle window, uintptr_t timerId, int periodMs) override;
     void killWindowTimer(WindowHandle window, uintptr_t timerId) override;
+    void paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& painter) override;
+    Colour systemColour(SystemColour which) override;
     void placeCoverAboveTable(WindowHandle cover, WindowHandle table) override;
     void moveCover(WindowHandle cover, Point topLeft) override;
     void resizeCover(WindowHandle cover, Size size, bool keepZOrder) override;
@@ -115,6 +119,7 @@ private:
     std::mutex mutex_;
     std::map<WindowHandle, Window> windows_;
     std::map<WindowHandle, Image> presented_;
+    std::map<WindowHandle, Image> painted_;
     std::vector<std::string> calls_;
     std::map<std::string, int> failures_;
     WindowHandle nextHandle_ = 0x100;
