@@ -93,7 +93,7 @@ def main():
         hx, hy = scene.TABLE_X + scene.HOVER[0] + 10, scene.TABLE_Y + scene.HOVER[1] + 8
         for attempt in range(args.hovers):
             env.xdotool("mousemove", scene.TABLE_X + scene.EMPTY[0], scene.TABLE_Y + scene.EMPTY[1])
-            time.sleep(1.2)  # the open tooltip closes; the next rest starts afresh
+            time.sleep(3.0)  # the open tooltip closes and its X window is withdrawn (about 2 s without a window manager)
             values, timeouts = samples(helper_run("map", "Glimmerstack3TableTooltip", hx, hy + attempt % 3))
             hover += values
             hover_timeouts += timeouts

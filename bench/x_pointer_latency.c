@@ -113,12 +113,14 @@ int main(int argc, char **argv)
         XSync(display, False);
         const int dx = atoi(argv[5]), dy = atoi(argv[6]), count = atoi(argv[7]);
         for (int i = 1; i <= count; ++i) {
+            /* Each step starts from a quiet cover: shape changes of the step before
+             * (a repaint may bring more than one) are over for 100 ms. */
+            while (wait_event(display, 100, accept_shape, &cover) >= 0) {
+            }
             XWarpPointer(display, None, root, 0, 0, 0, 0, x + dx * i, y + dy * i);
             XFlush(display);
             const double start = now_ms();
             report(start, wait_event(display, 2000, accept_shape, &cover));
-            /* Let a second shape change of the same repaint, if any, pass before the next step. */
-            wait_event(display, 30, accept_shape, &cover);
         }
         return 0;
     }

@@ -62,6 +62,11 @@ std::optional<WindowEvent> translate(UINT message, WPARAM wParam, LPARAM lParam)
 template <OverlayWindowKind kind>
 LRESULT CALLBACK overlayWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Covers, tooltips and popups never take the activation: a click on them
+    // leaves the player's table active (and Wine, activating a cover, remaps it,
+    // which breaks the capture of a drag that has just begun).
+    if (message == WM_MOUSEACTIVATE && kind != OverlayWindowKind::Menu)
+        return MA_NOACTIVATE;
     if (message == WM_NCCREATE) {
         const auto* creation = reinterpret_cast<const CREATESTRUCTA*>(lParam);
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
