@@ -65,7 +65,8 @@ public:
     // The window's link to its window object; 0 unlinks, so later messages find nothing.
     virtual void linkWindow(WindowHandle window, uint32_t objectKey) = 0;
     virtual void showWindow(WindowHandle window, CoverShow how) = 0;
-    // Moves and sizes the window at the top of the Z-order.
+    // Moves and sizes the window at the top of the Z-order, without taking the
+    // activation from the player's table.
     virtual void moveWindow(WindowHandle window, const Rect& bounds) = 0;
     // From a thread other than the GUI thread the close is posted.
     virtual void destroyWindow(WindowHandle window) = 0;

@@ -104,7 +104,9 @@ public:
 
     void moveWindow(WindowHandle window, const Rect& bounds) override
     {
-        const UINT flags = onWindowThread(window) ? 0 : SWP_ASYNCWINDOWPOS;
+        // Never activated: a tooltip or popup leaves the table active (and Wine
+        // would make an activated window one its window manager handles).
+        const UINT flags = SWP_NOACTIVATE | (onWindowThread(window) ? 0 : SWP_ASYNCWINDOWPOS);
         SetWindowPos(toHwnd(window), HWND_TOP, bounds.x, bounds.y, bounds.width, bounds.height, flags);
     }
 

@@ -399,3 +399,20 @@ TEST_F(PointerInputTest, APopupShowsTheTooltipsOfItsStatisticsAndMovesWithTheRig
     fake.deliver(window, {Kind::RightUp, {25, 15}, 0});
     EXPECT_EQ(pointer.captureWindow(), 0u);
 }
+
+TEST_F(PointerInputTest, ATableClosedDuringADragEndsItAndLeavesNoCapture)
+{
+    TableRef hud = runningHud();
+    add(hud, solidItem(3, {40, 20}, kRed, {300, 100}));
+    at(Kind::RightDown, {305, 105});
+    ASSERT_EQ(pointer.captureWindow(), cover);
+
+    fake.closeWindow(table);
+    hud->update(); // notices the closed table and shuts the cover down
+    EXPECT_FALSE(fake.window(cover).exists);
+    EXPECT_EQ(pointer.captureWindow(), 0u);
+    // A release that still arrives through the old path changes nothing.
+    hud->hud().onRightUp(cover, {320, 110});
+    hud->hud().onMouseMove(cover, {330, 120});
+    EXPECT_TRUE(sent("setPosition").empty());
+}
