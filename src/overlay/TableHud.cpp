@@ -3,6 +3,7 @@
 #include "overlay/TableHud.h"
 
 #include "app/HudWindowMain.h"
+#include "core/ClientDeparture.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "items/TableItemServerGroup.h"
@@ -79,8 +80,11 @@ Size TableHud::getCoverSize() const
 
 bool TableHud::canStillGetCover() const
 {
+    // Once the client has left, nothing waits for a cover: the GUI thread is
+    // waiting for the command thread and makes no more covers.
     const CoverState state = coverState_.load();
-    return !gone_.load() && state != CoverState::Failed && state != CoverState::ShutDown;
+    return !gone_.load() && state != CoverState::Failed && state != CoverState::ShutDown &&
+           !ClientDeparture::announced();
 }
 
 Array<ItemRef> TableHud::itemsSnapshot() const
@@ -159,7 +163,8 @@ void TableHud::setMenuItemPos(int x, int y)
 
 void TableHud::logNoCover(const char* what, int itemId)
 {
-    const char* reason = gone_.load() ? "the Hud is gone"
+    const char* reason = ClientDeparture::announced() ? "the client left"
+                         : gone_.load()                ? "the Hud is gone"
                          : coverState_.load() == CoverState::Failed ? "its cover could not be created"
                                                                     : "its cover was shut down";
     writeLog(kLogCategory, formatText("%s for table %d dropped (item %d): %s", what, id_, itemId, reason));

@@ -10,6 +10,7 @@
 
 #include "app/CommandDispatcher.h"
 #include "app/HudWindowMain.h"
+#include "core/ClientDeparture.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "overlay/OverlayState.h"
@@ -61,6 +62,7 @@ protected:
         frame_.reset();
         CoverSchedule::resetForTesting();
         installNativePlatformForTesting();
+        ClientDeparture::clear();
         resetLogForTesting();
         resetOverlayStateForTesting();
         Settings::resetForTesting();
