@@ -85,6 +85,8 @@ TEST_F(DyingTableTest, HandleInvalidBetweenTwoTicksLeavesOtherCoversPainting)
 
     fake.closeWindow(table);
     doomed->refresh();
+    // Something new to show: a repaint that changes nothing visible presents nothing.
+    living->addTableItem(solidItem(2, {4, 4}, Colour::fromRgb(0, 0, 255), {30, 10}), 0);
     living->refresh();
     const WindowHandle doomedCover = doomed->getCoverWindow();
     fake.deliver(doomedCover, {WindowEvent::Kind::Timer, {}, OverlayPlatform::kCoverTimerId});
