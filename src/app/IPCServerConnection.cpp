@@ -68,8 +68,10 @@ std::string IPCServerConnection::pollCommands()
     if (!serverArea_.isOpen())
         connectSharedMemory();
 
-    // The client reads every write before the next one: the area's emptiness is the flow control.
-    if (serverArea_.isEmpty()) {
+    // The client reads every write before the next one: the area's emptiness is
+    // the flow control. Only this process writes the area, so a look without the
+    // mutex that finds it empty stays true until our own write.
+    if (serverArea_.looksEmpty()) {
         std::string out;
         {
             std::lock_guard lock(connectionMutex_);
@@ -92,5 +94,6 @@ std::string IPCServerConnection::pollCommands()
         }
     }
 
-    return clientArea_.readAndClear().toString(true);
+    // Most polls find nothing: that look takes no lock and copies nothing.
+    return clientArea_.takeText();
 }

@@ -9,6 +9,7 @@
 #include "items/TableItemServerGroup.h"
 #include "items/TableItemServerMenu.h"
 #include "overlay/CoverPixels.h"
+#include "overlay/CoverSchedule.h"
 #include "overlay/HudRegistry.h"
 #include "overlay/LayeredUpdateUsers.h"
 #include "overlay/WindowCoverCreator.h"
@@ -53,6 +54,7 @@ void TableHud::destroy()
     // and shuts the cover down, so a cover made during the destruction never outlives it.
     gone_ = true;
     HudRegistry::remove(key_);
+    CoverSchedule::removeCover(key_);
     for (int attempt = 0; attempt < 3 && coverWindow_.load(); ++attempt) {
         stop();
         update();
@@ -111,6 +113,7 @@ void TableHud::setItemVisible(const ItemRef& item, bool visible)
         return;
     }
     needsRedraw_ = true;
+    requestFrame();
     for (const ItemRef& entry : items_) {
         if (entry == item) {
             entry->setVisible(visible);
@@ -142,7 +145,13 @@ void TableHud::stop()
     stopRequested_ = true;
 }
 
-void TableHud::refresh() { needsRedraw_ = true; }
+void TableHud::refresh()
+{
+    needsRedraw_ = true;
+    requestFrame();
+}
+
+void TableHud::requestFrame() { CoverSchedule::requestFrame(key_); }
 
 void TableHud::setMenuItemPos(int x, int y)
 {
@@ -189,6 +198,7 @@ void TableHud::addTableItem(const ItemRef& item, int transparency)
             if (lock.isLocked() && coverWindow_.load()) {
                 items_.add(item);
                 needsRedraw_ = true;
+                requestFrame();
                 return;
             }
         }
@@ -223,6 +233,7 @@ void TableHud::removeTableItemLocked(const ItemRef& item)
     failingItems_.erase(item.raw());
     items_.removeAt(index);
     needsRedraw_ = true;
+    requestFrame();
 }
 
 void TableHud::removeTableItem(const ItemRef& item)

@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "items/TableItemServerMenu.h"
 #include "overlay/CoverMargin.h"
+#include "overlay/CoverSchedule.h"
 #include "overlay/WindowClasses.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/ProcessControl.h"
@@ -47,12 +48,14 @@ void TableHud::createCover()
         coverState_ = CoverState::Failed;
         return;
     }
-    platform.startCoverTimer(cover, Settings::bestPerformance() ? 2500 : 1000);
+    tableProcessId_ = platform.windowProcessId(tableWindow_);
+    // One clock runs every cover's steps: the tick as the safety net, frames on demand.
+    CoverSchedule::addCover(key_, tableWindow_, tableProcessId_.load(), Settings::bestPerformance() ? 2500 : 1000);
     writeLog("WindowCoverCreator",
              formatText("Cover object created for table '%s'. (%d)", platform.windowTitle(tableWindow_).c_str(),
                         margin.x));
     if (clientName_.starts_with("Full Tilt"))
-        pinToFirstProcessor(platform.windowProcessId(tableWindow_));
+        pinToFirstProcessor(tableProcessId_.load());
 
     CoverState creating = CoverState::Creating;
     coverState_.compare_exchange_strong(creating, CoverState::Running);
@@ -134,6 +137,7 @@ bool TableHud::onWindowEvent(WindowHandle window, const WindowEvent& event)
 {
     switch (event.kind) {
     case WindowEvent::Kind::Timer:
+        // The covers' steps run from one clock; a stray timer message just runs one more.
         update();
         break;
     default:
@@ -167,7 +171,7 @@ void TableHud::closeCover(WindowHandle cover)
 {
     OverlayPlatform& platform = overlayPlatform();
     platform.linkCover(cover, 0);
-    platform.stopCoverTimer(cover);
+    CoverSchedule::removeCover(key_);
     // Off the GUI thread the platform posts the close to the window's own thread.
     platform.destroyCover(cover);
     coverState_ = CoverState::ShutDown;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/Exception.h"
+#include "platform/CoverSchedulePlatform.h"
 #include "platform/ImageDecoder.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/PointerPlatform.h"
@@ -20,6 +21,7 @@ namespace {
 // other thread uses it (start-up, and between tests).
 struct InstalledPlatform {
     std::atomic<OverlayPlatform*> overlay{nullptr};
+    std::atomic<CoverSchedulePlatform*> schedule{nullptr};
     std::atomic<PointerPlatform*> pointer{nullptr};
     std::atomic<TextBackend*> text{nullptr};
     std::atomic<ImageDecoder*> images{nullptr};
@@ -46,6 +48,7 @@ Service& required(const std::atomic<Service*>& slot, const char* what)
 void installPlatform(const Platform& platform)
 {
     installed.overlay = platform.overlay;
+    installed.schedule = platform.schedule;
     installed.pointer = platform.pointer;
     installed.text = platform.text;
     installed.images = platform.images;
@@ -60,6 +63,7 @@ Platform installedPlatform()
 {
     Platform platform;
     platform.overlay = installed.overlay.load();
+    platform.schedule = installed.schedule.load();
     platform.pointer = installed.pointer.load();
     platform.text = installed.text.load();
     platform.images = installed.images.load();
@@ -71,6 +75,7 @@ Platform installedPlatform()
 }
 
 OverlayPlatform& overlayPlatform() { return required(installed.overlay, "overlay platform"); }
+CoverSchedulePlatform& coverSchedulePlatform() { return required(installed.schedule, "cover schedule platform"); }
 PointerPlatform& pointerPlatform() { return required(installed.pointer, "pointer platform"); }
 TextBackend& textBackend() { return required(installed.text, "text backend"); }
 ImageDecoder& imageDecoder() { return required(installed.images, "image decoder"); }

@@ -2,6 +2,7 @@
 
 #include "platform/GuiPump.h"
 
+class CoverSchedulePlatform;
 class ImageDecoder;
 class OverlayPlatform;
 class PointerPlatform;
@@ -16,6 +17,8 @@ class TextBackend;
 // each interface (overlayPlatform(), textBackend(), ...) read it.
 struct Platform {
     OverlayPlatform* overlay = nullptr;
+    // The one clock of every cover's steps and the window-event hooks.
+    CoverSchedulePlatform* schedule = nullptr;
     PointerPlatform* pointer = nullptr;
     TextBackend* text = nullptr;
     ImageDecoder* images = nullptr;

@@ -57,6 +57,12 @@ public:
     // measures from the write until the server emptied the area. Prints a summary.
     bool measurePickup(int count, int gapMs, const std::string& line);
 
+    // Change-to-screen latency: writes the batches in turn (each its lines
+    // separated by "\n"), `count` times, each `gapMs` after the screen showed
+    // the last, and measures from the write until some pixel of `box` (screen
+    // coordinates) differs from before the write. Prints a summary.
+    bool measurePixels(int count, int gapMs, const RECT& box, const std::vector<std::string>& batches);
+
     double elapsedMs() const;
     void info(const std::string& text) const;
     static void error(const std::string& text);

@@ -110,6 +110,12 @@ bool ScriptRunner::directive(const std::string& text)
         client_.idle(number);
         return true;
     }
+    if (name == "idle" && readInt(rest, number)) {
+        // Nothing at all from this side meanwhile, so that what the server and
+        // the system do alone can be measured.
+        Sleep(static_cast<DWORD>(number));
+        return true;
+    }
     if (name == "pause-reading" && readInt(rest, number)) {
         client_.pauseReading(true);
         client_.idle(number);
@@ -160,6 +166,28 @@ bool ScriptRunner::directive(const std::string& text)
     if (name == "echo") {
         client_.info("echo " + rest);
         return true;
+    }
+    if (name == "measure-pixels") {
+        // COUNT GAP_MS X Y W H BATCH [BATCH...]: each batch is its lines joined by "|"
+        std::istringstream arguments(rest);
+        int values[6] = {};
+        std::string word;
+        bool ok = true;
+        for (int& value : values)
+            ok = ok && (arguments >> word) && readInt(word, value);
+        std::vector<std::string> batches;
+        while (ok && arguments >> word) {
+            std::string batch;
+            size_t start = 0;
+            for (size_t bar; (bar = word.find('|', start)) != std::string::npos; start = bar + 1)
+                batch += word.substr(start, bar - start) + "\r\n";
+            batch += word.substr(start) + "\r\n";
+            batches.push_back(unescapeTabs(batch));
+        }
+        if (ok && values[0] > 0 && values[4] > 0 && values[5] > 0 && !batches.empty()) {
+            const RECT box{values[2], values[3], values[2] + values[4], values[3] + values[5]};
+            return client_.measurePixels(values[0], values[1], box, batches);
+        }
     }
     if (name == "measure-pickup") {
         std::istringstream arguments(rest);

@@ -14,6 +14,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "overlay/OverlayState.h"
+#include "overlay/CoverSchedule.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/NativePlatform.h"
 #include "platform/ProcessControl.h"
@@ -28,7 +29,8 @@ protected:
     {
         dispatcher_.reset();
         frame_.reset();
-        installNativePlatformForTesting({.overlay = &windows_});
+        installNativePlatformForTesting({.overlay = &windows_, .schedule = &windows_});
+        CoverSchedule::resetForTesting();
         resetLogForTesting();
         Settings::resetForTesting();
         resetOverlayStateForTesting();
@@ -58,6 +60,7 @@ protected:
     {
         dispatcher_.reset();
         frame_.reset();
+        CoverSchedule::resetForTesting();
         installNativePlatformForTesting();
         ClientDeparture::clear();
         resetLogForTesting();

@@ -8,6 +8,8 @@
 
 #include "core/Format.h"
 #include "core/Settings.h"
+#include "overlay/CoverClock.h"
+#include "overlay/CoverSchedule.h"
 #include "overlay/LayeredUpdateUsers.h"
 #include "overlay/OverlayLock.h"
 #include "overlay/OverlayState.h"
@@ -59,7 +61,10 @@ TEST_F(TableHudTest, CoverIsCreatedOnTheGuiTickAndSizedByTheFirstStep)
     ASSERT_NE(cover, 0u);
     // One margin at creation; the first step gives the final size.
     EXPECT_EQ(fake.calls(), (std::vector<std::string>{"loadLayered", "registerClasses", "create 150,100 690x530",
-                                                       "shownoactivate", "placeAboveTable", "link", "timer 1000"}));
+                                                       "shownoactivate", "placeAboveTable", "link"}));
+    // The one clock of all covers runs its steps, the first one at once.
+    EXPECT_EQ(CoverSchedule::clock().periodOf(hud->hud().key()), 1000u);
+    EXPECT_EQ(fake.armedMs(), 0);
     EXPECT_EQ(fake.window(cover).owner, table);
     EXPECT_EQ(fake.window(cover).link, hud->hud().key());
     EXPECT_EQ(logLines("Cover object created for table 'Table One'. (50)").size(), 1u);
@@ -141,7 +146,8 @@ TEST_F(TableHudTest, CoverFollowsTheTable)
     };
     const Step steps[] = {
         {"nothing changed: no window calls", [] {}, {}},
-        {"moved", [&] { fake.moveWindowTo(table, {300, 260}); }, {"move 250,210", "present 250,210 740x580"}},
+        {"moved: the picture moves with the window, unpainted", [&] { fake.moveWindowTo(table, {300, 260}); },
+         {"move 250,210"}},
         {"resized", [&] { fake.resizeWindow(table, {800, 600}); }, {"resize 900x700", "present 250,210 900x700"}},
         {"minimised hides", [&] { fake.setIconic(table, true); }, {"hide"}},
         {"still minimised", [] {}, {}},
@@ -172,7 +178,8 @@ TEST_F(TableHudTest, ClosedTableShutsTheCoverDownWithinOneStep)
     fake.closeWindow(table);
     fake.clearCalls();
     hud->update();
-    EXPECT_EQ(fake.calls(), (std::vector<std::string>{"unlink", "killtimer", "destroy"}));
+    EXPECT_EQ(fake.calls(), (std::vector<std::string>{"unlink", "destroy"}));
+    EXPECT_FALSE(CoverSchedule::clock().contains(hud->hud().key())) << "no more steps for a cover that is gone";
     EXPECT_EQ(logLines("Table closed, shutting down.").size(), 1u);
     EXPECT_EQ(hud->getCoverWindow(), 0u);
     EXPECT_FALSE(fake.window(cover).exists);
@@ -192,24 +199,74 @@ TEST_F(TableHudTest, ChangedItemCausesOneRepaintAndLaterItemsKeepTheirFlags)
     hud->addTableItem(first, 0);
     hud->addTableItem(second, 0);
     hud->update();
-    const int presents = fake.presentCount();
+    const int paints = fake.paintCount();
 
     hud->update();
-    EXPECT_EQ(fake.presentCount(), presents) << "an idle step repaints nothing";
+    EXPECT_EQ(fake.paintCount(), paints) << "an idle step repaints nothing";
 
     static_cast<SolidItem*>(first.raw())->touch();
     static_cast<SolidItem*>(second.raw())->touch();
     hud->update();
-    EXPECT_EQ(fake.presentCount(), presents + 1);
+    EXPECT_EQ(fake.paintCount(), paints + 1);
     EXPECT_EQ(logLines("[WindowUpdaterServer] Item needs refreshing...").size(), 1u);
     hud->update(); // the second item's flag was left for this step
-    EXPECT_EQ(fake.presentCount(), presents + 2);
+    EXPECT_EQ(fake.paintCount(), paints + 2);
     hud->update();
-    EXPECT_EQ(fake.presentCount(), presents + 2);
+    EXPECT_EQ(fake.paintCount(), paints + 2);
 
     hud->refresh();
     hud->update();
-    EXPECT_EQ(fake.presentCount(), presents + 3);
+    EXPECT_EQ(fake.paintCount(), paints + 3);
+}
+
+TEST_F(TableHudTest, OnlyWhatChangedReachesTheWindowAndTheWindowMatchesAFullRepaint)
+{
+    TableRef hud = runningHud();
+    auto* first = new SolidItem(1, {6, 6}, kRed);
+    ItemRef firstRef(first);
+    firstRef->setPosition(5, 5, false); // cover (55, 55): inside the tile at (32, 32)
+    firstRef->setVisible(true);
+    hud->addTableItem(firstRef, 0);
+    hud->addTableItem(solidItem(2, {30, 20}, Colour::fromRgb(0, 0, 255), {400, 300}), 50);
+    hud->update();
+    const WindowHandle cover = hud->getCoverWindow();
+    const int presents = fake.presentCount();
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool presented;
+        Rect dirty; // in cover coordinates, whole tiles
+    };
+    const Step steps[] = {
+        {"refresh with nothing new: no layered update", [&] { hud->refresh(); }, false, {}},
+        {"one item recoloured: its tile only", [&] { first->recolour(Colour::fromRgb(0, 255, 0)); }, true,
+         {32, 32, 32, 32}},
+        {"moved far: the old and the new place", [&] {
+             firstRef->setPosition(600, 5, false);
+             hud->refresh();
+         }, true, {32, 32, 640, 32}},
+        {"hidden: its one tile", [&] { hud->hideTableItem(firstRef); }, true, {640, 32, 32, 32}},
+    };
+    for (const Step& step : steps) {
+        const int before = fake.presentCount();
+        step.change();
+        hud->update();
+        EXPECT_EQ(fake.presentCount(), before + (step.presented ? 1 : 0)) << step.what;
+        if (step.presented)
+            EXPECT_EQ(fake.presentedDirty(cover), step.dirty) << step.what;
+    }
+    EXPECT_GT(fake.presentCount(), presents);
+
+    // What the window shows after the partial updates is what a full repaint gives.
+    const Image partial = fake.presented(cover);
+    fake.resizeWindow(table, {641, 480});
+    hud->update();
+    fake.resizeWindow(table, {640, 480});
+    hud->update();
+    const Image full = fake.presented(cover);
+    ASSERT_EQ(full.pixels.size(), partial.pixels.size());
+    EXPECT_TRUE(full.pixels == partial.pixels);
 }
 
 TEST_F(TableHudTest, RepaintFailuresAreLoggedAndClearTheRequest)
@@ -225,7 +282,11 @@ TEST_F(TableHudTest, RepaintFailuresAreLoggedAndClearTheRequest)
         {"UpdateLayeredWindow", "[WindowUpdateServer (Error)] Unable to UpdateLayeredWindow (GetLastError: 5)"},
     };
     TableRef hud = runningHud();
+    Size client{640, 480};
     for (const Case& c : cases) {
+        // A larger table needs a larger bitmap, and its cover a full update.
+        client.width += 20;
+        fake.resizeWindow(table, client);
         fake.failCall(c.call, 5);
         hud->refresh();
         hud->update();
@@ -235,11 +296,43 @@ TEST_F(TableHudTest, RepaintFailuresAreLoggedAndClearTheRequest)
     }
     // Nothing is retried until something asks for a repaint again.
     const int presents = fake.presentCount();
+    const int made = fake.surfacesMade();
     hud->update();
     EXPECT_EQ(fake.presentCount(), presents);
     hud->refresh();
     hud->update();
-    EXPECT_EQ(fake.presentCount(), presents + 1);
+    EXPECT_EQ(fake.presentCount(), presents + 1) << "after a failed update the whole picture goes again";
+    EXPECT_EQ(fake.surfacesMade(), made + 1) << "the bitmap of a failed update is made anew";
+}
+
+TEST_F(TableHudTest, OneBitmapGrownToTheLargestCoverServesEveryRepaint)
+{
+    TableRef hud = runningHud();
+    const int made = fake.surfacesMade();
+    struct Case {
+        Size client;
+        int newBitmaps;
+        Size capacity;
+    };
+    const Case cases[] = {
+        {{500, 400}, 0, {740, 580}}, // smaller: the kept one serves
+        {{800, 500}, 1, {900, 600}}, // wider: grown, keeping the height it had
+        {{700, 700}, 1, {900, 800}},
+        {{640, 480}, 0, {900, 800}},
+    };
+    int expected = made;
+    for (const Case& c : cases) {
+        fake.resizeWindow(table, c.client);
+        hud->update();
+        expected += c.newBitmaps;
+        EXPECT_EQ(fake.surfacesMade(), expected) << c.client.width << "x" << c.client.height;
+        EXPECT_EQ(fake.surfaceCapacity(), c.capacity);
+        // Whatever the bitmap held before, the cover's part starts transparent.
+        const Image image = fake.presented(hud->getCoverWindow());
+        EXPECT_EQ(image.width, c.client.width + 100);
+        EXPECT_EQ(std::count_if(image.pixels.begin(), image.pixels.end(), [](uint32_t p) { return alphaOf(p) != 0; }),
+                  std::count_if(image.pixels.begin(), image.pixels.end(), [](uint32_t p) { return p != 0; }));
+    }
 }
 
 // An item whose drawing throws is left out and logged once while it keeps
@@ -264,20 +357,24 @@ TEST_F(TableHudTest, AFailingItemIsLoggedOnceAndTheRestOfTheCoverKeepsRepainting
         {"no text", [&] { solid->throwInDraw = true, solid->throwText = ""; },
          "Exception caught: Unknown (current: 107) 0x"},
     };
+    int added = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.arm();
-        const int presents = fake.presentCount();
         for (int repaint = 0; repaint < 3; ++repaint) {
             hud->refresh();
             hud->update();
         }
         EXPECT_EQ(logLines("[::check (Error)] " + c.line).size(), 1u) << "logged once while it fails";
-        EXPECT_EQ(fake.presentCount(), presents + 3);
+        EXPECT_FALSE(hud->hud().needsRedraw());
+        // Changes elsewhere on the cover still show while the item fails.
+        const int x = 20 * added;
+        hud->addTableItem(solidItem(added++, {4, 4}, kRed, {x, 10}), 0);
+        hud->update();
         const Image image = fake.presented(hud->getCoverWindow());
         EXPECT_EQ(image.at(60, 60), 0u) << "the failing item is left out";
         EXPECT_EQ(image.at(150, 60), 0xFFFF0101u) << "the other item is drawn";
-        EXPECT_FALSE(hud->hud().needsRedraw());
+        EXPECT_EQ(image.at(x + 50, 60), 0xFFFF0101u) << "a new item shows";
 
         // Once it draws again it shows; a later failure is logged anew.
         solid->throwInDraw = solid->throwInCalculate = false;
