@@ -43,7 +43,7 @@ uint32_t TableHud::identity() const { return static_cast<uint32_t>(reinterpret_c
 void TableHud::start()
 {
     HudRegistry::add(key_, weak_from_this());
-    acquireLayeredUpdate();
+    layeredAcquired_ = acquireLayeredUpdate();
     HudWindowMain::queueNew<WindowCoverCreator>(key_);
 }
 
@@ -59,8 +59,16 @@ void TableHud::destroy()
         stop();
         update();
     }
+    if (const WindowHandle cover = coverWindow_.exchange(0)) {
+        // The steps could not shut the cover down (the HUD lock stayed taken):
+        // the window must not stay on the table with nobody to update it.
+        writeLog("WindowUpdaterServer (Error)",
+                 formatText("[0x%08x] The cover was not shut down after three steps; it is closed.", identity()));
+        closeCover(cover);
+    }
     // The mouse monitor's registration is ended here once pointer polling exists.
-    releaseLayeredUpdate();
+    if (layeredAcquired_.exchange(false))
+        releaseLayeredUpdate();
     TimedMutexLocker lock(mutex_, 500);
     if (lock.isLocked())
         items_ = Array<ItemRef>();
@@ -215,13 +223,8 @@ void TableHud::removeTableItemLocked(const ItemRef& item)
     }
     if (index < 0)
         return;
-    if (index == pressedIndex_) {
-        // The item under a right-button drag goes: the drag ends with it.
-        dragging_ = false;
-        pressedIndex_ = -1;
-    } else if (index < pressedIndex_) {
-        --pressedIndex_;
-    }
+    forgetPointerStateOf(index);
+    failingItems_.erase(item.raw());
     items_.removeAt(index);
     needsRedraw_ = true;
     requestFrame();

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "core/Array.h"
@@ -14,6 +16,7 @@
 #include "overlay/FrameSignature.h"
 #include "overlay/WindowObject.h"
 #include "platform/OverlayPlatform.h"
+#include "platform/PixelView.h"
 
 // The state and behaviour of one table's HUD. The dispatcher holds it through
 // WindowUpdaterServer; everything else that may outlive that (queued executors,
@@ -54,6 +57,15 @@ public:
     void update();
     void scalePoint(Point& p, bool toLayout);
 
+    // Pointer input (TableHudPointer.cpp), from the cover's messages and from
+    // pointer polling; p is in the table's client coordinates, window the one
+    // that received the input (0 when the HUD itself ends a drag).
+    void onMouseMove(WindowHandle window, Point p);
+    void onLeftDown(WindowHandle window, Point p);
+    void onLeftUp(WindowHandle window, Point p);
+    void onRightDown(WindowHandle window, Point p);
+    void onRightUp(WindowHandle window, Point p);
+
     // The cover's events: its timer runs the update step.
     bool onWindowEvent(WindowHandle window, const WindowEvent& event) override;
     const char* errorCategory() const override { return "WUSC (Error)"; }
@@ -91,12 +103,29 @@ private:
     void placeMenuIcon(int& stage);
     void repaint(int& stage, Point margin);
     void present(int& stage, CoverPaint& paint, Size size);
+    // One item's part of a repaint, under the HUD lock; toCover maps its layout position.
+    void drawItem(int& stage, Canvas& canvas, const PixelView& pixels, const ItemRef& item,
+                  const std::function<Point(Point)>& toCover);
+    void logItemFailure(const ItemRef& item, const char* what, int stage);
     // The cover window, shown and placed; 0 (logged) when it cannot be made.
     WindowHandle openCoverWindow(Point margin);
     // coverCreated, or the cover taken down again when that fails.
     bool adoptCover(WindowHandle cover);
     void shutDownCover(int& stage);
+    // Unlinks the cover, stops its timer and destroys (or, off the GUI thread, closes) it.
+    void closeCover(WindowHandle cover);
     void logNoCover(const char* what, int itemId);
+
+    // Pointer input (TableHudPointer.cpp).
+    void routePointerEvent(WindowHandle window, const WindowEvent& event);
+    // The update step's tooltip stage: opens the pending tooltip when the pointer still rests where it was.
+    void openPendingTooltip(int& stage);
+    void moveDraggedItem(Point p);
+    // The drop correction of a dragged item; true when the item was moved. Under the HUD lock.
+    bool correctDrop(const ItemRef& item);
+    // Keeps the drag and the pending tooltip on their own items when the item at index goes. Under the HUD lock.
+    void forgetPointerStateOf(int removedIndex);
+    Size tableClientSize();
 
     const int id_;
     const uint32_t key_;
@@ -110,13 +139,15 @@ private:
     Array<ItemRef> items_;
     std::string layout_;
     int pressedIndex_ = -1;
-    bool dragging_ = false;
+    std::atomic<bool> dragging_{false}; // read without the lock by pointer moves
     Point dragOffset_;
     int hoverIndex_ = -1;
     uint32_t tooltipDue_ = 0;
     Point hoverPoint_;
     std::string hoverText_;
     Size reference_;
+    // Items whose drawing failed at their last repaint, so each failure is logged once.
+    std::set<const TableItemServer*> failingItems_;
     bool mouseMonitored_ = false;
 
     // Read by several threads without the HUD lock, hence atomic.
@@ -127,6 +158,9 @@ private:
     std::atomic<bool> gone_{false};
     std::atomic<CoverState> coverState_{CoverState::Waiting};
     std::atomic<bool> noCoverLogged_{false};
+    // Whether start() was counted as a user of the layered-window entry point:
+    // only a counted user may release it.
+    std::atomic<bool> layeredAcquired_{false};
 
     // One update step at a time: the GUI thread's tick skips a step while
     // another thread runs one, rather than blocking on it.

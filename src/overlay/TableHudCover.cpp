@@ -141,8 +141,8 @@ bool TableHud::onWindowEvent(WindowHandle window, const WindowEvent& event)
         update();
         break;
     default:
-        // Pointer events reach the HUD's pointer handlers here once those exist;
-        // a destroyed cover leaves the HUD, which the registry no longer finds.
+        // A destroyed cover leaves the HUD, which the registry no longer finds.
+        routePointerEvent(window, event);
         break;
     }
     // Every cover message also reaches the system's default handling.
@@ -160,13 +160,19 @@ void TableHud::shutDownCover(int& stage)
     const WindowHandle cover = coverWindow_.load();
     if (!cover)
         return;
-    OverlayPlatform& platform = overlayPlatform();
     removeAllTableItems();
+    items_ = Array<ItemRef>();
+    closeCover(cover);
+    coverWindow_ = 0;
+    stopRequested_ = false;
+}
+
+void TableHud::closeCover(WindowHandle cover)
+{
+    OverlayPlatform& platform = overlayPlatform();
     platform.linkCover(cover, 0);
     CoverSchedule::removeCover(key_);
-    items_ = Array<ItemRef>();
+    // Off the GUI thread the platform posts the close to the window's own thread.
     platform.destroyCover(cover);
-    coverWindow_ = 0;
     coverState_ = CoverState::ShutDown;
-    stopRequested_ = false;
 }

@@ -189,7 +189,8 @@ struct WindowCount {
     int windows;
 };
 
-BOOL CALLBACK countWindowOf(HWND window, LPARAM data)
+// A named callback: the 32-bit build needs the system's calling convention, which a lambda lacks.
+BOOL CALLBACK countWindowOfProcess(HWND window, LPARAM data)
 {
     auto* counting = reinterpret_cast<WindowCount*>(data);
     DWORD owner = 0;
@@ -203,7 +204,7 @@ BOOL CALLBACK countWindowOf(HWND window, LPARAM data)
 int HudClient::countServerWindows() const
 {
     WindowCount count{GetProcessId(serverProcess_), 0};
-    EnumWindows(&countWindowOf, reinterpret_cast<LPARAM>(&count));
+    EnumWindows(countWindowOfProcess, reinterpret_cast<LPARAM>(&count));
     return count.windows;
 }
 

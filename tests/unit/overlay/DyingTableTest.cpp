@@ -85,7 +85,9 @@ TEST_F(DyingTableTest, HandleInvalidBetweenTwoTicksLeavesOtherCoversPainting)
 
     fake.closeWindow(table);
     doomed->refresh();
-    living->addTableItem(solidItem(2, {4, 4}, Colour::fromRgb(0, 255, 0), {30, 10}), 0);
+    // Something new to show: a repaint that changes nothing visible presents nothing.
+    living->addTableItem(solidItem(2, {4, 4}, Colour::fromRgb(0, 0, 255), {30, 10}), 0);
+    living->refresh();
     const WindowHandle doomedCover = doomed->getCoverWindow();
     fake.deliver(doomedCover, {WindowEvent::Kind::Timer, {}, OverlayPlatform::kCoverTimerId});
     fake.deliver(living->getCoverWindow(), {WindowEvent::Kind::Timer, {}, OverlayPlatform::kCoverTimerId});
