@@ -189,7 +189,7 @@ struct WindowCount {
     int windows;
 };
 
-// A named function, not a lambda: the 32-bit callback must be stdcall.
+// A named callback: the 32-bit build needs the system's calling convention, which a lambda lacks.
 BOOL CALLBACK countWindowOfProcess(HWND window, LPARAM data)
 {
     auto* counting = reinterpret_cast<WindowCount*>(data);
@@ -204,7 +204,7 @@ BOOL CALLBACK countWindowOfProcess(HWND window, LPARAM data)
 int HudClient::countServerWindows() const
 {
     WindowCount count{GetProcessId(serverProcess_), 0};
-    EnumWindows(&countWindowOfProcess, reinterpret_cast<LPARAM>(&count));
+    EnumWindows(countWindowOfProcess, reinterpret_cast<LPARAM>(&count));
     return count.windows;
 }
 
