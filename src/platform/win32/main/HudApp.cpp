@@ -22,6 +22,7 @@
 #include "platform/win32/Win32GuiPump.h"
 #include "platform/win32/Win32OverlayPlatform.h"
 #include "platform/win32/Win32Platform.h"
+#include "platform/win32/Win32PopupMenu.h"
 #include "platform/win32/Win32ProcessControl.h"
 #include "platform/win32/Win32SharedArea.h"
 
@@ -80,6 +81,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         installWin32ProcessControl();
         installWin32OverlayPlatform();
         installWin32PlatformServices();
+        installWin32PopupMenu();
         status = runHud(instance);
         BitmapManager::instance().clear();
     } catch (const std::exception& error) {
