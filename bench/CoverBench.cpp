@@ -63,10 +63,9 @@ struct BusyCover {
 
     BusyCover()
     {
-        installNativePlatformForTesting();
+        installNativePlatformForTesting({.overlay = &platform});
         Settings::resetForTesting();
-        OverlayState::resetForTesting();
-        installOverlayPlatform(&platform);
+        resetOverlayStateForTesting();
         platform.setKeepPresented(false);
         frame = std::make_unique<HudWindowMain>(nullptr);
         const WindowHandle table = platform.addTable({100, 100}, kTable, "Busy");
@@ -78,7 +77,7 @@ struct BusyCover {
             hud->addTableItem(seatGrid(seat, at), 10);
         }
         hud->update();
-        const Point margin = OverlayState::coverMargin();
+        const Point margin = coverMargin();
         for (const ItemRef& item : hud->hud().itemsSnapshot()) {
             const Point at = item->getPosition();
             const Size size = item->getSize();
@@ -90,7 +89,7 @@ struct BusyCover {
     {
         hud = TableRef();
         frame.reset();
-        installOverlayPlatform(nullptr);
+        installNativePlatformForTesting();
     }
 };
 

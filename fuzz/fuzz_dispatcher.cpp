@@ -15,8 +15,7 @@ namespace {
 struct World {
     World()
     {
-        installNativePlatformForTesting();
-        installOverlayPlatform(&windows);
+        installNativePlatformForTesting({.overlay = &windows});
         windows.addTable({0, 0}, {800, 600});
         dispatcher.setSleeper([](int) {});
     }
@@ -26,7 +25,7 @@ struct World {
         // The tables shut their covers down through the window system: before it goes.
         dispatcher.releaseAll();
         frame.onTimer();
-        installOverlayPlatform(nullptr);
+        installNativePlatformForTesting();
     }
 
     FakeOverlayPlatform windows;

@@ -5,8 +5,9 @@
 
 class TableHud;
 
-// The live HUDs by a key that is never reused. Window links and queued work
-// carry the key and look the HUD up again when they run.
+// The live HUDs by key. A HUD is the window object of its cover, so its key is
+// a WindowObjects key: the cover's link, queued work and the hand retry carry
+// it and look the HUD up again when they run.
 namespace HudRegistry {
 
 uint32_t nextKey();

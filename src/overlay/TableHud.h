@@ -10,16 +10,19 @@
 #include "core/Geometry.h"
 #include "core/TimedMutexLocker.h"
 #include "items/TableItemServer.h"
+#include "overlay/WindowObject.h"
 
 // The state and behaviour of one table's HUD. The dispatcher holds it through
 // WindowUpdaterServer; everything else that may outlive that (queued executors,
 // the cover window's link, the hand retry) reaches it through HudRegistry by
-// key, so a HUD that is gone is never touched.
-class TableHud : public std::enable_shared_from_this<TableHud> {
+// key, so a HUD that is gone is never touched. The HUD is its cover's window
+// object. Its work lives in TableHud.cpp (life, items, commands),
+// TableHudUpdate.cpp (the update step) and TableHudCover.cpp (the cover window).
+class TableHud : public WindowObject, public std::enable_shared_from_this<TableHud> {
 public:
     TableHud(int id, WindowHandle tableWindow, std::string clientName, std::string layout, const Rect& rectangle,
              int menuValue);
-    ~TableHud();
+    ~TableHud() override;
     TableHud(const TableHud&) = delete;
     TableHud& operator=(const TableHud&) = delete;
 
@@ -48,6 +51,10 @@ public:
     void update();
     void scalePoint(Point& p, bool toLayout);
 
+    // The cover's events: its timer runs the update step.
+    bool onWindowEvent(WindowHandle window, const WindowEvent& event) override;
+    const char* errorCategory() const override { return "WUSC (Error)"; }
+
     int getId() const { return id_; }
     uint32_t key() const { return key_; }
     uint32_t identity() const;
@@ -65,6 +72,8 @@ public:
     Array<ItemRef> itemsSnapshot() const;
 
 private:
+    static constexpr const char* kLogCategory = "WindowUpdaterServer";
+
     enum class CoverState { Waiting, Creating, Running, Failed, ShutDown };
 
     void setItemVisible(const ItemRef& item, bool visible);
@@ -73,6 +82,10 @@ private:
     void followTable(int& stage, Point margin);
     void placeMenuIcon(int& stage);
     void repaint(int& stage, Point margin);
+    // The cover window, shown and placed; 0 (logged) when it cannot be made.
+    WindowHandle openCoverWindow(Point margin);
+    // coverCreated, or the cover taken down again when that fails.
+    bool adoptCover(WindowHandle cover);
     void shutDownCover(int& stage);
     void logNoCover(const char* what, int itemId);
 

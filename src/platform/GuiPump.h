@@ -1,8 +1,13 @@
 #pragma once
 
 // How the GUI thread lets the system deliver work while it is busy or waiting.
-// The Win32 layer installs real implementations; without them (native tests)
-// yielding does nothing and waiting just sleeps.
+// The Win32 layer installs real hooks with the platform bundle; without them
+// (native tests) yielding does nothing and waiting just sleeps.
+struct GuiPumpHooks {
+    void (*yield)() = nullptr;
+    void (*waitDispatchingSent)(int ms) = nullptr;
+};
+
 namespace GuiPump {
 
 // Process the GUI thread's pending window messages, as a toolkit's yield does.
@@ -12,7 +17,5 @@ void yield();
 // this thread's windows meanwhile. A thread that waits for another thread on
 // the GUI thread uses this, so a worker inside SendMessage can't deadlock it.
 void waitDispatchingSent(int ms);
-
-void install(void (*yieldFunction)(), void (*waitFunction)(int ms));
 
 } // namespace GuiPump

@@ -14,5 +14,5 @@ public:
     virtual std::optional<Image> loadPng(const std::string& path) = 0;
 };
 
+// The installed platform bundle's decoder; throws when none is installed.
 ImageDecoder& imageDecoder();
-void installImageDecoder(ImageDecoder* decoder);

@@ -10,11 +10,14 @@
 
 class Canvas;
 
-// How a cover is shown: hidden, shown without taking activation, or shown normally.
+// How a window is shown: hidden, shown without taking activation, or shown normally.
 enum class CoverShow { Hide, ShowNoActivate, Show };
 
 // Which of the overlay's window classes failed to register; None when all did.
 enum class WindowClassFailure { None, Cover, Tooltip, Popup, Menu };
+
+// The kinds of window the program owns, one window class each.
+enum class OverlayWindowKind { Cover, Tooltip, Popup, Menu };
 
 // A failed system call: the call's name as the log spells it ("GetDC") and the last error.
 struct PlatformFailure {
@@ -31,10 +34,12 @@ public:
     virtual Canvas& canvas() = 0;
 };
 
-// The narrow part of the operating system that the covers need. The Win32
-// layer implements it for real; native tests use a recording fake.
+// The narrow part of the operating system that the overlay's windows need. The
+// Win32 layer implements it for real; native tests use a recording fake.
 class OverlayPlatform {
 public:
+    static constexpr uintptr_t kCoverTimerId = 1;
+
     virtual ~OverlayPlatform() = default;
 
     // Window queries. The reads return false when the window is gone.
@@ -48,21 +53,38 @@ public:
     // The four overlay window classes, registered once by the caller.
     virtual WindowClassFailure registerWindowClasses() = 0;
 
-    // Cover windows. createCover returns 0 and the last error on failure.
-    virtual WindowHandle createCover(WindowHandle table, const Rect& bounds, int& lastError) = 0;
-    virtual void showCover(WindowHandle cover, CoverShow how) = 0;
+    // Any window the program owns, of the kind's class and title, owned by
+    // owner. objectKey (a WindowObjects key, 0 for none) is the window's link,
+    // in place before its first message. 0 and the last error on failure.
+    virtual WindowHandle createOverlayWindow(OverlayWindowKind kind, WindowHandle owner, const Rect& bounds,
+                                             uint32_t objectKey, int& lastError) = 0;
+    // The window's link to its window object; 0 unlinks, so later messages find nothing.
+    virtual void linkWindow(WindowHandle window, uint32_t objectKey) = 0;
+    virtual void showWindow(WindowHandle window, CoverShow how) = 0;
+    // Moves and sizes the window at the top of the Z-order.
+    virtual void moveWindow(WindowHandle window, const Rect& bounds) = 0;
+    // From a thread other than the GUI thread the close is posted.
+    virtual void destroyWindow(WindowHandle window) = 0;
+    // The window receives timer events with this id every periodMs.
+    virtual void setWindowTimer(WindowHandle window, uintptr_t timerId, int periodMs) = 0;
+    virtual void killWindowTimer(WindowHandle window, uintptr_t timerId) = 0;
+
+    // The cover: a layered window over a table, linked after it was set up.
+    WindowHandle createCover(WindowHandle table, const Rect& bounds, int& lastError)
+    {
+        return createOverlayWindow(OverlayWindowKind::Cover, table, bounds, 0, lastError);
+    }
+    void linkCover(WindowHandle cover, uint32_t objectKey) { linkWindow(cover, objectKey); }
+    void showCover(WindowHandle cover, CoverShow how) { showWindow(cover, how); }
+    void startCoverTimer(WindowHandle cover, int periodMs) { setWindowTimer(cover, kCoverTimerId, periodMs); }
+    void stopCoverTimer(WindowHandle cover) { killWindowTimer(cover, kCoverTimerId); }
+    void destroyCover(WindowHandle cover) { destroyWindow(cover); }
     // Places the cover directly above the table in the Z-order (the window-position setting).
     virtual void placeCoverAboveTable(WindowHandle cover, WindowHandle table) = 0;
     // Moves the layered cover without repainting it.
     virtual void moveCover(WindowHandle cover, Point topLeft) = 0;
     // keepZOrder: neither raise nor activate the cover.
     virtual void resizeCover(WindowHandle cover, Size size, bool keepZOrder) = 0;
-    // The link from the cover window to its HUD (a registry key); 0 unlinks.
-    virtual void linkCover(WindowHandle cover, uint32_t hudKey) = 0;
-    virtual void startCoverTimer(WindowHandle cover, int periodMs) = 0;
-    virtual void stopCoverTimer(WindowHandle cover) = 0;
-    // Closes the cover; from a thread other than the GUI thread the close is posted.
-    virtual void destroyCover(WindowHandle cover) = 0;
 
     // One repaint: a 32-bit bottom-up buffer of the given size, all pixels 0.
     // stage advances through the creation steps; on failure null and the failed call.
@@ -77,7 +99,6 @@ public:
     // System state.
     virtual uint32_t tickCount() = 0;
     virtual void sleepMs(int milliseconds) = 0;
-    virtual Point cursorPosition() = 0;
     virtual Size primaryDisplaySize() = 0;
     virtual bool monitorRects(std::vector<Rect>& monitors) = 0;
     virtual bool isGuiThread() = 0;
@@ -85,6 +106,5 @@ public:
     virtual uint32_t windowProcessId(WindowHandle window) = 0;
 };
 
-// Installed once at start-up (the Win32 layer or a test fixture); throws when none is.
+// The installed platform bundle's overlay service; throws when none is installed.
 OverlayPlatform& overlayPlatform();
-void installOverlayPlatform(OverlayPlatform* platform);

@@ -23,6 +23,5 @@ public:
     virtual int showPopupMenu(const std::vector<PopupMenuEntry>& entries, Point screen) = 0;
 };
 
-// Installed once at start-up (the Win32 layer or a test fixture); throws when none is.
+// The installed platform bundle's pop-up menu; throws when none is installed.
 PopupMenuPlatform& popupMenuPlatform();
-void installPopupMenuPlatform(PopupMenuPlatform* platform);

@@ -28,10 +28,9 @@ public:
     virtual bool setOwnAffinity(uint64_t mask) = 0;
 };
 
-// The installed implementation; null before one is installed. The Win32 start-up
-// installs the real one (installWin32ProcessControl), tests install a fake.
+// The installed platform bundle's implementation; null when it has none (the
+// Win32 start-up installs the real one, tests may put in a fake).
 ProcessControl* processControl();
-void installProcessControl(ProcessControl* control);
 
 // The process id of the client at the other end of the DDE conversation; 0 when
 // no conversation is open or its partner is unknown.

@@ -39,5 +39,5 @@ public:
                                              SharedAreaFailure& failure) = 0;
 };
 
+// The installed platform bundle's provider; throws when none is installed.
 SharedAreaProvider& sharedAreaProvider();
-void installSharedAreaProvider(SharedAreaProvider* provider);

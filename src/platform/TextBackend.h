@@ -17,5 +17,5 @@ public:
     virtual Font defaultGuiFont() = 0;
 };
 
+// The installed platform bundle's text backend; throws when none is installed.
 TextBackend& textBackend();
-void installTextBackend(TextBackend* backend);

@@ -97,7 +97,7 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
 
 class Win32Resources : public testing::Test {
 protected:
-    static void SetUpTestSuite() { installWin32PlatformServices(); }
+    static void SetUpTestSuite() { installWin32Platform(); }
 };
 
 } // namespace
@@ -175,9 +175,7 @@ TEST_F(Win32Resources, DrawsOverAnOutsideBottomUpDibAndMixesFillsWithText)
 
 TEST_F(Win32Resources, MapsClientFontCodesToGdiFonts)
 {
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    const int dpi = GetDeviceCaps(WindowDc(nullptr).get(), LOGPIXELSY);
     struct Case {
         Font font;
         LONG weight;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/SharedMemory.h"
+#include "platform/Platform.h"
 #include "platform/SharedArea.h"
 #include "platform/win32/Win32SharedArea.h"
 
@@ -18,7 +19,7 @@ std::string uniqueName(const char* base)
 
 TEST(Win32SharedAreaTest, KernelObjectsAreSharedByNameAndFailuresCarryTheErrorCode)
 {
-    installWin32SharedAreaProvider();
+    installPlatform({.sharedAreas = &win32SharedAreaProvider()});
     const std::string name = uniqueName("HudTestArea");
 
     SharedAreaFailure failure;
@@ -42,7 +43,7 @@ TEST(Win32SharedAreaTest, KernelObjectsAreSharedByNameAndFailuresCarryTheErrorCo
 
 TEST(Win32SharedAreaTest, AMutexLeftByADeadOwnerCountsAsTakenAndIsReleased)
 {
-    installWin32SharedAreaProvider();
+    installPlatform({.sharedAreas = &win32SharedAreaProvider()});
     const std::string name = uniqueName("HudTestAbandon");
     SharedMemory memory;
     ASSERT_TRUE(memory.open(name, 4096, true));

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/Platform.h"
 #include "platform/ProcessControl.h"
 #include "platform/win32/Win32ProcessControl.h"
 
@@ -13,7 +14,7 @@ class Win32ProcessControlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        installWin32ProcessControl();
+        installPlatform({.processes = &win32ProcessControl()});
         control_ = processControl();
         ASSERT_NE(control_, nullptr);
         DWORD_PTR system = 0;
@@ -23,7 +24,7 @@ protected:
     void TearDown() override
     {
         SetProcessAffinityMask(GetCurrentProcess(), ownMask_);
-        installProcessControl(nullptr);
+        installPlatform({});
     }
 
     ProcessControl* control_ = nullptr;

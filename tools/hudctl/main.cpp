@@ -18,6 +18,7 @@
 #include "HudClient.h"
 #include "Script.h"
 #include "core/Format.h"
+#include "platform/Platform.h"
 #include "platform/win32/Win32SharedArea.h"
 
 namespace {
@@ -140,7 +141,7 @@ int run(int argc, char** argv)
         return usageError;
     }
 
-    installWin32SharedAreaProvider();
+    installPlatform({.sharedAreas = &win32SharedAreaProvider()});
     HudClient client(clientOptions);
     if (!client.prepareAreas())
         return unreachable;

@@ -5,12 +5,11 @@
 #include <thread>
 
 #include "core/Format.h"
+#include "overlay/WindowObjects.h"
 #include "platform/Canvas.h"
-
 #include "platform/native/SoftwareCanvas.h"
 
 namespace {
-
 
 class FakePaint : public CoverPaint {
 public:
@@ -59,7 +58,7 @@ WindowHandle FakeOverlayPlatform::addTable(Point origin, Size client, const std:
     return handle;
 }
 
-void FakeOverlayPlatform::moveWindow(WindowHandle window, Point origin)
+void FakeOverlayPlatform::moveWindowTo(WindowHandle window, Point origin)
 {
     std::lock_guard lock(mutex_);
     windows_[window].origin = origin;
@@ -157,12 +156,6 @@ void FakeOverlayPlatform::setGuiThread(std::thread::id id)
     guiThread_ = id;
 }
 
-void FakeOverlayPlatform::setCursor(Point p)
-{
-    std::lock_guard lock(mutex_);
-    cursor_ = p;
-}
-
 void FakeOverlayPlatform::setDisplays(Size primary, std::vector<Rect> monitors, bool known)
 {
     std::lock_guard lock(mutex_);
@@ -244,14 +237,19 @@ WindowClassFailure FakeOverlayPlatform::registerWindowClasses()
     return WindowClassFailure::None;
 }
 
-WindowHandle FakeOverlayPlatform::createCover(WindowHandle table, const Rect& bounds, int& lastError)
+WindowHandle FakeOverlayPlatform::createOverlayWindow(OverlayWindowKind kind, WindowHandle owner, const Rect& bounds,
+                                                      uint32_t objectKey, int& lastError)
 {
+    static const char* const kinds[] = {"", "tooltip ", "popup ", "menu "};
+    static const char* const titles[] = {"Glimmerstack3TableCover", "Glimmerstack3TableTooltip",
+                                         "Glimmerstack3TablePopup", "Glimmerstack3TableMenu"};
+    const int index = static_cast<int>(kind);
     std::lock_guard lock(mutex_);
-    record(formatText("create %d,%d %dx%d", bounds.x, bounds.y, bounds.width, bounds.height));
+    record(formatText("create %s%d,%d %dx%d", kinds[index], bounds.x, bounds.y, bounds.width, bounds.height));
     if (failing("CreateWindow", lastError))
         return 0;
-    auto owner = windows_.find(table);
-    if (owner == windows_.end() || !owner->second.exists) {
+    auto found = windows_.find(owner);
+    if (owner != 0 && (found == windows_.end() || !found->second.exists)) {
         lastError = 1400; // an invalid owner window, as the system reports it
         return 0;
     }
@@ -259,18 +257,95 @@ WindowHandle FakeOverlayPlatform::createCover(WindowHandle table, const Rect& bo
     Window& w = windows_[handle];
     w.origin = {bounds.x, bounds.y};
     w.client = {bounds.width, bounds.height};
-    w.isCover = true;
-    w.owner = table;
-    w.title = "Glimmerstack3TableCover";
+    w.isCover = kind == OverlayWindowKind::Cover;
+    w.isOverlay = true;
+    w.kind = kind;
+    w.owner = owner;
+    w.link = objectKey;
+    w.title = titles[index];
     return handle;
 }
 
-void FakeOverlayPlatform::showCover(WindowHandle cover, CoverShow how)
+void FakeOverlayPlatform::linkWindow(WindowHandle window, uint32_t objectKey)
+{
+    std::lock_guard lock(mutex_);
+    record(objectKey ? "link" : "unlink");
+    windows_[window].link = objectKey;
+}
+
+void FakeOverlayPlatform::showWindow(WindowHandle window, CoverShow how)
 {
     std::lock_guard lock(mutex_);
     static const char* const names[] = {"hide", "shownoactivate", "show"};
     record(std::string(names[static_cast<int>(how)]));
-    windows_[cover].visible = how != CoverShow::Hide;
+    windows_[window].visible = how != CoverShow::Hide;
+}
+
+void FakeOverlayPlatform::moveWindow(WindowHandle window, const Rect& bounds)
+{
+    std::lock_guard lock(mutex_);
+    record(formatText("place %d,%d %dx%d", bounds.x, bounds.y, bounds.width, bounds.height));
+    windows_[window].origin = {bounds.x, bounds.y};
+    windows_[window].client = {bounds.width, bounds.height};
+}
+
+void FakeOverlayPlatform::destroyWindow(WindowHandle window)
+{
+    {
+        std::lock_guard lock(mutex_);
+        record("destroy");
+        Window& w = windows_[window];
+        if (!w.exists)
+            return;
+        w.exists = false;
+        w.visible = false;
+    }
+    // The window's last message, outside the fake's lock: the object may call back in.
+    deliver(window, {WindowEvent::Kind::Destroyed, {}, 0});
+}
+
+void FakeOverlayPlatform::setWindowTimer(WindowHandle window, uintptr_t timerId, int periodMs)
+{
+    std::lock_guard lock(mutex_);
+    Window& w = windows_[window];
+    if (timerId == kCoverTimerId) {
+        record(formatText("timer %d", periodMs));
+        w.timerMs = periodMs;
+    } else {
+        record(formatText("timer#%u %d", static_cast<unsigned>(timerId), periodMs));
+    }
+    w.timers[timerId] = periodMs;
+}
+
+void FakeOverlayPlatform::killWindowTimer(WindowHandle window, uintptr_t timerId)
+{
+    std::lock_guard lock(mutex_);
+    Window& w = windows_[window];
+    if (timerId == kCoverTimerId) {
+        record("killtimer");
+        w.timerMs = 0;
+    } else {
+        record(formatText("killtimer#%u", static_cast<unsigned>(timerId)));
+    }
+    w.timers.erase(timerId);
+}
+
+bool FakeOverlayPlatform::deliver(WindowHandle window, const WindowEvent& event)
+{
+    uint32_t key = 0;
+    OverlayWindowKind kind = OverlayWindowKind::Cover;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = windows_.find(window);
+        if (it == windows_.end() || !it->second.isOverlay)
+            return false;
+        key = it->second.link;
+        kind = it->second.kind;
+        if (event.kind == WindowEvent::Kind::Destroyed)
+            it->second.link = 0;
+    }
+    return WindowObjects::dispatch(key, window, event, WindowObjects::classErrorCategory(kind),
+                                   {static_cast<uint32_t>(event.kind), event.timerId, 0});
 }
 
 void FakeOverlayPlatform::placeCoverAboveTable(WindowHandle cover, WindowHandle table)
@@ -292,35 +367,6 @@ void FakeOverlayPlatform::resizeCover(WindowHandle cover, Size size, bool keepZO
     std::lock_guard lock(mutex_);
     record(formatText("resize %dx%d%s", size.width, size.height, keepZOrder ? " keepz" : ""));
     windows_[cover].client = size;
-}
-
-void FakeOverlayPlatform::linkCover(WindowHandle cover, uint32_t hudKey)
-{
-    std::lock_guard lock(mutex_);
-    record(hudKey ? "link" : "unlink");
-    windows_[cover].link = hudKey;
-}
-
-void FakeOverlayPlatform::startCoverTimer(WindowHandle cover, int periodMs)
-{
-    std::lock_guard lock(mutex_);
-    record(formatText("timer %d", periodMs));
-    windows_[cover].timerMs = periodMs;
-}
-
-void FakeOverlayPlatform::stopCoverTimer(WindowHandle cover)
-{
-    std::lock_guard lock(mutex_);
-    record("killtimer");
-    windows_[cover].timerMs = 0;
-}
-
-void FakeOverlayPlatform::destroyCover(WindowHandle cover)
-{
-    std::lock_guard lock(mutex_);
-    record("destroy");
-    windows_[cover].exists = false;
-    windows_[cover].visible = false;
 }
 
 std::unique_ptr<CoverPaint> FakeOverlayPlatform::beginCoverPaint(Size size, int& stage, PlatformFailure& failure)
@@ -390,12 +436,6 @@ void FakeOverlayPlatform::sleepMs(int milliseconds)
         ticks_ += static_cast<uint32_t>(milliseconds);
     ++sleeps_;
     std::this_thread::sleep_for(std::chrono::microseconds(100));
-}
-
-Point FakeOverlayPlatform::cursorPosition()
-{
-    std::lock_guard lock(mutex_);
-    return cursor_;
 }
 
 Size FakeOverlayPlatform::primaryDisplaySize()

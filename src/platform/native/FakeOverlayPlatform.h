@@ -9,11 +9,13 @@
 
 #include "platform/Image.h"
 #include "platform/OverlayPlatform.h"
+#include "platform/WindowEvent.h"
 
 // A recording stand-in for the operating system's windows, for native tests
 // and benchmarks. Tables are windows a test creates and then moves, resizes,
-// minimises or closes; covers are windows the code under test creates. Every
-// presented repaint is kept as a top-down image.
+// minimises or closes; covers, tooltips, popups and menus are windows the code
+// under test creates. A test delivers events to them as their window
+// procedure would. Every presented repaint is kept as a top-down image.
 class FakeOverlayPlatform : public OverlayPlatform {
 public:
     struct Window {
@@ -23,9 +25,12 @@ public:
         bool iconic = false;
         bool visible = false;
         bool isCover = false;
+        bool isOverlay = false; // any window the code under test created
+        OverlayWindowKind kind = OverlayWindowKind::Cover;
         WindowHandle owner = 0;
-        uint32_t link = 0;   // the cover's HUD key
-        int timerMs = 0;     // 0: no timer
+        uint32_t link = 0;   // the window object's key
+        int timerMs = 0;     // the cover timer's period; 0: no timer
+        std::map<uintptr_t, int> timers; // every running timer's period by id
         std::string title;
         uint32_t processId = 0;
     };
@@ -33,7 +38,7 @@ public:
     FakeOverlayPlatform();
 
     WindowHandle addTable(Point origin, Size client, const std::string& title = "Table", uint32_t processId = 4242);
-    void moveWindow(WindowHandle window, Point origin);
+    void moveWindowTo(WindowHandle window, Point origin);
     void resizeWindow(WindowHandle window, Size client);
     void setIconic(WindowHandle window, bool iconic);
     void closeWindow(WindowHandle window);
@@ -41,6 +46,11 @@ public:
     std::vector<WindowHandle> covers();
     // The newest cover that still exists, or 0.
     WindowHandle liveCover();
+
+    // Delivers an event as the window's procedure would: through its link to
+    // the window object, guarded; Destroyed also clears the link. Answers
+    // whether the object consumed it.
+    bool deliver(WindowHandle window, const WindowEvent& event);
 
     // What the code under test did, one line per call ("create", "move 10,20", ...).
     std::vector<std::string> calls();
@@ -65,7 +75,6 @@ public:
     // Whether sleeping moves the clock on (it does unless a test holds time still).
     void setSleepAdvancesTicks(bool advances) { sleepAdvances_ = advances; }
     int sleepCount() const { return sleeps_.load(); }
-    void setCursor(Point p);
     void setDisplays(Size primary, std::vector<Rect> monitors, bool known);
     bool layeredLoaded();
 
@@ -76,15 +85,17 @@ public:
     bool windowRect(WindowHandle window, Rect& rect) override;
     std::string windowTitle(WindowHandle window) override;
     WindowClassFailure registerWindowClasses() override;
-    WindowHandle createCover(WindowHandle table, const Rect& bounds, int& lastError) override;
-    void showCover(WindowHandle cover, CoverShow how) override;
+    WindowHandle createOverlayWindow(OverlayWindowKind kind, WindowHandle owner, const Rect& bounds,
+                                     uint32_t objectKey, int& lastError) override;
+    void linkWindow(WindowHandle window, uint32_t objectKey) override;
+    void showWindow(WindowHandle window, CoverShow how) override;
+    void moveWindow(WindowHandle window, const Rect& bounds) override;
+    void destroyWindow(WindowHandle window) override;
+    void setWindowTimer(WindowHandle window, uintptr_t timerId, int periodMs) override;
+    void killWindowTimer(WindowHandle window, uintptr_t timerId) override;
     void placeCoverAboveTable(WindowHandle cover, WindowHandle table) override;
     void moveCover(WindowHandle cover, Point topLeft) override;
     void resizeCover(WindowHandle cover, Size size, bool keepZOrder) override;
-    void linkCover(WindowHandle cover, uint32_t hudKey) override;
-    void startCoverTimer(WindowHandle cover, int periodMs) override;
-    void stopCoverTimer(WindowHandle cover) override;
-    void destroyCover(WindowHandle cover) override;
     std::unique_ptr<CoverPaint> beginCoverPaint(Size size, int& stage, PlatformFailure& failure) override;
     bool presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination,
                       PlatformFailure& failure) override;
@@ -92,7 +103,6 @@ public:
     void unloadLayeredUpdate() override;
     uint32_t tickCount() override { return ticks_.load(); }
     void sleepMs(int milliseconds) override;
-    Point cursorPosition() override;
     Size primaryDisplaySize() override;
     bool monitorRects(std::vector<Rect>& monitors) override;
     bool isGuiThread() override;
@@ -110,7 +120,6 @@ private:
     WindowHandle nextHandle_ = 0x100;
     int presentCount_ = 0;
     bool layeredLoaded_ = false;
-    Point cursor_;
     Size primary_{1280, 1024};
     std::vector<Rect> monitors_{{0, 0, 1280, 1024}};
     bool monitorsKnown_ = true;

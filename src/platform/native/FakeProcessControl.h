@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Platform.h"
 #include "platform/ProcessControl.h"
 
 // A machine with a few processes for tests: each known process has an affinity
@@ -22,13 +23,21 @@ public:
     std::vector<std::string> calls;
 };
 
-// Installs a fake for the lifetime of a test and removes it afterwards.
+// Puts a fake into the installed platform for the lifetime of a test and takes it out afterwards.
 class ScopedFakeProcessControl {
 public:
-    ScopedFakeProcessControl() { installProcessControl(&fake); }
-    ~ScopedFakeProcessControl() { installProcessControl(nullptr); }
+    ScopedFakeProcessControl() { use(&fake); }
+    ~ScopedFakeProcessControl() { use(nullptr); }
     ScopedFakeProcessControl(const ScopedFakeProcessControl&) = delete;
     ScopedFakeProcessControl& operator=(const ScopedFakeProcessControl&) = delete;
 
     FakeProcessControl fake;
+
+private:
+    static void use(ProcessControl* control)
+    {
+        Platform platform = installedPlatform();
+        platform.processes = control;
+        installPlatform(platform);
+    }
 };

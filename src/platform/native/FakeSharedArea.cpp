@@ -1,5 +1,7 @@
 #include "platform/native/FakeSharedArea.h"
 
+#include "platform/Platform.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -60,7 +62,9 @@ std::unique_ptr<FakeSharedAreas> current;
 FakeSharedAreas& FakeSharedAreas::install()
 {
     auto fresh = std::make_unique<FakeSharedAreas>();
-    installSharedAreaProvider(fresh.get());
+    Platform platform = installedPlatform();
+    platform.sharedAreas = fresh.get();
+    installPlatform(platform);
     // The old provider goes after the new one is installed; tests run one at a time.
     current = std::move(fresh);
     return *current;

@@ -18,10 +18,14 @@ public:
 
 } // namespace
 
-void installNativePlatformForTesting()
+void installNativePlatformForTesting(const Platform& overrides)
 {
     static TestFontBackend textBackendInstance;
     static StbImageDecoder decoderInstance;
-    installTextBackend(&textBackendInstance);
-    installImageDecoder(&decoderInstance);
+    Platform platform = overrides;
+    if (!platform.text)
+        platform.text = &textBackendInstance;
+    if (!platform.images)
+        platform.images = &decoderInstance;
+    installPlatform(platform);
 }

@@ -32,7 +32,7 @@ PixelView makeDib(detail::OwnedDib& dib, int width, int height)
     }
     dib.bits = static_cast<uint32_t*>(bits);
     std::fill(dib.bits, dib.bits + static_cast<size_t>(width) * height, 0u);
-    dib.previousBitmap = SelectObject(dib.dc.get(), dib.bitmap.get());
+    dib.selectedBitmap.emplace(dib.dc.get(), dib.bitmap.get());
     return PixelView{dib.bits, width, height, false};
 }
 
@@ -45,21 +45,17 @@ GdiCanvas::GdiCanvas(int width, int height) : Canvas(makeDib(*this, width, heigh
 
 GdiCanvas::GdiCanvas(HDC memoryDc, PixelView pixels) : Canvas(pixels), dc_(memoryDc) { onFontChanged(); }
 
-GdiCanvas::~GdiCanvas()
-{
-    if (dc_ && previousFont_)
-        SelectObject(dc_, previousFont_);
-    if (OwnedDib::dc && previousBitmap)
-        SelectObject(OwnedDib::dc.get(), previousBitmap);
-}
-
 void GdiCanvas::onFontChanged()
 {
     if (!dc_)
         return;
-    HGDIOBJ previous = SelectObject(dc_, gdiFont(font()));
-    if (!previousFont_)
-        previousFont_ = previous;
+    const auto handle = gdiFont(font());
+    if (!handle)
+        return;
+    if (fontSelection_)
+        SelectObject(dc_, handle);
+    else
+        fontSelection_.emplace(dc_, handle);
 }
 
 void GdiCanvas::prepareText()

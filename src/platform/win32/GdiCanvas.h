@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/Canvas.h"
 #include "platform/win32/GdiObjects.h"
@@ -10,11 +11,13 @@
 namespace detail {
 // The DIB section of a canvas that makes its own; a base class so that the
 // pixels exist before the Canvas base is handed a view of them.
+// Declared in the order of creation, so the bitmap is selected out before it
+// and the context are deleted.
 struct OwnedDib {
     MemoryDc dc;
     GdiObject<HBITMAP> bitmap;
+    std::optional<SelectedObject> selectedBitmap;
     uint32_t* bits = nullptr;
-    HGDIOBJ previousBitmap = nullptr;
 };
 } // namespace detail
 
@@ -29,7 +32,7 @@ public:
     // A canvas over a memory DC that already has a DIB section selected, whose
     // pixels the view describes (the cover's repaint makes its own DIB).
     GdiCanvas(HDC memoryDc, PixelView pixels);
-    ~GdiCanvas() override;
+    ~GdiCanvas() override = default;
 
     HDC dc() const { return dc_; }
     // False when the owned DIB section could not be created; nothing is drawn then.
@@ -47,5 +50,7 @@ private:
     void prepareText();
 
     HDC dc_ = nullptr;
-    HGDIOBJ previousFont_ = nullptr;
+    // Made at the first font: it puts the context's own font back when the
+    // canvas goes, whatever fonts were selected since.
+    std::optional<SelectedObject> fontSelection_;
 };

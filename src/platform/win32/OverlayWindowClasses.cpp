@@ -1,47 +1,89 @@
 #include "platform/win32/OverlayWindowClasses.h"
 
-#include <exception>
+#include <optional>
 
-#include "overlay/CoverWindowEvents.h"
+#include "overlay/WindowObjects.h"
 
 namespace {
 
-// Every overlay procedure shares this: an exception that escapes the handling
-// of a message is logged and reported, and the message still reaches the
-// default procedure, so the window and its HUD carry on.
-template <typename Handler>
-LRESULT guarded(const char* category, HWND window, UINT message, WPARAM wParam, LPARAM lParam, Handler&& handler)
+const OverlayWindowClass kClasses[] = {
+    {"Glimmerstack3TableCoverClass", "Glimmerstack3TableCover", WS_EX_LAYERED},
+    {"Glimmerstack3TableTooltipClass", "Glimmerstack3TableTooltip", 0},
+    {"Glimmerstack3TablePopupClass", "Glimmerstack3TablePopup", 0},
+    {"Glimmerstack3TableMenuClass", "Glimmerstack3TableMenu", 0},
+};
+
+// Mouse messages carry the point in client coordinates as two signed 16-bit
+// words: a point left of or above the window (under capture) is negative.
+Point pointOf(LPARAM lParam)
 {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        reportWindowProcedureError(category, e.what(), reinterpret_cast<uintptr_t>(window), message, wParam,
-                                   static_cast<uintptr_t>(lParam));
-    } catch (...) {
-        reportWindowProcedureError(category, "", reinterpret_cast<uintptr_t>(window), message, wParam,
-                                   static_cast<uintptr_t>(lParam));
+    return {static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+}
+
+struct MessageKind {
+    UINT message;
+    WindowEvent::Kind kind;
+    bool carriesPoint;
+};
+
+const MessageKind kMessages[] = {
+    {WM_MOUSEMOVE, WindowEvent::Kind::MouseMove, true},
+    {WM_LBUTTONDOWN, WindowEvent::Kind::LeftDown, true},
+    {WM_LBUTTONUP, WindowEvent::Kind::LeftUp, true},
+    {WM_LBUTTONDBLCLK, WindowEvent::Kind::LeftDoubleClick, true},
+    {WM_RBUTTONDOWN, WindowEvent::Kind::RightDown, true},
+    {WM_RBUTTONUP, WindowEvent::Kind::RightUp, true},
+    {WM_RBUTTONDBLCLK, WindowEvent::Kind::RightDoubleClick, true},
+    {WM_TIMER, WindowEvent::Kind::Timer, false},
+    {WM_PAINT, WindowEvent::Kind::Paint, false},
+    {WM_KILLFOCUS, WindowEvent::Kind::FocusLost, false},
+    {WM_CAPTURECHANGED, WindowEvent::Kind::CaptureLost, false},
+    {WM_NCDESTROY, WindowEvent::Kind::Destroyed, false},
+};
+
+std::optional<WindowEvent> translate(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    for (const MessageKind& entry : kMessages) {
+        if (entry.message != message)
+            continue;
+        WindowEvent event{entry.kind, {}, 0};
+        if (entry.carriesPoint)
+            event.point = pointOf(lParam);
+        if (entry.kind == WindowEvent::Kind::Timer)
+            event.timerId = wParam;
+        return event;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return std::nullopt;
 }
 
-// The tooltip, popup and menu windows get their own handling with the windows
-// themselves; until then their messages only reach the default procedure.
-LRESULT CALLBACK tooltipWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+// The one procedure of every overlay window. The window's link (its user
+// data) is the key of its object in WindowObjects; the guarded dispatch there
+// catches and reports whatever the object throws, so the window carries on.
+template <OverlayWindowKind kind>
+LRESULT CALLBACK overlayWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return guarded("WTC (Error)", window, message, wParam, lParam, [] {});
+    if (message == WM_NCCREATE) {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    }
+    const auto key = static_cast<uint32_t>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    const std::optional<WindowEvent> event = translate(message, wParam, lParam);
+    bool consumed = false;
+    if (event && key != 0) {
+        consumed = WindowObjects::dispatch(key, reinterpret_cast<WindowHandle>(window), *event,
+                                           WindowObjects::classErrorCategory(kind),
+                                           {message, wParam, static_cast<uintptr_t>(lParam)});
+    }
+    if (message == WM_NCDESTROY)
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    if (!consumed)
+        return DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_PAINT)
+        ValidateRect(window, nullptr); // painted by the object: no further WM_PAINT for this
+    return 0;
 }
 
-LRESULT CALLBACK popupWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return guarded("WPC (Error)", window, message, wParam, lParam, [] {});
-}
-
-LRESULT CALLBACK menuWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return guarded("WPC (Error)", window, message, wParam, lParam, [] {});
-}
-
-bool registerClass(const char* name, WNDPROC procedure, HBRUSH background)
+bool registerClass(OverlayWindowKind kind, WNDPROC procedure, HBRUSH background)
 {
     WNDCLASSA windowClass{};
     windowClass.style = 0;
@@ -49,45 +91,27 @@ bool registerClass(const char* name, WNDPROC procedure, HBRUSH background)
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.hbrBackground = background;
-    windowClass.lpszClassName = name;
+    windowClass.lpszClassName = overlayWindowClass(kind).name;
     return RegisterClassA(&windowClass) != 0;
 }
 
 } // namespace
 
-LRESULT CALLBACK coverWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return guarded("WUSC (Error)", window, message, wParam, lParam, [&] {
-        const auto hudKey = static_cast<uint32_t>(GetWindowLongPtrA(window, GWLP_USERDATA));
-        if (hudKey == 0)
-            return; // the HUD shut the cover down or is gone
-        switch (message) {
-        case WM_TIMER:
-            onCoverTimer(hudKey);
-            break;
-        case WM_NCDESTROY:
-            // However the window goes, nothing may find the HUD through it afterwards.
-            SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-            break;
-        default:
-            // Pointer messages reach the HUD's pointer handlers here once those exist.
-            break;
-        }
-    });
-}
+const OverlayWindowClass& overlayWindowClass(OverlayWindowKind kind) { return kClasses[static_cast<int>(kind)]; }
 
 WindowClassFailure registerOverlayWindowClasses()
 {
+    using Kind = OverlayWindowKind;
     // The brushes live as long as the classes, which is the life of the process.
     static HBRUSH grey = CreateSolidBrush(RGB(123, 123, 123));
-    if (!registerClass(kCoverClassName, coverWindowProcedure, grey))
+    if (!registerClass(Kind::Cover, overlayWindowProcedure<Kind::Cover>, grey))
         return WindowClassFailure::Cover;
     static HBRUSH tooltipBackground = CreateSolidBrush(GetSysColor(COLOR_INFOBK));
-    if (!registerClass(kTooltipClassName, tooltipWindowProcedure, tooltipBackground))
+    if (!registerClass(Kind::Tooltip, overlayWindowProcedure<Kind::Tooltip>, tooltipBackground))
         return WindowClassFailure::Tooltip;
-    if (!registerClass(kPopupClassName, popupWindowProcedure, grey))
+    if (!registerClass(Kind::Popup, overlayWindowProcedure<Kind::Popup>, grey))
         return WindowClassFailure::Popup;
-    if (!registerClass(kMenuClassName, menuWindowProcedure, grey))
+    if (!registerClass(Kind::Menu, overlayWindowProcedure<Kind::Menu>, grey))
         return WindowClassFailure::Menu;
     return WindowClassFailure::None;
 }

@@ -4,14 +4,15 @@
 
 #include "platform/OverlayPlatform.h"
 
-// The four window classes of the overlay and their procedures.
-inline constexpr const char* kCoverClassName = "Glimmerstack3TableCoverClass";
-inline constexpr const char* kCoverTitle = "Glimmerstack3TableCover";
-inline constexpr const char* kTooltipClassName = "Glimmerstack3TableTooltipClass";
-inline constexpr const char* kPopupClassName = "Glimmerstack3TablePopupClass";
-inline constexpr const char* kMenuClassName = "Glimmerstack3TableMenuClass";
+// The four window classes of the overlay, one per window kind, all served by
+// one window procedure that reaches the window's object through WindowObjects.
+struct OverlayWindowClass {
+    const char* name;
+    const char* title;
+    DWORD extendedStyle;
+};
+
+const OverlayWindowClass& overlayWindowClass(OverlayWindowKind kind);
 
 // Registers the classes in order and stops at the first failure, which it reports.
 WindowClassFailure registerOverlayWindowClasses();
-
-LRESULT CALLBACK coverWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "platform/GuiPump.h"
 
 namespace {
 
@@ -30,4 +29,4 @@ void waitDispatchingSent(int ms)
 
 } // namespace
 
-void installWin32GuiPump() { GuiPump::install(&yieldToWindows, &waitDispatchingSent); }
+GuiPumpHooks win32GuiPumpHooks() { return {&yieldToWindows, &waitDispatchingSent}; }

@@ -3,88 +3,16 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "core/ThreadIdentity.h"
-#include "platform/Canvas.h"
-#include "platform/OverlayPlatform.h"
 #include "platform/win32/OverlayWindowClasses.h"
-#include "platform/win32/GdiCanvas.h"
+#include "platform/win32/Win32CoverPaint.h"
 
 namespace {
 
 HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
-
-// The pieces of one repaint, released in the reverse order of creation:
-// the bitmap is selected out before it and the memory context are deleted,
-// and the screen context goes last.
-class Win32CoverPaint : public CoverPaint {
-public:
-    ~Win32CoverPaint() override
-    {
-        canvas_.reset();
-        if (previous_)
-            SelectObject(memoryDc_, previous_);
-        if (bitmap_)
-            DeleteObject(bitmap_);
-        if (memoryDc_)
-            DeleteDC(memoryDc_);
-        if (screenDc_)
-            ReleaseDC(nullptr, screenDc_);
-    }
-
-    bool create(Size size, int& stage, PlatformFailure& failure)
-    {
-        stage = 100;
-        screenDc_ = GetDC(nullptr);
-        if (!screenDc_)
-            return fail(failure, "GetDC");
-        stage = 101;
-        memoryDc_ = CreateCompatibleDC(screenDc_);
-        if (!memoryDc_)
-            return fail(failure, "CreateCompatibleDC");
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = size.width;
-        info.bmiHeader.biHeight = size.height; // positive: rows bottom-up
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        info.bmiHeader.biSizeImage = static_cast<DWORD>(size.width) * static_cast<DWORD>(size.height) * 4;
-        stage = 102;
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(screenDc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (!bitmap_ || !bits)
-            return fail(failure, "CreateDIBSection");
-        stage = 103;
-        previous_ = SelectObject(memoryDc_, bitmap_);
-        std::memset(bits, 0, info.bmiHeader.biSizeImage);
-        view_ = PixelView{static_cast<uint32_t*>(bits), size.width, size.height, true};
-        canvas_ = std::make_unique<GdiCanvas>(memoryDc_, view_);
-        return true;
-    }
-
-    PixelView pixels() override { return view_; }
-    Canvas& canvas() override { return *canvas_; }
-    HDC screenDc() const { return screenDc_; }
-    HDC memoryDc() const { return memoryDc_; }
-
-private:
-    static bool fail(PlatformFailure& failure, const char* call)
-    {
-        failure = {call, static_cast<int>(GetLastError())};
-        return false;
-    }
-
-    HDC screenDc_ = nullptr;
-    HDC memoryDc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
-    PixelView view_;
-    std::unique_ptr<GdiCanvas> canvas_;
-};
 
 BOOL CALLBACK collectMonitor(HMONITOR, HDC, LPRECT bounds, LPARAM list)
 {
@@ -137,21 +65,53 @@ public:
 
     WindowClassFailure registerWindowClasses() override { return registerOverlayWindowClasses(); }
 
-    WindowHandle createCover(WindowHandle table, const Rect& bounds, int& lastError) override
+    WindowHandle createOverlayWindow(OverlayWindowKind kind, WindowHandle owner, const Rect& bounds,
+                                     uint32_t objectKey, int& lastError) override
     {
-        HWND cover = CreateWindowExA(WS_EX_LAYERED, kCoverClassName, kCoverTitle, WS_POPUP, bounds.x, bounds.y,
-                                     bounds.width, bounds.height, toHwnd(table), nullptr, GetModuleHandleA(nullptr),
-                                     nullptr);
-        if (!cover)
+        const OverlayWindowClass& windowClass = overlayWindowClass(kind);
+        // The key travels as creation data: the procedure links the window at
+        // its first message, so no message can miss its object.
+        HWND window = CreateWindowExA(windowClass.extendedStyle, windowClass.name, windowClass.title, WS_POPUP,
+                                      bounds.x, bounds.y, bounds.width, bounds.height, toHwnd(owner), nullptr,
+                                      GetModuleHandleA(nullptr), reinterpret_cast<void*>(uintptr_t{objectKey}));
+        if (!window)
             lastError = static_cast<int>(GetLastError());
-        return reinterpret_cast<WindowHandle>(cover);
+        return reinterpret_cast<WindowHandle>(window);
     }
 
-    void showCover(WindowHandle cover, CoverShow how) override
+    void linkWindow(WindowHandle window, uint32_t objectKey) override
+    {
+        SetWindowLongPtrA(toHwnd(window), GWLP_USERDATA, static_cast<LONG_PTR>(objectKey));
+    }
+
+    void showWindow(WindowHandle window, CoverShow how) override
     {
         static const int commands[] = {SW_HIDE, SW_SHOWNOACTIVATE, SW_SHOW};
-        ShowWindow(toHwnd(cover), commands[static_cast<int>(how)]);
+        ShowWindow(toHwnd(window), commands[static_cast<int>(how)]);
     }
+
+    void moveWindow(WindowHandle window, const Rect& bounds) override
+    {
+        SetWindowPos(toHwnd(window), HWND_TOP, bounds.x, bounds.y, bounds.width, bounds.height, 0);
+    }
+
+    void destroyWindow(WindowHandle window) override
+    {
+        HWND handle = toHwnd(window);
+        // Only the thread that made a window may destroy it; from any other
+        // thread the posted close lets the GUI thread's default handling do it.
+        if (GetWindowThreadProcessId(handle, nullptr) == GetCurrentThreadId())
+            DestroyWindow(handle);
+        else
+            PostMessageA(handle, WM_CLOSE, 0, 0);
+    }
+
+    void setWindowTimer(WindowHandle window, uintptr_t timerId, int periodMs) override
+    {
+        SetTimer(toHwnd(window), timerId, static_cast<UINT>(periodMs), nullptr);
+    }
+
+    void killWindowTimer(WindowHandle window, uintptr_t timerId) override { KillTimer(toHwnd(window), timerId); }
 
     void placeCoverAboveTable(WindowHandle cover, WindowHandle table) override
     {
@@ -178,29 +138,6 @@ public:
         const UINT flags =
             keepZOrder ? SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER : SWP_NOMOVE;
         SetWindowPos(toHwnd(cover), nullptr, 0, 0, size.width, size.height, flags);
-    }
-
-    void linkCover(WindowHandle cover, uint32_t hudKey) override
-    {
-        SetWindowLongPtrA(toHwnd(cover), GWLP_USERDATA, static_cast<LONG_PTR>(hudKey));
-    }
-
-    void startCoverTimer(WindowHandle cover, int periodMs) override
-    {
-        SetTimer(toHwnd(cover), 1, static_cast<UINT>(periodMs), nullptr);
-    }
-
-    void stopCoverTimer(WindowHandle cover) override { KillTimer(toHwnd(cover), 1); }
-
-    void destroyCover(WindowHandle cover) override
-    {
-        HWND window = toHwnd(cover);
-        // Only the thread that made a window may destroy it; from any other
-        // thread the posted close lets the GUI thread's default handling do it.
-        if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
-            DestroyWindow(window);
-        else
-            PostMessageA(window, WM_CLOSE, 0, 0);
     }
 
     std::unique_ptr<CoverPaint> beginCoverPaint(Size size, int& stage, PlatformFailure& failure) override
@@ -259,13 +196,6 @@ public:
     uint32_t tickCount() override { return GetTickCount(); }
     void sleepMs(int milliseconds) override { Sleep(static_cast<DWORD>(milliseconds)); }
 
-    Point cursorPosition() override
-    {
-        POINT p{0, 0};
-        GetCursorPos(&p);
-        return {p.x, p.y};
-    }
-
     Size primaryDisplaySize() override { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
     bool monitorRects(std::vector<Rect>& monitors) override
@@ -293,8 +223,8 @@ private:
 
 } // namespace
 
-void installWin32OverlayPlatform()
+OverlayPlatform& win32OverlayPlatform()
 {
     static Win32OverlayPlatform platform;
-    installOverlayPlatform(&platform);
+    return platform;
 }

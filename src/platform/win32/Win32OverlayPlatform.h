@@ -1,5 +1,7 @@
 #pragma once
 
-// Installs the Win32 windows, timers and layered-window drawing behind the
-// covers; the program's start-up calls it once on the GUI thread.
-void installWin32OverlayPlatform();
+#include "platform/OverlayPlatform.h"
+
+// The Win32 windows, timers and layered-window drawing behind the overlay, for
+// the platform bundle; used on the GUI thread that installs it.
+OverlayPlatform& win32OverlayPlatform();

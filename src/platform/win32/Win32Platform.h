@@ -1,6 +1,8 @@
 #pragma once
 
-// Installs the GDI text backend and the WIC PNG decoder as the process's
-// platform services; the program's start-up calls it before anything measures
-// text or loads an image.
-void installWin32PlatformServices();
+// Installs the real platform bundle: the Win32 windows and layered drawing,
+// the pointer, the GDI text backend, the WIC PNG decoder, process control,
+// named shared areas, the GUI thread's message pumping and the fault
+// translator. The program's start-up calls it once on the GUI thread, before
+// anything else touches the platform.
+void installWin32Platform();

@@ -9,7 +9,6 @@
 #include "app/HudWindowMain.h"
 #include "core/Format.h"
 #include "core/Log.h"
-#include "platform/PopupMenu.h"
 
 namespace {
 
@@ -72,8 +71,8 @@ public:
 
 } // namespace
 
-void installWin32PopupMenu()
+PopupMenuPlatform& win32PopupMenu()
 {
     static Win32PopupMenu platform;
-    installPopupMenuPlatform(&platform);
+    return platform;
 }

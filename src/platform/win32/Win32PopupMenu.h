@@ -1,5 +1,6 @@
 #pragma once
 
-// Installs the system pop-up menu, owned by the hidden main frame, as the
-// process's pop-up menu platform.
-void installWin32PopupMenu();
+#include "platform/PopupMenu.h"
+
+// The system pop-up menu, owned by the hidden main frame, for the platform bundle.
+PopupMenuPlatform& win32PopupMenu();

@@ -106,8 +106,8 @@ public:
 
 } // namespace
 
-void installWin32ProcessControl()
+ProcessControl& win32ProcessControl()
 {
     static Win32ProcessControl control;
-    installProcessControl(&control);
+    return control;
 }

@@ -1,4 +1,6 @@
 #pragma once
 
-// Installs the Win32 implementation of ProcessControl; called once at start-up.
-void installWin32ProcessControl();
+#include "platform/ProcessControl.h"
+
+// The Win32 implementation of ProcessControl, for the platform bundle.
+ProcessControl& win32ProcessControl();

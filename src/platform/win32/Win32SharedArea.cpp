@@ -92,4 +92,4 @@ std::unique_ptr<SharedArea> Win32SharedAreaProvider::open(const std::string& bas
     return std::make_unique<Win32SharedArea>(mutex, mapping, view);
 }
 
-void installWin32SharedAreaProvider() { installSharedAreaProvider(&theProvider); }
+SharedAreaProvider& win32SharedAreaProvider() { return theProvider; }

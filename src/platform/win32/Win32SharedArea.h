@@ -10,5 +10,5 @@ public:
                                      SharedAreaFailure& failure) override;
 };
 
-// Installs the one process-wide provider.
-void installWin32SharedAreaProvider();
+// The one process-wide provider, for the platform bundle.
+SharedAreaProvider& win32SharedAreaProvider();

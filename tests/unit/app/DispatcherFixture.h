@@ -27,11 +27,10 @@ protected:
     {
         dispatcher_.reset();
         frame_.reset();
-        installNativePlatformForTesting();
+        installNativePlatformForTesting({.overlay = &windows_});
         resetLogForTesting();
         Settings::resetForTesting();
-        OverlayState::resetForTesting();
-        installOverlayPlatform(&windows_);
+        resetOverlayStateForTesting();
         frame_ = std::make_unique<HudWindowMain>(nullptr);
         setConversationPartnerProcessId(0);
         logPath_ = directory_.path() + "/test.log";
@@ -58,9 +57,9 @@ protected:
     {
         dispatcher_.reset();
         frame_.reset();
-        installOverlayPlatform(nullptr);
+        installNativePlatformForTesting();
         resetLogForTesting();
-        OverlayState::resetForTesting();
+        resetOverlayStateForTesting();
         Settings::resetForTesting();
         setConversationPartnerProcessId(0);
     }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/IPCServer.h"
-#include "app/LogCapture.h"
+#include "support/CapturedLog.h"
 #include "core/Exception.h"
 #include "core/Settings.h"
 #include "platform/native/FakeSharedArea.h"
@@ -39,7 +39,7 @@ protected:
     }
 
     FakeSharedAreas& areas = FakeSharedAreas::install();
-    LogCapture log;
+    CapturedLog log;
     std::vector<std::string> batches;
     IPCServer server{[this](const std::string& text, bool& executed, bool& stop) { batches.push_back(text); },
                      [] { return 0; }};
@@ -135,7 +135,7 @@ TEST(TickGuiThreadTest, AfterTheHandOverTheTickRunsTheBatchesUntilTheClientLeave
     Settings::resetForTesting();
     FakeSharedAreas& areas = FakeSharedAreas::install();
     auto clientRegion = areas.create(IPCServerConnection::clientAreaName, IPCServerConnection::areaSize);
-    LogCapture log;
+    CapturedLog log;
     std::vector<std::string> onGui;
     IPCServer server(
         [&](const std::string& text, bool& executed, bool& stop) {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/LogCapture.h"
+#include "support/CapturedLog.h"
 #include "core/Exception.h"
 #include "core/Format.h"
 #include "platform/native/FakeSharedArea.h"
@@ -44,7 +44,7 @@ protected:
     }
 
     FakeSharedAreas& areas = FakeSharedAreas::install();
-    LogCapture log;
+    CapturedLog log;
     std::shared_ptr<FakeSharedAreas::Region> clientRegion;
     IPCServerConnection connection;
 };

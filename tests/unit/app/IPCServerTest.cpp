@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/LogCapture.h"
+#include "support/CapturedLog.h"
 #include "core/Exception.h"
 #include "core/Settings.h"
 #include "platform/native/FakeSharedArea.h"
@@ -47,7 +47,7 @@ protected:
     }
 
     FakeSharedAreas& areas = FakeSharedAreas::install();
-    LogCapture log;
+    CapturedLog log;
     std::shared_ptr<FakeSharedAreas::Region> clientRegion;
     std::mutex mutex;
     std::vector<std::string> batches;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/LogCapture.h"
+#include "support/CapturedLog.h"
 #include "platform/native/FakeSharedArea.h"
 
 namespace {
@@ -12,7 +12,7 @@ constexpr int32_t areaSize = 64;
 class SharedMemoryTest : public ::testing::Test {
 protected:
     FakeSharedAreas& areas = FakeSharedAreas::install();
-    LogCapture log;
+    CapturedLog log;
 };
 
 TEST_F(SharedMemoryTest, OpenFailuresAreLoggedWithTheirStepAndLeaveTheAreaClosed)

@@ -4,7 +4,7 @@
 
 #include "core/Format.h"
 #include "core/Settings.h"
-#include "overlay/CoverWindowEvents.h"
+#include "overlay/WindowObjects.h"
 #include "overlay/OverlayState.h"
 #include "overlay/TableHud.h"
 #include "items/TableItemServerGroup.h"
@@ -190,14 +190,14 @@ TEST_F(HudCommandsTest, StopAndDeleteShutTheCoverDown)
         EXPECT_FALSE(fake.window(cover).exists);
     }
     EXPECT_FALSE(fake.layeredLoaded()) << "the last HUD frees the layered-window entry point";
-    EXPECT_EQ(OverlayState::layeredUpdateUsers(), 0);
+    EXPECT_EQ(layeredUpdateUsers(), 0);
 }
 
 TEST_F(HudCommandsTest, WorkQueuedForADeletedHudDoesNothing)
 {
     TableRef first = newHud("Stars", 1);
     TableRef second = newHud("Stars", 2);
-    EXPECT_EQ(OverlayState::layeredUpdateUsers(), 2);
+    EXPECT_EQ(layeredUpdateUsers(), 2);
     second->hand("1", "board", "", "");
     first = TableRef(); // deleted before its cover creator ran
     EXPECT_TRUE(fake.layeredLoaded());
@@ -210,8 +210,8 @@ TEST_F(HudCommandsTest, WorkQueuedForADeletedHudDoesNothing)
     EXPECT_EQ(frame->queuedExecutorCount(), 0u);
     second = TableRef();
     EXPECT_FALSE(fake.layeredLoaded());
-    onCoverTimer(key); // a timer message that was already on its way
-    onCoverTimer(0);
+    coverTimerMessage(key); // a timer message that was already on its way
+    coverTimerMessage(0);
 }
 
 TEST_F(HudCommandsTest, HandIsRetriedEachTickUntilTheMenuIconExists)
@@ -338,11 +338,11 @@ TEST_F(HudCommandsTest, CreationFailuresAreLogged)
 TEST_F(HudCommandsTest, ACoverThatCannotBeSetUpIsTakenDownAgain)
 {
     // Without an image decoder the menu icon cannot be made.
-    installImageDecoder(nullptr);
+    setImageDecoder(nullptr);
     BitmapManager::instance().clear();
     TableRef hud = newHud();
     tick();
-    installNativePlatformForTesting();
+    installNativePlatformForTesting({.overlay = &fake, .pointer = &pointer});
     ASSERT_EQ(fake.covers().size(), 1u);
     EXPECT_FALSE(fake.window(fake.covers()[0]).exists);
     EXPECT_EQ(hud->getCoverWindow(), 0u);

@@ -15,7 +15,10 @@
 #include "items/TableItemServer.h"
 #include "overlay/OverlayState.h"
 #include "platform/Canvas.h"
+#include "overlay/WindowObjects.h"
+#include "platform/ImageDecoder.h"
 #include "platform/native/FakeOverlayPlatform.h"
+#include "platform/native/FakePointerPlatform.h"
 #include "platform/native/NativePlatform.h"
 
 // An item that paints its whole rectangle in one colour, or throws from a chosen operation.
@@ -65,30 +68,44 @@ protected:
     void SetUp() override
     {
         Settings::resetForTesting();
-        OverlayState::resetForTesting();
+        resetOverlayStateForTesting();
         resetLogForTesting();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         logPath_ = std::filesystem::temp_directory_path() /
                    (std::string("overlay-") + info->test_suite_name() + "-" + info->name() + ".log");
         std::filesystem::remove(logPath_);
         setLogFile(logPath_.string());
-        installNativePlatformForTesting();
-        installOverlayPlatform(&fake);
+        installNativePlatformForTesting({.overlay = &fake, .pointer = &pointer});
         frame = std::make_unique<HudWindowMain>(nullptr);
     }
 
     void TearDown() override
     {
         frame.reset();
-        installOverlayPlatform(nullptr);
+        installNativePlatformForTesting();
         resetLogForTesting();
         std::filesystem::remove(logPath_);
-        OverlayState::resetForTesting();
+        resetOverlayStateForTesting();
         Settings::resetForTesting();
     }
 
     // Runs the main frame's tick: the queued executors run on this (the GUI) thread.
     void tick() { frame->onTimer(); }
+
+    // A cover timer message that read its window's link (key) before the link changed.
+    void coverTimerMessage(uint32_t key)
+    {
+        WindowObjects::dispatch(key, 0, {WindowEvent::Kind::Timer, {}, OverlayPlatform::kCoverTimerId}, "WUSC (Error)",
+                                {});
+    }
+
+    // Swaps the image decoder alone; null leaves the process without one.
+    void setImageDecoder(ImageDecoder* decoder)
+    {
+        Platform platform = installedPlatform();
+        platform.images = decoder;
+        installPlatform(platform);
+    }
 
     // Log lines "[category] message" found, in order.
     std::vector<std::string> logLines(const std::string& fragment)
@@ -105,6 +122,7 @@ protected:
     }
 
     FakeOverlayPlatform fake;
+    FakePointerPlatform pointer{fake};
     std::unique_ptr<HudWindowMain> frame;
 
 private:

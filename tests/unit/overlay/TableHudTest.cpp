@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "core/Settings.h"
-#include "overlay/CoverWindowEvents.h"
 #include "overlay/OverlayState.h"
 #include "overlay/TableHud.h"
 #include "overlay/WindowUpdaterServer.h"
@@ -136,7 +135,7 @@ TEST_F(TableHudTest, CoverFollowsTheTable)
     };
     const Step steps[] = {
         {"nothing changed: no window calls", [] {}, {}},
-        {"moved", [&] { fake.moveWindow(table, {300, 260}); }, {"move 250,210", "present 250,210 740x580"}},
+        {"moved", [&] { fake.moveWindowTo(table, {300, 260}); }, {"move 250,210", "present 250,210 740x580"}},
         {"resized", [&] { fake.resizeWindow(table, {800, 600}); }, {"resize 900x700", "present 250,210 900x700"}},
         {"minimised hides", [&] { fake.setIconic(table, true); }, {"hide"}},
         {"still minimised", [] {}, {}},
@@ -173,7 +172,7 @@ TEST_F(TableHudTest, ClosedTableShutsTheCoverDownWithinOneStep)
     EXPECT_FALSE(fake.window(cover).exists);
     EXPECT_EQ(hud->hud().itemsSnapshot().count(), 0);
     // A late timer message for the cover finds nothing to do.
-    onCoverTimer(fake.window(cover).link);
+    fake.deliver(cover, {WindowEvent::Kind::Timer, {}, OverlayPlatform::kCoverTimerId});
     fake.clearCalls();
     hud->update();
     EXPECT_TRUE(fake.calls().empty());

@@ -36,7 +36,7 @@ class FontManagerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        installTextBackend(&backend);
+        installNativePlatformForTesting({.text = &backend});
         FontManager::instance().resetForTesting();
     }
     void TearDown() override

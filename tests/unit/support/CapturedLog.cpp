@@ -29,3 +29,11 @@ std::vector<std::string> CapturedLog::lines() const
     }
     return result;
 }
+
+int CapturedLog::count(const std::string& line) const
+{
+    int found = 0;
+    for (const std::string& written : lines())
+        found += written == line;
+    return found;
+}

@@ -13,18 +13,13 @@
 #include "app/CommandDispatcher.h"
 #include "app/HudWindowMain.h"
 #include "app/IPCServer.h"
-#include "core/FaultTranslator.h"
 #include "core/Log.h"
 #include "resources/BitmapManager.h"
 #include "core/ThreadIdentity.h"
+#include "platform/Platform.h"
 #include "platform/ProcessControl.h"
 #include "platform/win32/DdeServer.h"
-#include "platform/win32/Win32GuiPump.h"
-#include "platform/win32/Win32OverlayPlatform.h"
 #include "platform/win32/Win32Platform.h"
-#include "platform/win32/Win32PopupMenu.h"
-#include "platform/win32/Win32ProcessControl.h"
-#include "platform/win32/Win32SharedArea.h"
 
 namespace {
 
@@ -37,7 +32,7 @@ int runHud(HINSTANCE instance)
     auto server = std::make_unique<IPCServer>(
         [commands](const std::string& text, bool& executed, bool& stop) { commands->executeText(text, executed, stop); },
         [commands] { return static_cast<int>(commands->executedCount()); });
-    server->setThreadStartHook(&installExceptionTranslator);
+    server->setThreadStartHook(&translateFaultsOnThisThread);
     auto frame = std::make_unique<HudWindowMain>(server.get());
     auto dde = std::make_unique<DdeServer>(*server);
     dde->setPartnerListener(&recordPartner);
@@ -73,15 +68,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     int status = 1;
     try {
         ThreadIdentity::setMainThread();
-        installExceptionTranslator();
+        installWin32Platform();
+        translateFaultsOnThisThread();
         std::srand(static_cast<unsigned>(std::time(nullptr)));
         timeBeginPeriod(1);
-        installWin32SharedAreaProvider();
-        installWin32GuiPump();
-        installWin32ProcessControl();
-        installWin32OverlayPlatform();
-        installWin32PlatformServices();
-        installWin32PopupMenu();
         status = runHud(instance);
         BitmapManager::instance().clear();
     } catch (const std::exception& error) {

@@ -1,4 +1,4 @@
-#include "ItemsTestSupport.h"
+#include "items/ItemsTestSupport.h"
 
 #include "items/TableItemServerCards.h"
 #include "platform/native/SoftwareCanvas.h"

@@ -54,8 +54,7 @@ protected:
 
     void SetUp() override
     {
-        installNativePlatformForTesting();
-        installImageDecoder(&decoder);
+        installNativePlatformForTesting({.images = &decoder});
         Settings::resetForTesting();
         Settings::setDataDirectory(kData);
         BitmapManager::instance().clear();

@@ -1,4 +1,4 @@
-#include "ItemsTestSupport.h"
+#include "items/ItemsTestSupport.h"
 
 #include "items/TextMarkup.h"
 #include "platform/native/SoftwareCanvas.h"

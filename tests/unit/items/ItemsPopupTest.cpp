@@ -1,4 +1,4 @@
-#include "ItemsTestSupport.h"
+#include "items/ItemsTestSupport.h"
 
 #include "items/TableItemServerGroup.h"
 #include "items/TableItemServerPopup.h"

@@ -1,0 +1,7 @@
+#include "overlay/OverlayLock.h"
+
+HudMutex& overlayLock()
+{
+    static HudMutex lock;
+    return lock;
+}

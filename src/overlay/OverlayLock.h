@@ -1,0 +1,8 @@
+#pragma once
+
+#include "core/TimedMutexLocker.h"
+
+// The process-wide overlay lock. It guards what all HUDs share (the
+// layered-window entry point and its users, the current tooltip, popup and
+// menu windows) and is always taken before a HUD's lock, never after.
+HudMutex& overlayLock();

@@ -1,0 +1,168 @@
+// The cover window of one table's HUD (the dispatcher holds it through
+// WindowUpdaterServer): creation, adoption, the cover's events, shut-down.
+#include "overlay/TableHud.h"
+
+#include <exception>
+
+#include "core/Format.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "items/TableItemServerMenu.h"
+#include "overlay/CoverMargin.h"
+#include "overlay/WindowClasses.h"
+#include "platform/OverlayPlatform.h"
+#include "platform/ProcessControl.h"
+
+namespace {
+
+// Tables of this client run with the HUD on the first processor only. The
+// processes are opened with just the right to set the mask, and closed again.
+void pinToFirstProcessor(uint32_t tableProcessId)
+{
+    ProcessControl* control = processControl();
+    if (!control)
+        return;
+    control->setOwnAffinity(1);
+    if (tableProcessId != 0)
+        control->setProcessAffinity(tableProcessId, 1);
+}
+
+} // namespace
+
+void TableHud::createCover()
+{
+    CoverState expected = CoverState::Waiting;
+    if (!coverState_.compare_exchange_strong(expected, CoverState::Creating))
+        return;
+    OverlayPlatform& platform = overlayPlatform();
+
+    writeLog("WindowCoverCreator", formatText("Creating cover object for 0x%08x", identity()));
+    registerWindowClassesOnce();
+    if (const int overlap = Settings::coverOverlap(); overlap != 0)
+        setCoverMargin(overlap);
+    const Point margin = coverMargin();
+
+    const WindowHandle cover = openCoverWindow(margin);
+    if (!cover || !adoptCover(cover)) {
+        coverState_ = CoverState::Failed;
+        return;
+    }
+    platform.startCoverTimer(cover, Settings::bestPerformance() ? 2500 : 1000);
+    writeLog("WindowCoverCreator",
+             formatText("Cover object created for table '%s'. (%d)", platform.windowTitle(tableWindow_).c_str(),
+                        margin.x));
+    if (clientName_.starts_with("Full Tilt"))
+        pinToFirstProcessor(platform.windowProcessId(tableWindow_));
+
+    CoverState creating = CoverState::Creating;
+    coverState_.compare_exchange_strong(creating, CoverState::Running);
+    if (gone_.load()) {
+        // The owner went while the cover was being made; it must not outlive it.
+        stop();
+        update();
+    }
+}
+
+WindowHandle TableHud::openCoverWindow(Point margin)
+{
+    OverlayPlatform& platform = overlayPlatform();
+    Point origin;
+    Size client;
+    platform.clientOrigin(tableWindow_, origin);
+    platform.clientSize(tableWindow_, client);
+    // One margin only: the first update step gives the cover its final size.
+    const Rect bounds{origin.x - margin.x, origin.y - margin.y, client.width + margin.x, client.height + margin.y};
+    int lastError = 0;
+    const WindowHandle cover = platform.createCover(tableWindow_, bounds, lastError);
+    if (!cover) {
+        writeLog("WindowCoverCreator (Error)",
+                 formatText("Unable to create table cover window (GetLastError: %d, Parent HWND: %08x)", lastError,
+                            static_cast<unsigned>(tableWindow_)));
+        return 0;
+    }
+    platform.showCover(cover, CoverShow::ShowNoActivate);
+    if (Settings::adjustWindowPos())
+        platform.placeCoverAboveTable(cover, tableWindow_);
+    else
+        platform.showCover(cover, CoverShow::Show);
+    return cover;
+}
+
+bool TableHud::adoptCover(WindowHandle cover)
+{
+    try {
+        coverCreated(cover);
+        return true;
+    } catch (const std::exception& e) {
+        // A HUD half set up would keep a cover that never updates: take it down again.
+        writeLog("WindowCoverCreator (Error)", formatText("Unable to set up table cover window: %s", e.what()));
+        {
+            std::lock_guard lock(mutex_);
+            items_ = Array<ItemRef>();
+            coverWindow_ = 0;
+        }
+        OverlayPlatform& platform = overlayPlatform();
+        platform.linkCover(cover, 0);
+        platform.destroyCover(cover);
+        return false;
+    }
+}
+
+void TableHud::coverCreated(WindowHandle cover)
+{
+    OverlayPlatform& platform = overlayPlatform();
+    // Adopting the cover cannot be skipped: without it the window would be orphaned.
+    std::lock_guard lock(mutex_);
+    // Pointer polling for "OnGame" tables registers the cover here once it exists.
+    mouseMonitored_ = clientName_.find("OnGame") != std::string::npos;
+    coverWindow_ = cover;
+    platform.linkCover(cover, key_);
+
+    Size client;
+    platform.clientSize(tableWindow_, client);
+    ItemRef icon(new TableItemServerMenu(id_, menuValue_, mouseMonitored_));
+    const Size iconSize = icon->getSize();
+    icon->setPosition(client.width / 2 - iconSize.width / 2, 1, false);
+    icon->setTransparency(0);
+    items_.add(icon);
+    needsRedraw_ = true;
+    iconic_ = platform.isIconic(tableWindow_);
+    reference_ = {creationRectangle_.width, creationRectangle_.height};
+}
+
+bool TableHud::onWindowEvent(WindowHandle window, const WindowEvent& event)
+{
+    switch (event.kind) {
+    case WindowEvent::Kind::Timer:
+        update();
+        break;
+    default:
+        // Pointer events reach the HUD's pointer handlers here once those exist;
+        // a destroyed cover leaves the HUD, which the registry no longer finds.
+        break;
+    }
+    // Every cover message also reaches the system's default handling.
+    return false;
+}
+
+void TableHud::shutDownCover(int& stage)
+{
+    stage = 7;
+    if (!stopRequested_.load())
+        return;
+    TimedMutexLocker lock(mutex_, 100);
+    if (!lock.isLocked())
+        return; // the request stays; the next step carries it out
+    const WindowHandle cover = coverWindow_.load();
+    if (!cover)
+        return;
+    OverlayPlatform& platform = overlayPlatform();
+    removeAllTableItems();
+    platform.linkCover(cover, 0);
+    platform.stopCoverTimer(cover);
+    items_ = Array<ItemRef>();
+    platform.destroyCover(cover);
+    coverWindow_ = 0;
+    coverState_ = CoverState::ShutDown;
+    stopRequested_ = false;
+}

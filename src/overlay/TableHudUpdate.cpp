@@ -1,0 +1,225 @@
+// The update step of one table's HUD (the dispatcher holds it through
+// WindowUpdaterServer): following the table, repainting the cover, and
+// carrying out a requested shut-down.
+#include "overlay/TableHud.h"
+
+#include <exception>
+
+#include "core/Format.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "overlay/CoverMargin.h"
+#include "overlay/CoverPixels.h"
+#include "platform/Canvas.h"
+#include "platform/GuiPump.h"
+#include "platform/OverlayPlatform.h"
+
+void TableHud::update()
+{
+    std::unique_lock step(stepMutex_, std::try_to_lock);
+    if (!step.owns_lock()) {
+        if (!gone_.load())
+            return; // another thread is running the step; the next tick follows up
+        // The owner's destruction must see its shutdown through: wait for the
+        // other step. That step may be inside a window call that the GUI thread
+        // has to answer, so a GUI thread waits dispatching sent messages.
+        OverlayPlatform& platform = overlayPlatform();
+        const bool onGuiThread = platform.isGuiThread();
+        for (int i = 0; i < 50 && !step.try_lock(); ++i) {
+            if (onGuiThread)
+                GuiPump::waitDispatchingSent(10);
+            else
+                platform.sleepMs(10);
+        }
+        if (!step.owns_lock())
+            return;
+    }
+    int stage = 0;
+    try {
+        runUpdate(stage);
+    } catch (const std::exception& e) {
+        needsRedraw_ = false;
+        const std::string text = *e.what() ? e.what() : "Unknown";
+        writeLog("::check (Error)",
+                 formatText("Exception caught: %s (current: %d) 0x%08x", text.c_str(), stage, identity()));
+    } catch (...) {
+        needsRedraw_ = false;
+        writeLog("::check (Error)", formatText("Exception caught: Unknown (current: %d) 0x%08x", stage, identity()));
+    }
+}
+
+void TableHud::runUpdate(int& stage)
+{
+    const WindowHandle cover = coverWindow_.load();
+    if (!cover)
+        return; // before the cover exists, and after shutdown, there is nothing to follow
+    OverlayPlatform& platform = overlayPlatform();
+    const Point margin = coverMargin();
+
+    followTable(stage, margin);
+
+    // The tooltip stage: the tooltip window opens here once tooltips exist;
+    // a due time is consumed either way.
+    stage = 3;
+    {
+        TimedMutexLocker lock(mutex_, 500);
+        if (lock.isLocked() && tooltipDue_ != 0 && static_cast<int32_t>(platform.tickCount() - tooltipDue_) >= 0)
+            tooltipDue_ = 0;
+    }
+
+    placeMenuIcon(stage);
+
+    stage = 4;
+    bool tableClosed = false;
+    if (!platform.isWindow(tableWindow_)) {
+        writeLog(kLogCategory, formatText("[0x%08x] Table closed, shutting down.", identity()));
+        stopRequested_ = true;
+        needsRedraw_ = false;
+        tableClosed = true;
+    }
+
+    if (!tableClosed) {
+        stage = 5;
+        if (platform.isIconic(tableWindow_)) {
+            if (!iconic_.load()) {
+                iconic_ = true;
+                needsRedraw_ = false;
+                platform.showCover(cover, CoverShow::Hide);
+            }
+        } else if (iconic_.load()) {
+            iconic_ = false;
+            needsRedraw_ = true;
+            platform.showCover(cover, CoverShow::ShowNoActivate);
+        }
+
+        if (!needsRedraw_.load()) {
+            // The list is copied under the lock; the scan itself holds none.
+            const Array<ItemRef> items = itemsSnapshot();
+            for (const ItemRef& item : items) {
+                if (item && item->takeChanged()) {
+                    writeLog(kLogCategory, "Item needs refreshing...");
+                    needsRedraw_ = true;
+                    break;
+                }
+            }
+        }
+
+        if (needsRedraw_.load())
+            repaint(stage, margin);
+    }
+
+    shutDownCover(stage);
+}
+
+void TableHud::followTable(int& stage, Point margin)
+{
+    OverlayPlatform& platform = overlayPlatform();
+    const WindowHandle cover = coverWindow_.load();
+
+    stage = 1;
+    Point tableOrigin, coverOrigin;
+    if (platform.clientOrigin(tableWindow_, tableOrigin) && platform.clientOrigin(cover, coverOrigin) &&
+        (coverOrigin.x + margin.x != tableOrigin.x || coverOrigin.y + margin.y != tableOrigin.y) &&
+        platform.isWindow(tableWindow_)) {
+        platform.moveCover(cover, {tableOrigin.x - margin.x, tableOrigin.y - margin.y});
+        needsRedraw_ = true;
+    }
+
+    stage = 2;
+    Size client;
+    // A table that has just gone has no size: the cover keeps its own.
+    if (!platform.clientSize(tableWindow_, client))
+        return;
+    Size wanted{client.width + 2 * margin.x, client.height + 2 * margin.y};
+    bool resize = false;
+    {
+        std::lock_guard lock(sizeMutex_);
+        if (wanted != coverSize_) {
+            coverSize_ = wanted;
+            resize = true;
+        }
+    }
+    if (resize) {
+        platform.resizeCover(cover, wanted, Settings::adjustWindowPos());
+        needsRedraw_ = true;
+    }
+}
+
+void TableHud::placeMenuIcon(int& stage)
+{
+    stage = 6;
+    TimedMutexLocker lock(mutex_, 100);
+    if (!lock.isLocked() || items_.count() < 3)
+        return;
+    ItemRef icon = items_.at(0);
+    if (icon->getPosition() == Point{0, 0})
+        icon->setPosition(creationRectangle_.x / 2 - icon->getSize().width / 2, 1, false);
+    if (!icon->isVisible()) {
+        icon->setVisible(true);
+        needsRedraw_ = true;
+    }
+}
+
+void TableHud::repaint(int& stage, Point margin)
+{
+    OverlayPlatform& platform = overlayPlatform();
+    const WindowHandle cover = coverWindow_.load();
+    // Cleared first: a repaint that fails or throws still clears it, and a
+    // request made while this repaint runs survives for the next step.
+    needsRedraw_ = false;
+
+    stage = 100;
+    const Size size = getCoverSize();
+    PlatformFailure failure;
+    std::unique_ptr<CoverPaint> paint = platform.beginCoverPaint(size, stage, failure);
+    if (!paint) {
+        writeLog("WindowUpdateServer (Error)",
+                 formatText("Unable to %s (GetLastError: %d)", failure.call.c_str(), failure.lastError));
+        return;
+    }
+    stage = 104;
+    Canvas& canvas = paint->canvas();
+    const PixelView pixels = paint->pixels();
+    stage = 1041; // the canvas fills without a pen: the transparent pen is its only mode
+
+    Size client;
+    platform.clientSize(tableWindow_, client);
+    {
+        stage = 1042;
+        TimedMutexLocker lock(mutex_, 500);
+        if (!lock.isLocked()) {
+            // Presenting now would blank every item for a tick; try again at the next step.
+            needsRedraw_ = true;
+            return;
+        }
+        stage = 1043;
+        const Size reference = reference_;
+        stage = 105;
+        for (int i = items_.count() - 1; i >= 0; --i) {
+            const ItemRef item = items_.at(i);
+            if (!item->isVisible())
+                continue;
+            stage = 106;
+            item->calculate();
+            const Point at = scaleLayoutPoint(item->getPosition(), client, reference, false);
+            const int x = at.x + margin.x;
+            const int y = at.y + margin.y;
+            const Size itemSize = item->getSize();
+            stage = 107;
+            item->draw(canvas, x, y, itemSize.width, itemSize.height, 0);
+            stage = 108;
+            applyOpacity(pixels, {x, y, itemSize.width, itemSize.height}, item->getTransparency());
+        }
+    }
+
+    stage = 109;
+    Rect destination;
+    platform.windowRect(cover, destination);
+    stage = 110;
+    if (!platform.presentCover(cover, *paint, destination, failure))
+        writeLog("WindowUpdateServer (Error)",
+                 formatText("Unable to UpdateLayeredWindow (GetLastError: %d)", failure.lastError));
+    stage = 111;
+    paint.reset();
+}
+

@@ -1,0 +1,88 @@
+#include "platform/native/FakePointerPlatform.h"
+
+#include "core/Format.h"
+#include "platform/native/FakeOverlayPlatform.h"
+
+void FakePointerPlatform::movePointer(Point screen)
+{
+    std::lock_guard lock(mutex_);
+    position_ = screen;
+}
+
+void FakePointerPlatform::setButton(PointerButton button, bool down)
+{
+    std::lock_guard lock(mutex_);
+    (button == PointerButton::Left ? left_ : right_) = down;
+}
+
+void FakePointerPlatform::setWindowAt(const Rect& screenArea, WindowHandle window)
+{
+    std::lock_guard lock(mutex_);
+    areas_.push_back({screenArea, window});
+}
+
+std::vector<std::string> FakePointerPlatform::captureCalls()
+{
+    std::lock_guard lock(mutex_);
+    return captureCalls_;
+}
+
+Point FakePointerPlatform::cursorPosition()
+{
+    std::lock_guard lock(mutex_);
+    return position_;
+}
+
+bool FakePointerPlatform::buttonDown(PointerButton button)
+{
+    std::lock_guard lock(mutex_);
+    return button == PointerButton::Left ? left_ : right_;
+}
+
+void FakePointerPlatform::setCapture(WindowHandle window)
+{
+    std::lock_guard lock(mutex_);
+    captureCalls_.push_back(formatText("capture 0x%x", static_cast<unsigned>(window)));
+    capture_ = window;
+}
+
+void FakePointerPlatform::releaseCapture()
+{
+    std::lock_guard lock(mutex_);
+    captureCalls_.push_back("release");
+    capture_ = 0;
+}
+
+WindowHandle FakePointerPlatform::captureWindow()
+{
+    std::lock_guard lock(mutex_);
+    return capture_;
+}
+
+WindowHandle FakePointerPlatform::windowFromPoint(Point screen)
+{
+    std::lock_guard lock(mutex_);
+    for (auto area = areas_.rbegin(); area != areas_.rend(); ++area)
+        if (area->screen.contains(screen))
+            return area->window;
+    return 0;
+}
+
+Point FakePointerPlatform::origin(WindowHandle window)
+{
+    Point at;
+    windows_.clientOrigin(window, at);
+    return at;
+}
+
+Point FakePointerPlatform::clientToScreen(WindowHandle window, Point client)
+{
+    const Point at = origin(window);
+    return {client.x + at.x, client.y + at.y};
+}
+
+Point FakePointerPlatform::screenToClient(WindowHandle window, Point screen)
+{
+    const Point at = origin(window);
+    return {screen.x - at.x, screen.y - at.y};
+}

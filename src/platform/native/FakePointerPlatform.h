@@ -1,0 +1,50 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/PointerPlatform.h"
+
+class FakeOverlayPlatform;
+
+// A pointer for native tests: a test moves it, presses its buttons and says
+// which window lies under which part of the screen. Conversions use the fake
+// overlay platform's window origins (a cover's is its table's client origin
+// minus the margin). Capture calls are recorded.
+class FakePointerPlatform : public PointerPlatform {
+public:
+    explicit FakePointerPlatform(FakeOverlayPlatform& windows) : windows_(windows) {}
+
+    void movePointer(Point screen);
+    void setButton(PointerButton button, bool down);
+    // The window under that screen area; a later area lies on top of earlier ones.
+    void setWindowAt(const Rect& screenArea, WindowHandle window);
+    // "capture 0x...", "release", in order.
+    std::vector<std::string> captureCalls();
+
+    Point cursorPosition() override;
+    bool buttonDown(PointerButton button) override;
+    void setCapture(WindowHandle window) override;
+    void releaseCapture() override;
+    WindowHandle captureWindow() override;
+    WindowHandle windowFromPoint(Point screen) override;
+    Point clientToScreen(WindowHandle window, Point client) override;
+    Point screenToClient(WindowHandle window, Point screen) override;
+
+private:
+    struct Area {
+        Rect screen;
+        WindowHandle window;
+    };
+    Point origin(WindowHandle window);
+
+    FakeOverlayPlatform& windows_;
+    std::mutex mutex_;
+    Point position_;
+    bool left_ = false;
+    bool right_ = false;
+    WindowHandle capture_ = 0;
+    std::vector<Area> areas_;
+    std::vector<std::string> captureCalls_;
+};
