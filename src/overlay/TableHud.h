@@ -10,6 +10,7 @@
 #include "core/Geometry.h"
 #include "core/TimedMutexLocker.h"
 #include "items/TableItemServer.h"
+#include "items/TableMenuHost.h"
 #include "overlay/WindowObject.h"
 
 // The state and behaviour of one table's HUD. The dispatcher holds it through
@@ -18,7 +19,7 @@
 // key, so a HUD that is gone is never touched. The HUD is its cover's window
 // object. Its work lives in TableHud.cpp (life, items, commands),
 // TableHudUpdate.cpp (the update step) and TableHudCover.cpp (the cover window).
-class TableHud : public WindowObject, public std::enable_shared_from_this<TableHud> {
+class TableHud : public WindowObject, public TableMenuHost, public std::enable_shared_from_this<TableHud> {
 public:
     TableHud(int id, WindowHandle tableWindow, std::string clientName, std::string layout, const Rect& rectangle,
              int menuValue);
@@ -54,6 +55,12 @@ public:
     // The cover's events: its timer runs the update step.
     bool onWindowEvent(WindowHandle window, const WindowEvent& event) override;
     const char* errorCategory() const override { return "WUSC (Error)"; }
+
+    // The menu icon's table: open until the owner deletes the HUD; the menu
+    // window is owned by the cover, so it goes with it.
+    bool isTableOpen() const override { return !gone_.load(); }
+    bool openMenuWindow(Point at, std::vector<PopupMenuEntry> entries,
+                        std::function<void(int commandId)> listener) override;
 
     int getId() const { return id_; }
     uint32_t key() const { return key_; }

@@ -4,12 +4,14 @@
 
 #include <exception>
 
+#include "app/HudWindowMain.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "items/TableItemServerMenu.h"
 #include "overlay/CoverMargin.h"
 #include "overlay/WindowClasses.h"
+#include "overlay/WindowMenu.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/ProcessControl.h"
 
@@ -120,7 +122,7 @@ void TableHud::coverCreated(WindowHandle cover)
 
     Size client;
     platform.clientSize(tableWindow_, client);
-    ItemRef icon(new TableItemServerMenu(id_, menuValue_, mouseMonitored_));
+    ItemRef icon(new TableItemServerMenu(id_, menuValue_, mouseMonitored_, weak_from_this()));
     const Size iconSize = icon->getSize();
     icon->setPosition(client.width / 2 - iconSize.width / 2, 1, false);
     icon->setTransparency(0);
@@ -128,6 +130,15 @@ void TableHud::coverCreated(WindowHandle cover)
     needsRedraw_ = true;
     iconic_ = platform.isIconic(tableWindow_);
     reference_ = {creationRectangle_.width, creationRectangle_.height};
+}
+
+bool TableHud::openMenuWindow(Point at, std::vector<PopupMenuEntry> entries, std::function<void(int)> listener)
+{
+    const WindowHandle cover = coverWindow_.load();
+    if (!cover)
+        return false;
+    HudWindowMain::queueNew<WindowMenuCreator>(cover, at, std::move(entries), std::move(listener));
+    return true;
 }
 
 bool TableHud::onWindowEvent(WindowHandle window, const WindowEvent& event)

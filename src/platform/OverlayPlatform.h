@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ enum class WindowClassFailure { None, Cover, Tooltip, Popup, Menu };
 
 // The kinds of window the program owns, one window class each.
 enum class OverlayWindowKind { Cover, Tooltip, Popup, Menu };
+
+// The system's colours that the ordinary overlay windows paint with.
+enum class SystemColour { InfoBackground, InfoText, Menu, MenuText, Highlight };
 
 // A failed system call: the call's name as the log spells it ("GetDC") and the last error.
 struct PlatformFailure {
@@ -68,6 +72,17 @@ public:
     // The window receives timer events with this id every periodMs.
     virtual void setWindowTimer(WindowHandle window, uintptr_t timerId, int periodMs) = 0;
     virtual void killWindowTimer(WindowHandle window, uintptr_t timerId) = 0;
+
+    // Ordinary (not layered) windows: the tooltip, popup and menu windows.
+    // Paints the client area through a canvas of the given size, drawn off the
+    // screen and copied to the window at once, so it never shows half drawn.
+    // On the window's own thread (its Paint event).
+    virtual void paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& paint) = 0;
+    // Asks for a Paint event soon; any thread, without waiting.
+    virtual void invalidateWindow(WindowHandle window) = 0;
+    // Gives the window the keyboard focus; on the GUI thread.
+    virtual void focusWindow(WindowHandle window) = 0;
+    virtual Colour systemColour(SystemColour which) = 0;
 
     // The cover: a layered window over a table, linked after it was set up.
     WindowHandle createCover(WindowHandle table, const Rect& bounds, int& lastError)

@@ -291,6 +291,7 @@ void FakeOverlayPlatform::moveWindow(WindowHandle window, const Rect& bounds)
 
 void FakeOverlayPlatform::destroyWindow(WindowHandle window)
 {
+    std::vector<WindowHandle> owned;
     {
         std::lock_guard lock(mutex_);
         record("destroy");
@@ -299,7 +300,16 @@ void FakeOverlayPlatform::destroyWindow(WindowHandle window)
             return;
         w.exists = false;
         w.visible = false;
+        if (focus_ == window)
+            focus_ = 0;
+        for (const auto& [handle, other] : windows_) {
+            if (other.owner == window && other.exists)
+                owned.push_back(handle);
+        }
     }
+    // As the system does, the windows it owns go with it (their last message first).
+    for (WindowHandle handle : owned)
+        destroyWindow(handle);
     // The window's last message, outside the fake's lock: the object may call back in.
     deliver(window, {WindowEvent::Kind::Destroyed, {}, 0});
 }
@@ -410,6 +420,47 @@ bool FakeOverlayPlatform::presentCover(WindowHandle cover, CoverPaint& paint, co
         std::memcpy(&image.at(0, y), view.row(y), static_cast<size_t>(view.width) * 4);
     presented_[cover] = std::move(image);
     return true;
+}
+
+const Colour FakeOverlayPlatform::kSystemColours[5] = {
+    Colour::fromRgb(255, 255, 225), Colour::fromRgb(0, 0, 0), Colour::fromRgb(240, 240, 240),
+    Colour::fromRgb(20, 20, 20), Colour::fromRgb(0, 120, 215)};
+
+void FakeOverlayPlatform::paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& paint)
+{
+    SoftwareCanvas canvas(size.width, size.height);
+    paint(canvas); // outside the fake's lock: the painter may ask the platform
+    Image image;
+    image.width = size.width;
+    image.height = size.height;
+    image.pixels.resize(static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            image.at(x, y) = canvas.pixel(x, y);
+    std::lock_guard lock(mutex_);
+    record("paint");
+    presented_[window] = std::move(image);
+}
+
+void FakeOverlayPlatform::invalidateWindow(WindowHandle)
+{
+    std::lock_guard lock(mutex_);
+    record("invalidate");
+}
+
+void FakeOverlayPlatform::focusWindow(WindowHandle window)
+{
+    std::lock_guard lock(mutex_);
+    record("focus");
+    focus_ = window;
+}
+
+Colour FakeOverlayPlatform::systemColour(SystemColour which) { return kSystemColours[static_cast<int>(which)]; }
+
+WindowHandle FakeOverlayPlatform::focus()
+{
+    std::lock_guard lock(mutex_);
+    return focus_;
 }
 
 bool FakeOverlayPlatform::loadLayeredUpdate(int& lastError)

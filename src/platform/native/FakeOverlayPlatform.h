@@ -56,6 +56,13 @@ public:
     std::vector<std::string> calls();
     void clearCalls();
 
+    // The last image painted into an ordinary window, top-down; empty before the first.
+    Image painted(WindowHandle window) { return presented(window); }
+    // The window that has the keyboard focus (the last one given it), or 0.
+    WindowHandle focus();
+    // The colours systemColour answers with, per SystemColour in order.
+    static const Colour kSystemColours[5];
+
     // The last image presented to the cover, top-down; empty before the first.
     Image presented(WindowHandle cover);
     int presentCount();
@@ -93,6 +100,10 @@ public:
     void destroyWindow(WindowHandle window) override;
     void setWindowTimer(WindowHandle window, uintptr_t timerId, int periodMs) override;
     void killWindowTimer(WindowHandle window, uintptr_t timerId) override;
+    void paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& paint) override;
+    void invalidateWindow(WindowHandle window) override;
+    void focusWindow(WindowHandle window) override;
+    Colour systemColour(SystemColour which) override;
     void placeCoverAboveTable(WindowHandle cover, WindowHandle table) override;
     void moveCover(WindowHandle cover, Point topLeft) override;
     void resizeCover(WindowHandle cover, Size size, bool keepZOrder) override;
@@ -114,7 +125,8 @@ private:
 
     std::mutex mutex_;
     std::map<WindowHandle, Window> windows_;
-    std::map<WindowHandle, Image> presented_;
+    std::map<WindowHandle, Image> presented_; // covers' repaints and ordinary windows' paints
+    WindowHandle focus_ = 0;
     std::vector<std::string> calls_;
     std::map<std::string, int> failures_;
     WindowHandle nextHandle_ = 0x100;

@@ -9,6 +9,7 @@
 #include "core/ThreadIdentity.h"
 #include "platform/win32/OverlayWindowClasses.h"
 #include "platform/win32/Win32CoverPaint.h"
+#include "platform/win32/Win32WindowPaint.h"
 
 namespace {
 
@@ -112,6 +113,22 @@ public:
     }
 
     void killWindowTimer(WindowHandle window, uintptr_t timerId) override { KillTimer(toHwnd(window), timerId); }
+
+    void paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& paint) override
+    {
+        paintWindowBuffered(toHwnd(window), size, paint);
+    }
+
+    void invalidateWindow(WindowHandle window) override { InvalidateRect(toHwnd(window), nullptr, FALSE); }
+
+    void focusWindow(WindowHandle window) override { SetFocus(toHwnd(window)); }
+
+    Colour systemColour(SystemColour which) override
+    {
+        static const int indexes[] = {COLOR_INFOBK, COLOR_INFOTEXT, COLOR_MENU, COLOR_MENUTEXT, COLOR_HIGHLIGHT};
+        // COLORREF keeps red in its lowest byte, as Colour does.
+        return Colour{static_cast<uint32_t>(GetSysColor(indexes[static_cast<int>(which)]))};
+    }
 
     void placeCoverAboveTable(WindowHandle cover, WindowHandle table) override
     {

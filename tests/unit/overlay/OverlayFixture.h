@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -72,7 +74,8 @@ protected:
         resetLogForTesting();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         logPath_ = std::filesystem::temp_directory_path() /
-                   (std::string("overlay-") + info->test_suite_name() + "-" + info->name() + ".log");
+                   (std::string("overlay-") + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" +
+                    info->name() + ".log");
         std::filesystem::remove(logPath_);
         setLogFile(logPath_.string());
         installNativePlatformForTesting({.overlay = &fake, .pointer = &pointer});
