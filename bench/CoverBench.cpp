@@ -14,6 +14,7 @@
 #include "items/TableItemServerGroupNL.h"
 #include "items/TableItemServerText.h"
 #include "overlay/CoverPixels.h"
+#include "overlay/CoverSchedule.h"
 #include "overlay/OverlayState.h"
 #include "overlay/TableHud.h"
 #include "overlay/WindowUpdaterServer.h"
@@ -63,7 +64,8 @@ struct BusyCover {
 
     BusyCover()
     {
-        installNativePlatformForTesting({.overlay = &platform});
+        installNativePlatformForTesting({.overlay = &platform, .schedule = &platform});
+        CoverSchedule::resetForTesting();
         Settings::resetForTesting();
         resetOverlayStateForTesting();
         platform.setKeepPresented(false);
@@ -89,6 +91,7 @@ struct BusyCover {
     {
         hud = TableRef();
         frame.reset();
+        CoverSchedule::resetForTesting();
         installNativePlatformForTesting();
     }
 };

@@ -17,6 +17,7 @@
 
 import argparse
 import os
+import re
 import statistics
 import sys
 import threading
@@ -30,14 +31,13 @@ import test_covers  # noqa: E402
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def server_pid(env):
-    """The Linux pid of GlimmerstackHud.exe running in this environment's prefix."""
+def prefix_pid(env, wanted):
+    """The Linux pid of a process of this environment's Wine prefix that wanted(entry) picks."""
     for entry in Path("/proc").iterdir():
         if not entry.name.isdigit():
             continue
         try:
-            command = (entry / "cmdline").read_bytes()
-            if b"GlimmerstackHud.exe" not in command or b"hudctl" in command:
+            if not wanted(entry):
                 continue
             environ = (entry / "environ").read_bytes().split(b"\0")
         except OSError:
@@ -45,6 +45,37 @@ def server_pid(env):
         if ("WINEPREFIX=" + str(env.prefix)).encode() in environ:
             return int(entry.name)
     return None
+
+
+def server_pid(env):
+    """GlimmerstackHud.exe (not the hudctl that started it)."""
+    def wanted(entry):
+        command = (entry / "cmdline").read_bytes()
+        return b"GlimmerstackHud.exe" in command and b"hudctl" not in command
+    return prefix_pid(env, wanted)
+
+
+def wineserver_pid(env):
+    return prefix_pid(env, lambda entry: (entry / "comm").read_text().startswith("wineserver"))
+
+
+class QuietTable:
+    """A test table that polls nothing (no control file): between the HUD's own calls
+    the wineserver then serves the HUD alone."""
+
+    def __init__(self, env, directory, x, y, width, height):
+        self.info = Path(directory) / "table-info.txt"
+        self.process = env.wine(harness.program("testtable.exe"), "--title", "Bench Table", "--x", x, "--y", y,
+                                "--width", width, "--height", height, "--info", harness.win_path(self.info))
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            text = self.info.read_text(errors="replace") if self.info.is_file() else ""
+            found = re.search(r"ready hwnd=(\d+)", text)
+            if found:
+                self.state = {"hwnd": int(found.group(1))}
+                return
+            time.sleep(0.1)
+        raise RuntimeError("the test table did not report its window")
 
 
 def cpu_seconds(pid):
@@ -72,6 +103,7 @@ def main():
     parser.add_argument("--gap", type=int, default=1000, help="ms between rounds of changes")
     parser.add_argument("--refresh-only", action="store_true",
                         help="busy rounds only ask for repaints, without new texts")
+    parser.add_argument("--server", help="another build's GlimmerstackHud.exe (e.g. today's main, side by side)")
     options = parser.parse_args()
 
     env = harness.environment()
@@ -81,7 +113,7 @@ def main():
         x, y = 20 + (index % 6) * 40, 20 + (index // 6) * 40
         table_dir = directory / ("table%d" % index)
         table_dir.mkdir()
-        tables.append(test_covers.TestTable(env, table_dir, x, y, 640, 480))
+        tables.append(QuietTable(env, table_dir, x, y, 640, 480))
 
     lines = ["GSKH:Directory\t" + harness.win_path(directory)]
     for number, table in enumerate(tables, 1):
@@ -92,12 +124,14 @@ def main():
             lines.append("GSKH:WindowUpdater\t%d\taddTableItem\t%d\t0" % (number, item_id))
             lines.append("GSKH:WindowUpdater\t%d\tshowTableItem\t%d" % (number, item_id))
     settle_ms = 15000
-    lines += ["!sleep %d" % settle_ms, "!echo idle", "!sleep %d" % (options.idle * 1000), "!echo busy"]
+    # Idle: hudctl does nothing at all (no polling of its own), so the wineserver's
+    # time is the HUD's and the system's.
+    lines += ["!sleep %d" % settle_ms, "!echo idle", "!idle %d" % (options.idle * 1000), "!echo busy"]
     rounds = max(1, options.busy * 1000 // options.gap)
     for round_number in range(rounds):
         for number in range(1, len(tables) + 1):
             for item in range(0 if options.refresh_only else options.items):
-                lines.append("GSKH:TableItem\t%d\tsetText\t%d" % (number * 100 + item, (round_number * 7 + item) % 100))
+                lines.append("GSKH:TableItemText\t%d\tsetText\t%d" % (number * 100 + item, (round_number * 7 + item) % 100))
             lines.append("GSKH:WindowUpdater\t%d\trefresh" % number)
         lines.append("!sleep %d" % options.gap)
     lines += ["!echo done", "!close", "!wait-exit 20000"]
@@ -105,7 +139,8 @@ def main():
     result = {}
     started = time.monotonic()
     worker = threading.Thread(target=lambda: result.setdefault(
-        "run", env.hudctl(lines, "--quiet-pings", timeout=options.idle + options.busy + 600)), daemon=True)
+        "run", env.hudctl(lines, "--quiet-pings", timeout=options.idle + options.busy + 600,
+                          server=options.server)), daemon=True)
     worker.start()
 
     pid = None
@@ -118,19 +153,23 @@ def main():
     # Idle: after the covers are up and the first repaints are done.
     time.sleep(settle_ms / 1000 + 3)
     covers = len(test_covers.cover_windows(env))
-    # A yardstick: a test table is a Wine program that only wakes every 50 ms, as the
-    # server's command thread does when no commands come.
+    # A yardstick: a test table is a Wine program at rest (it polls nothing).
     table_pid = tables[0].process.pid if tables else None
+    server = wineserver_pid(env)
     idle_start = cpu_seconds(pid)
+    server_start = cpu_seconds(server) if server else 0.0
     table_start = cpu_seconds(table_pid) if table_pid else 0.0
     time.sleep(options.idle - 6)
     idle_cpu = cpu_seconds(pid) - idle_start
+    server_cpu = cpu_seconds(server) - server_start if server else 0.0
     idle_share = idle_cpu / (options.idle - 6)
     print("covers up: %d of %d" % (covers, len(tables)))
     print("idle: %.3f s CPU over %d s = %.2f %% of one core" % (idle_cpu, options.idle - 6, 100 * idle_share))
+    print("idle: wineserver %.2f %% of one core (the client and the tables polling nothing)"
+          % (100 * server_cpu / (options.idle - 6)))
     if table_pid:
         table_cpu = cpu_seconds(table_pid) - table_start
-        print("idle yardstick: one test table (50 ms polling) %.2f %% of one core"
+        print("idle yardstick: one test table at rest %.2f %% of one core"
               % (100 * table_cpu / (options.idle - 6)))
 
     # Busy: wait for the changes to start, then one-second windows.

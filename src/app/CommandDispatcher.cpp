@@ -1,14 +1,18 @@
 #include "app/CommandDispatcher.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <thread>
 
+#include "core/ClientDeparture.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/StringUtils.h"
 #include "overlay/WindowUpdaterServer.h"
+#include "platform/OverlayPlatform.h"
 #include "platform/ProcessControl.h"
 
 namespace {
@@ -20,12 +24,7 @@ constexpr int kSuccessLogLimit = 50;
 
 void sleepFor(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-std::string lineText(const char* prefix, std::string_view line)
-{
-    std::string text(prefix);
-    text.append(line);
-    return text;
-}
+std::string lineText(const char* prefix, std::string_view line) { return prefix + logExcerpt(line); }
 
 bool isProcessTarget(std::string_view target) { return target.substr(0, 5) == "GSKH:"; }
 
@@ -52,6 +51,8 @@ void CommandDispatcher::executeText(const std::string& batchText, bool& executed
     const std::string_view text(batchText);
     size_t start = 0;
     while (start < text.size()) {
+        if (betweenLines_)
+            betweenLines_();
         size_t end = text.find("\r\n", start);
         const size_t next = end == std::string_view::npos ? text.size() : end + 2;
         if (end == std::string_view::npos)
@@ -60,6 +61,10 @@ void CommandDispatcher::executeText(const std::string& batchText, bool& executed
         start = next;
         if (line.empty())
             continue;
+        if (ClientDeparture::announced()) {
+            writeLog("IPCServer", "The client left: the rest of the batch is dropped.");
+            return;
+        }
 
         executed = true;
         const int64_t count = executedCount_.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -154,6 +159,14 @@ CommandDispatcher::Outcome CommandDispatcher::executeProcessTarget(std::string_v
         return Outcome::NotExecuted;
     }
     return Outcome::Executed;
+}
+
+void CommandDispatcher::pause(int milliseconds)
+{
+    // The pauses give the GUI thread room to work; on the GUI thread itself
+    // (performance options 1 and 3) they would only block it.
+    if (!overlayPlatform().isGuiThread())
+        sleeper_(milliseconds);
 }
 
 bool CommandDispatcher::runProcessCommand(int processId)

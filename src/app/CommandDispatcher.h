@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,8 +34,11 @@ public:
     int64_t executedCount() const { return executedCount_.load(std::memory_order_relaxed); }
     int itemBase() const { return itemBase_; }
 
-    // The pauses after a new table and after "setText"; benchmarks skip them.
+    // The pauses after a new table and after "setText" (never taken on the GUI
+    // thread); benchmarks skip them.
     void setSleeper(Sleeper sleeper) { sleeper_ = sleeper; }
+    // Runs before every line of a batch (the program lets outgoing lines leave meanwhile).
+    void setBetweenLines(std::function<void()> hook) { betweenLines_ = std::move(hook); }
 
     int tableItemCount() const { return tableItems_.count(); }
     ItemRef tableItem(int id) const;
@@ -59,6 +63,8 @@ private:
     bool createItem(const ObjectCommand& command);
     ItemRef constructItem(const ObjectCommand& command) const;
     bool runProcessCommand(int processId);
+    // Sleeps through the sleeper, except on the GUI thread.
+    void pause(int milliseconds);
 
     // The set table at id, or an empty reference when id is out of range or unset.
     TableRef existingTable(int id) const;
@@ -74,6 +80,7 @@ private:
     int itemBase_ = 0;
     std::atomic<int64_t> executedCount_{0};
     Sleeper sleeper_;
+    std::function<void()> betweenLines_;
     ObjectCommand command_;
 };
 

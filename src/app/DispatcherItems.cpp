@@ -1,5 +1,8 @@
 #include "app/CommandDispatcher.h"
 
+#include "core/Format.h"
+#include "core/Log.h"
+#include "items/ItemNesting.h"
 #include "items/TableItemServerCards.h"
 #include "items/TableItemServerGroup.h"
 #include "items/TableItemServerGroupNL.h"
@@ -42,8 +45,14 @@ ItemRef CommandDispatcher::constructItem(const ObjectCommand& command) const
     if (type == "TableItemPopup" && count == 1)
         return makeShared<TableItemServerPopup>();
     if (type == "TableItemGroup" && count == 7) {
+        const Array<ItemRef> children = parseItemList(args[6]);
+        if (TableItemServerGroup::nestsTooDeep(children)) {
+            writeLog("TableItemServerGroup (Error)",
+                     formatText("Group %d refused: its items are nested deeper than %d", id, kMaxItemNesting));
+            return ItemRef();
+        }
         return makeShared<TableItemServerGroup>(id, text(args[1]), parseInt(args[2]), parseInt(args[3]),
-                                                parseBool(args[4]), parseColour(args[5]), parseItemList(args[6]));
+                                                parseBool(args[4]), parseColour(args[5]), children);
     }
     return ItemRef();
 }
@@ -57,7 +66,7 @@ bool CommandDispatcher::executeTextItemCommand(const ObjectCommand& command)
     if (command.method == "setText") {
         item->setText(text(command.args[0]));
         // Gives the GUI thread room between the client's bursts of text changes.
-        sleeper_(1);
+        pause(1);
         return true;
     }
     if (command.method == "setFore") {

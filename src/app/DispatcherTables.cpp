@@ -76,6 +76,6 @@ bool CommandDispatcher::createTable(const ObjectCommand& command)
     growToFit(tableObjects_, command.id);
     tableObjects_.begin()[command.id] = table;
     // Lets the GUI thread create the cover before the client's next lines address it.
-    sleeper_(10);
+    pause(10);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/ClientDeparture.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -15,6 +16,8 @@ IPCServer::IPCServer(BatchHandler handler, std::function<int()> executedCount)
 IPCServer::~IPCServer()
 {
     stopWorker();
+    // The command thread has ended: nothing is left that the departure must stop.
+    ClientDeparture::clear();
     writeLog("IPCServer", formatText("Closing. %d executed.", executedCount()));
 }
 
@@ -45,6 +48,7 @@ std::shared_ptr<IPCServerConnection> IPCServer::onAcceptConnection()
             std::lock_guard lock(stopLock_);
             stopRequested_ = false;
         }
+        ClientDeparture::clear();
         running_ = true;
         try {
             worker_ = std::thread([this] { entry(); });
@@ -70,12 +74,18 @@ void IPCServer::stopWorker()
         stopRequested_ = true;
     }
     stopSignal_.notify_all();
+    // The batch under way is abandoned and no item waits for a cover any more.
+    ClientDeparture::announce();
     if (auto current = connection())
         current->cancelConnect();
     // The command thread may be inside a call that waits for the GUI thread
-    // (a window call on a cover); waiting here must keep serving those.
-    while (running_)
+    // (a window call on a cover); waiting here must keep serving those, and
+    // the GUI thread's posted work (the frame's tick, the covers' timers) keeps
+    // running meanwhile, so no cover freezes while the thread winds down.
+    while (running_) {
         GuiPump::waitDispatchingSent(5);
+        GuiPump::yield();
+    }
     if (worker_.joinable())
         worker_.join();
 }
@@ -84,6 +94,21 @@ bool IPCServer::sleepUnlessStopped(int ms)
 {
     std::unique_lock lock(stopLock_);
     return stopSignal_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopRequested_; });
+}
+
+void IPCServer::duringBatch()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastSent_ < std::chrono::milliseconds(kOutgoingDuringBatchMs))
+        return;
+    lastSent_ = now;
+    if (auto current = connection()) {
+        try {
+            current->sendOutgoing();
+        } catch (const std::exception& error) {
+            writeLog("IPCServer (Error)", error.what());
+        }
+    }
 }
 
 void IPCServer::executeCommands(bool& executed, bool& stop)
@@ -96,6 +121,7 @@ void IPCServer::executeCommands(bool& executed, bool& stop)
         return;
     std::string text;
     try {
+        lastSent_ = std::chrono::steady_clock::now();
         text = current->pollCommands();
     } catch (const std::exception& error) {
         writeLog("IPCServer (Error)", error.what());

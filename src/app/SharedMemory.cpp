@@ -1,5 +1,6 @@
 #include "app/SharedMemory.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/Exception.h"
@@ -42,6 +43,7 @@ bool SharedMemory::open(const std::string& name, int32_t size, bool create)
         close();
         return false;
     }
+    usedLength_ = size;
     writeLog("SharedMemory", "Connected to: " + name);
     return true;
 }
@@ -83,6 +85,42 @@ bool SharedMemory::isEmpty()
     return empty;
 }
 
+bool SharedMemory::looksEmpty()
+{
+    if (!area_)
+        return true;
+    try {
+        uint8_t* view = area_->bytes();
+        if (!view)
+            return true;
+        // The view is page-aligned, so its first word is read in one piece.
+        return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(view)).load(std::memory_order_acquire) == 0;
+    } catch (...) {
+        return false; // let the locked read find out
+    }
+}
+
+std::string SharedMemory::takeText()
+{
+    if (looksEmpty())
+        return {};
+    if (!lock("Unable to lock mutex for reading"))
+        return {};
+    std::string text;
+    try {
+        if (uint8_t* view = area_->bytes()) {
+            const auto* end = static_cast<const uint8_t*>(std::memchr(view, 0, static_cast<size_t>(size_)));
+            const size_t length = end ? static_cast<size_t>(end - view) : static_cast<size_t>(size_);
+            text.assign(reinterpret_cast<const char*>(view), length);
+            std::memset(view, 0, length);
+        }
+    } catch (...) {
+        text.clear();
+    }
+    area_->unlock();
+    return text;
+}
+
 ByteBuffer SharedMemory::readAndClear()
 {
     if (!area_)
@@ -94,6 +132,7 @@ ByteBuffer SharedMemory::readAndClear()
         if (uint8_t* view = area_->bytes()) {
             std::memcpy(buffer.data(), view, static_cast<size_t>(size_));
             std::memset(view, 0, static_cast<size_t>(size_));
+            usedLength_ = 0;
         } else {
             buffer = ByteBuffer();
         }
@@ -113,14 +152,19 @@ bool SharedMemory::write(const ByteBuffer& data)
     bool written = false;
     try {
         if (uint8_t* view = area_->bytes()) {
-            std::memset(view, 0, static_cast<size_t>(size_));
             const int length = data.size() < size_ ? data.size() : size_;
+            // Whatever the reader cleared, the tail of a longer earlier write
+            // would otherwise follow the new text.
+            if (usedLength_ > length)
+                std::memset(view + length, 0, static_cast<size_t>(usedLength_ - length));
             if (length > 0)
                 std::memcpy(view, data.data(), static_cast<size_t>(length));
+            usedLength_ = length;
             written = true;
         }
     } catch (...) {
         written = false;
+        usedLength_ = size_; // unknown now: the next write clears everything
     }
     area_->unlock();
     return written;

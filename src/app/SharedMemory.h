@@ -28,12 +28,26 @@ public:
     // caller does not write over text it could not check.
     bool isEmpty();
 
+    // The same question without the mutex: one aligned word read as a whole,
+    // which costs nothing when nothing arrived. "Empty" can be stale only for a
+    // writer that is still filling the area (it shows up at the next look);
+    // whoever acts on "not empty" takes the mutex and reads again.
+    bool looksEmpty();
+
+    // The text (up to the first zero byte, or the whole area when it holds
+    // none), after which those bytes are zero. An area that looks empty is not
+    // locked at all. Empty when closed or when the mutex could not be taken.
+    std::string takeText();
+
     // The whole area (size bytes), after which the area is zero-filled. Empty
     // when the area is closed or its mutex could not be taken.
     ByteBuffer readAndClear();
 
-    // Replaces the content: zero fill, then the data at the start (cut at the
-    // area's size). False when nothing could be written (closed, lock failed).
+    // Replaces the content: the data at the start (cut at the area's size),
+    // zero bytes after it. Only the bytes this object's previous write used are
+    // zeroed beyond the new data (the whole area after an open or a failed
+    // write), since only one side ever writes an area. False when nothing could
+    // be written (closed, lock failed).
     bool write(const ByteBuffer& data);
     void clear() { write(ByteBuffer()); }
 
@@ -47,4 +61,6 @@ private:
     std::string name_;
     int32_t size_ = 0;
     bool create_ = false;
+    // How far from the start the area may hold bytes of ours that are not zero.
+    int32_t usedLength_ = 0;
 };

@@ -25,7 +25,10 @@ struct Rect {
 
     int right() const { return x + width; }   // one past the last column
     int bottom() const { return y + height; } // one past the last row
-    bool contains(Point p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+    bool contains(Point p) const
+    {
+        return p.x >= x && p.x < int64_t(x) + width && p.y >= y && p.y < int64_t(y) + height;
+    }
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
@@ -39,6 +42,13 @@ struct Colour {
     uint8_t blue() const { return uint8_t((value >> 16) & 0xFF); }
     friend bool operator==(const Colour&, const Colour&) = default;
 };
+
+// A sum or product worked out in 64 bits, held inside int's range instead of
+// wrapping round: client numbers reach coordinates unchecked.
+inline int clampToInt(int64_t value)
+{
+    return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : static_cast<int>(value);
+}
 
 // A window of the operating system, as an opaque number (an HWND on Windows).
 using WindowHandle = uintptr_t;

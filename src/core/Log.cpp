@@ -1,6 +1,8 @@
 #include "core/Log.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -72,6 +74,15 @@ void writeLog(const std::string& category, const std::string& message)
     } catch (...) {
         // A logging failure never reaches the caller.
     }
+}
+
+std::string logExcerpt(std::string_view text)
+{
+    constexpr size_t kLimit = 1024;
+    if (text.size() <= kLimit)
+        return std::string(text);
+    const int length = static_cast<int>(std::min<size_t>(text.size(), INT32_MAX));
+    return std::string(text.substr(0, kLimit)) + formatText("... (cut, %d bytes in all)", length);
 }
 
 void setLogFile(const std::string& path)

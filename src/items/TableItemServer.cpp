@@ -1,5 +1,7 @@
 #include "items/TableItemServer.h"
 
+#include <atomic>
+
 #include "app/HudWindowMain.h"
 #include "core/Format.h"
 
@@ -21,10 +23,20 @@ bool TableItemServer::takeChanged()
     return wasChanged;
 }
 
+namespace {
+std::atomic<TableItemServer::ChangeListener> changeListener{nullptr};
+}
+
+void TableItemServer::setChangeListener(ChangeListener listener) { changeListener = listener; }
+
 void TableItemServer::markChanged()
 {
-    ItemLock lock(itemLock());
-    changed_ = true;
+    {
+        ItemLock lock(itemLock());
+        changed_ = true;
+    }
+    if (ChangeListener listener = changeListener.load())
+        listener();
 }
 
 void TableItemServer::draw(Canvas&, int, int, int, int, int) {}

@@ -61,6 +61,11 @@ public:
     // The process-wide lock over item state; recursive, and taken last.
     static std::recursive_mutex& itemLock();
 
+    // Told (outside the item lock) whenever an item marks itself changed, so
+    // that the overlay can show the change at once rather than at its next tick.
+    using ChangeListener = void (*)();
+    static void setChangeListener(ChangeListener listener);
+
 protected:
     void markChanged();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "items/ItemNesting.h"
 #include "items/TableItemServerText.h"
 #include "platform/Canvas.h"
 
@@ -10,6 +11,14 @@ namespace {
 
 bool isLineBreak(const ItemRef& item) { return item->getTypeName() == "TableItemGroupNL"; }
 bool isLine(const ItemRef& item) { return item->getTypeName() == "TableItemHorzLine"; }
+
+int deepestChild(const Array<ItemRef>& children)
+{
+    int deepest = 0;
+    for (const ItemRef& child : children)
+        deepest = std::max(deepest, nestingDepth(child));
+    return deepest;
+}
 
 Rect rectOf(const ItemRef& item)
 {
@@ -23,12 +32,17 @@ Rect rectOf(const ItemRef& item)
 TableItemServerGroup::TableItemServerGroup(int id, std::string name, int layoutMode, int spacing, bool flag,
                                            Colour background, const Array<ItemRef>& children)
     : TableItemServer(id, std::move(name)), layoutMode_(layoutMode), spacing_(spacing), flag_(flag),
-      background_(background), children_(children.clone())
+      background_(background), children_(children.clone()), nestingDepth_(1 + deepestChild(children_))
 {
     calculate();
 }
 
 std::string TableItemServerGroup::getTypeName() const { return "TableItemGroup"; }
+
+bool TableItemServerGroup::nestsTooDeep(const Array<ItemRef>& children)
+{
+    return 1 + deepestChild(children) > kMaxItemNesting;
+}
 
 bool TableItemServerGroup::hasChild(const ItemRef& item) const
 {
@@ -40,6 +54,7 @@ bool TableItemServerGroup::hasChild(const ItemRef& item) const
 
 bool TableItemServerGroup::takeChanged()
 {
+    NestingGuard nesting;
     // Every child is asked, so that all their flags are cleared together.
     bool changed = TableItemServer::takeChanged();
     for (const ItemRef& child : children_)
@@ -58,16 +73,18 @@ void TableItemServerGroup::calculate()
         layoutGrid();
 }
 
+// Sums run in 64 bits and are held at int's limits where they are stored: the
+// client's sizes and spacing can each be as large as an int.
 void TableItemServerGroup::layoutFlow()
 {
-    const int s = spacing_;
-    int cx = s;
-    int cy = s;
-    int lineWidth = s;
-    int lineHeight = 0;
-    int widest = 0;
+    const int64_t s = spacing_;
+    int64_t cx = s;
+    int64_t cy = s;
+    int64_t lineWidth = s;
+    int64_t lineHeight = 0;
+    int64_t widest = 0;
     for (const ItemRef& child : children_) {
-        child->setPosition(cx, cy, false);
+        child->setPosition(clampToInt(cx), clampToInt(cy), false);
         if (isLineBreak(child)) {
             cy += lineHeight + s;
             cx = s;
@@ -81,13 +98,13 @@ void TableItemServerGroup::layoutFlow()
         const Size size = child->getSize();
         lineWidth += size.width + s;
         cx += size.width + s;
-        lineHeight = std::max(lineHeight, size.height);
+        lineHeight = std::max<int64_t>(lineHeight, size.height);
     }
     widest = std::max(widest, lineWidth);
-    setSize(widest, cy + lineHeight);
+    setSize(clampToInt(widest), clampToInt(cy + lineHeight));
     for (const ItemRef& child : children_)
         if (isLine(child))
-            child->setSize(widest, 1);
+            child->setSize(clampToInt(widest), 1);
 }
 
 void TableItemServerGroup::layoutGrid()
@@ -119,23 +136,25 @@ void TableItemServerGroup::layoutGrid()
     }
     cellsPerRow.push_back(column + 1);
 
-    int totalWidth = s;
+    int64_t wideWidth = s;
     for (int width : columnWidths)
-        totalWidth += width + s;
-    int totalHeight = s;
+        wideWidth += width + int64_t(s);
+    int64_t wideHeight = s;
     for (int height : rowHeights)
-        totalHeight += height + s;
+        wideHeight += height + int64_t(s);
+    const int totalWidth = clampToInt(wideWidth);
+    const int totalHeight = clampToInt(wideHeight);
 
-    int y = s;
+    int64_t y = s;
     int m = 0;
     for (size_t r = 0; r < rowHeights.size(); ++r) {
-        int x = s;
+        int64_t x = s;
         for (int c = 0; c < cellsPerRow[r]; ++c) {
             const ItemRef& child = children_.at(m);
-            int offset = 0;
+            int64_t offset = 0;
             if (const auto text = child.dynamicCast<TableItemServerText>()) {
-                const int cell = columnWidths[c];
-                const int width = child->getSize().width;
+                const int64_t cell = columnWidths[c];
+                const int64_t width = child->getSize().width;
                 if (text->getAlign() == TableItemServerText::kAlignRight)
                     offset = cell - width;
                 else if (text->getAlign() == TableItemServerText::kAlignCentre)
@@ -143,11 +162,11 @@ void TableItemServerGroup::layoutGrid()
             } else if (isLine(child)) {
                 child->setSize(totalWidth, 1);
             }
-            child->setPosition(x + offset, y, false);
-            x += columnWidths[c] + s;
+            child->setPosition(clampToInt(x + offset), clampToInt(y), false);
+            x += columnWidths[c] + int64_t(s);
             ++m;
         }
-        y += rowHeights[r] + s;
+        y += rowHeights[r] + int64_t(s);
         ++m; // the line break that ended the row
     }
 
@@ -157,6 +176,7 @@ void TableItemServerGroup::layoutGrid()
 
 void TableItemServerGroup::draw(Canvas& canvas, int x, int y, int, int, int flag)
 {
+    NestingGuard nesting;
     const Size size = getSize();
     canvas.fillRect(Rect{x, y, size.width, size.height}, background_);
 
@@ -170,7 +190,8 @@ void TableItemServerGroup::draw(Canvas& canvas, int x, int y, int, int, int flag
     size_t row = 0;
     for (const ItemRef& child : children_) {
         const Rect cell = rectOf(child);
-        child->draw(canvas, x + cell.x, y + cell.y, cell.width, std::max(rowHeights[row], cell.height), flag);
+        child->draw(canvas, clampToInt(int64_t(x) + cell.x), clampToInt(int64_t(y) + cell.y), cell.width,
+                    std::max(rowHeights[row], cell.height), flag);
         if (isLineBreak(child))
             ++row;
     }
@@ -186,6 +207,7 @@ int TableItemServerGroup::childAt(int x, int y) const
 
 std::string TableItemServerGroup::getToolTip(int x, int y, Rect* rectangle)
 {
+    NestingGuard nesting;
     const int index = childAt(x, y);
     if (index < 0)
         return TableItemServer::getToolTip(x, y, rectangle);
@@ -198,6 +220,7 @@ std::string TableItemServerGroup::getToolTip(int x, int y, Rect* rectangle)
 
 bool TableItemServerGroup::onClick(int x, int y, int flag)
 {
+    NestingGuard nesting;
     const int index = childAt(x, y);
     if (index < 0)
         return false;
@@ -208,6 +231,7 @@ bool TableItemServerGroup::onClick(int x, int y, int flag)
 
 ItemRef TableItemServerGroup::getPopup(int x, int y)
 {
+    NestingGuard nesting;
     for (const ItemRef& child : children_) {
         const Rect cell = rectOf(child);
         if (!cell.contains(Point{x, y}))

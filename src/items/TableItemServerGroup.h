@@ -35,6 +35,10 @@ public:
     int getSpacing() const { return spacing_; }
     // Given by the client at construction; nothing depends on it.
     bool getFlag() const { return flag_; }
+    // One more than the deepest child's nesting when the group was made (see ItemNesting.h).
+    int getNestingDepth() const { return nestingDepth_; }
+    // Whether a group of these children would nest deeper than items may.
+    static bool nestsTooDeep(const Array<ItemRef>& children);
 
 private:
     void layoutFlow();
@@ -48,4 +52,5 @@ private:
     const bool flag_;
     const Colour background_;
     const Array<ItemRef> children_;
+    const int nestingDepth_;
 };

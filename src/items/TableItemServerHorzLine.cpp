@@ -12,7 +12,7 @@ void TableItemServerHorzLine::draw(Canvas& canvas, int x, int y, int, int, int)
 {
     const Size size = getSize();
     canvas.fillRect(Rect{x, y, size.width, size.height}, background_);
-    canvas.drawLine(Point{x, y}, Point{x + size.width, y}, line_);
+    canvas.drawLine(Point{x, y}, Point{clampToInt(int64_t(x) + size.width), y}, line_);
 }
 
 void TableItemServerHorzLine::calculate() {}

@@ -38,7 +38,7 @@ bool TableItemServerNoteEditor::hasNotes() const
 
 void TableItemServerNoteEditor::setNotes(const std::string& player, const std::string& encodedNotes)
 {
-    writeLog("TableItemServerNoteEditor", "Setting notes for player " + player);
+    writeLog("TableItemServerNoteEditor", "Setting notes for player " + logExcerpt(player));
 
     int notes = 0;
     std::string lines;

@@ -1,12 +1,14 @@
 #include "items/TableItemServerPopup.h"
 
+#include "core/Format.h"
 #include "core/Log.h"
+#include "items/ItemNesting.h"
 #include "items/TableItemServerGroup.h"
 
 namespace {
 
-// Deeper nesting than this is treated as containing the popup: no real HUD nests so deep.
-constexpr int kMaxNesting = 64;
+// The walk ends at the nesting bound; content that deep is refused before the walk.
+constexpr int kMaxNesting = kMaxItemNesting;
 
 bool reaches(const ItemRef& item, const TableItemServer* target, int depth)
 {
@@ -38,6 +40,11 @@ ItemRef TableItemServerPopup::getContent() const
 
 void TableItemServerPopup::setPopup(const ItemRef& content)
 {
+    if (1 + nestingDepth(content) > kMaxItemNesting) {
+        writeLog("TableItemServerPopup (Error)",
+                 formatText("Popup content refused: it is nested deeper than %d", kMaxItemNesting));
+        return;
+    }
     {
         // Checked and stored under one lock, so two commands cannot build a cycle between them.
         ItemLock lock(itemLock());
@@ -51,6 +58,7 @@ void TableItemServerPopup::setPopup(const ItemRef& content)
 
 void TableItemServerPopup::calculate()
 {
+    NestingGuard nesting;
     const ItemRef content = getContent();
     if (!content) {
         setSize(0, 0);
@@ -63,6 +71,7 @@ void TableItemServerPopup::calculate()
 
 void TableItemServerPopup::draw(Canvas& canvas, int x, int y, int cellWidth, int cellHeight, int flag)
 {
+    NestingGuard nesting;
     if (const ItemRef content = getContent())
         content->draw(canvas, x, y, cellWidth, cellHeight, flag);
 }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 
+#include "core/Format.h"
+#include "core/Log.h"
 #include "platform/OverlayPlatform.h"
 
 int opacityForTransparency(int transparencyPercent)
@@ -14,10 +17,11 @@ int opacityForTransparency(int transparencyPercent)
 
 void applyOpacity(const PixelView& pixels, const Rect& rect, int transparencyPercent)
 {
+    // In 64 bits: an item's size is the client's and may reach int's end.
     const int left = std::max(rect.x, 0);
-    const int right = std::min(pixels.width, rect.right());
+    const int right = static_cast<int>(std::min<int64_t>(pixels.width, int64_t(rect.x) + rect.width));
     const int top = std::max(rect.y, 0);
-    const int bottom = std::min(pixels.height, rect.bottom());
+    const int bottom = static_cast<int>(std::min<int64_t>(pixels.height, int64_t(rect.y) + rect.height));
     if (left >= right || top >= bottom || !pixels.base)
         return;
 
@@ -42,29 +46,50 @@ void applyOpacity(const PixelView& pixels, const Rect& rect, int transparencyPer
 }
 
 namespace {
-int scaleAxis(int value, int client, int reference, bool toLayout)
+
+std::atomic<bool> clampLogged{false};
+
+// The scaled value before it is held in range; a double holds every int and
+// every product of two exactly enough, and is never converted out of range.
+double scaleAxis(int value, int client, int reference, bool toLayout)
 {
     if (client == 0 || reference == 0)
         return value;
     const double factor = static_cast<double>(client) / reference;
-    const double scaled = toLayout ? value / factor : value * factor;
-    return static_cast<int>(scaled);
+    return toLayout ? value / factor : value * factor;
 }
+
+int holdInRange(double value, bool& held)
+{
+    if (value > kCoordinateLimit || value < -kCoordinateLimit) {
+        held = true;
+        return value > 0 ? kCoordinateLimit : -kCoordinateLimit;
+    }
+    return static_cast<int>(value);
+}
+
 } // namespace
 
 Point scaleLayoutPoint(Point p, Size client, Size reference, bool toLayout)
 {
-    return {scaleAxis(p.x, client.width, reference.width, toLayout),
-            scaleAxis(p.y, client.height, reference.height, toLayout)};
+    bool held = false;
+    const Point scaled{holdInRange(scaleAxis(p.x, client.width, reference.width, toLayout), held),
+                       holdInRange(scaleAxis(p.y, client.height, reference.height, toLayout), held)};
+    // Once per process: an item placed that far off stays there at every repaint.
+    if (held && !clampLogged.exchange(true))
+        writeLog("WindowUpdaterServer (Error)",
+                 formatText("Point (%d,%d) lies beyond what a screen holds; held at (%d,%d)", p.x, p.y, scaled.x,
+                            scaled.y));
+    return scaled;
 }
 
 Point clampPointToMonitor(Point p, int width, int height, Size primaryDisplay, const std::vector<Rect>& monitors,
                           bool monitorsKnown)
 {
     if (p.x >= 0 && p.x <= primaryDisplay.width && p.y >= 0 && p.y <= primaryDisplay.height) {
-        if (p.x + width > primaryDisplay.width)
+        if (int64_t(p.x) + width > primaryDisplay.width)
             p.x = primaryDisplay.width - width;
-        if (p.y + height > primaryDisplay.height)
+        if (int64_t(p.y) + height > primaryDisplay.height)
             p.y = primaryDisplay.height - height;
         return p;
     }
@@ -73,9 +98,9 @@ Point clampPointToMonitor(Point p, int width, int height, Size primaryDisplay, c
     for (const Rect& monitor : monitors) {
         // Edges count as inside, as the right and bottom edges did for the primary display.
         if (p.x >= monitor.x && p.x <= monitor.right() && p.y >= monitor.y && p.y <= monitor.bottom()) {
-            if (p.x + width > monitor.right())
+            if (int64_t(p.x) + width > monitor.right())
                 p.x = monitor.right() - width;
-            if (p.y + height > monitor.bottom())
+            if (int64_t(p.y) + height > monitor.bottom())
                 p.y = monitor.bottom() - height;
             return p;
         }

@@ -16,9 +16,14 @@ int opacityForTransparency(int transparencyPercent);
 // by an earlier pass are multiplied again.
 void applyOpacity(const PixelView& pixels, const Rect& rect, int transparencyPercent);
 
+// How far from the origin a coordinate on a cover may lie: beyond any screen,
+// and small enough that adding a margin or a size cannot leave int's range.
+constexpr int kCoordinateLimit = 1 << 20;
+
 // Converts between layout coordinates (at the reference size) and the table's
 // current client coordinates, truncating towards zero. A zero size on either
-// side leaves that axis unscaled rather than dividing by zero.
+// side leaves that axis unscaled rather than dividing by zero. The result is
+// held within kCoordinateLimit; the first point held is logged.
 Point scaleLayoutPoint(Point p, Size client, Size reference, bool toLayout);
 
 // Moves p left or up so that the rectangle (p, width, height) ends inside the

@@ -3,11 +3,13 @@
 #include "overlay/TableHud.h"
 
 #include "app/HudWindowMain.h"
+#include "core/ClientDeparture.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "items/TableItemServerGroup.h"
 #include "items/TableItemServerMenu.h"
 #include "overlay/CoverPixels.h"
+#include "overlay/CoverSchedule.h"
 #include "overlay/HudRegistry.h"
 #include "overlay/LayeredUpdateUsers.h"
 #include "overlay/WindowCoverCreator.h"
@@ -52,6 +54,7 @@ void TableHud::destroy()
     // and shuts the cover down, so a cover made during the destruction never outlives it.
     gone_ = true;
     HudRegistry::remove(key_);
+    CoverSchedule::removeCover(key_);
     for (int attempt = 0; attempt < 3 && coverWindow_.load(); ++attempt) {
         stop();
         update();
@@ -77,8 +80,11 @@ Size TableHud::getCoverSize() const
 
 bool TableHud::canStillGetCover() const
 {
+    // Once the client has left, nothing waits for a cover: the GUI thread is
+    // waiting for the command thread and makes no more covers.
     const CoverState state = coverState_.load();
-    return !gone_.load() && state != CoverState::Failed && state != CoverState::ShutDown;
+    return !gone_.load() && state != CoverState::Failed && state != CoverState::ShutDown &&
+           !ClientDeparture::announced();
 }
 
 Array<ItemRef> TableHud::itemsSnapshot() const
@@ -99,6 +105,7 @@ void TableHud::setItemVisible(const ItemRef& item, bool visible)
         return;
     }
     needsRedraw_ = true;
+    requestFrame();
     for (const ItemRef& entry : items_) {
         if (entry == item) {
             entry->setVisible(visible);
@@ -130,7 +137,13 @@ void TableHud::stop()
     stopRequested_ = true;
 }
 
-void TableHud::refresh() { needsRedraw_ = true; }
+void TableHud::refresh()
+{
+    needsRedraw_ = true;
+    requestFrame();
+}
+
+void TableHud::requestFrame() { CoverSchedule::requestFrame(key_); }
 
 void TableHud::setMenuItemPos(int x, int y)
 {
@@ -150,7 +163,8 @@ void TableHud::setMenuItemPos(int x, int y)
 
 void TableHud::logNoCover(const char* what, int itemId)
 {
-    const char* reason = gone_.load() ? "the Hud is gone"
+    const char* reason = ClientDeparture::announced() ? "the client left"
+                         : gone_.load()                ? "the Hud is gone"
                          : coverState_.load() == CoverState::Failed ? "its cover could not be created"
                                                                     : "its cover was shut down";
     writeLog(kLogCategory, formatText("%s for table %d dropped (item %d): %s", what, id_, itemId, reason));
@@ -176,6 +190,7 @@ void TableHud::addTableItem(const ItemRef& item, int transparency)
             if (lock.isLocked() && coverWindow_.load()) {
                 items_.add(item);
                 needsRedraw_ = true;
+                requestFrame();
                 return;
             }
         }
@@ -209,6 +224,7 @@ void TableHud::removeTableItemLocked(const ItemRef& item)
     }
     items_.removeAt(index);
     needsRedraw_ = true;
+    requestFrame();
 }
 
 void TableHud::removeTableItem(const ItemRef& item)

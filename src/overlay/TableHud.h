@@ -11,7 +11,10 @@
 #include "core/TimedMutexLocker.h"
 #include "items/TableItemServer.h"
 #include "items/TableMenuHost.h"
+#include "overlay/FollowTracker.h"
+#include "overlay/FrameSignature.h"
 #include "overlay/WindowObject.h"
+#include "platform/OverlayPlatform.h"
 
 // The state and behaviour of one table's HUD. The dispatcher holds it through
 // WindowUpdaterServer; everything else that may outlive that (queued executors,
@@ -71,6 +74,7 @@ public:
     Size getCoverSize() const;
     bool isIconic() const { return iconic_.load(); }
     bool needsRedraw() const { return needsRedraw_.load(); }
+    bool isFollowing() const { return follow_.following(); }
     bool isGone() const { return gone_.load(); }
     // False once the cover failed to appear or was shut down, or the HUD is gone:
     // waiting for a cover then is pointless.
@@ -86,9 +90,14 @@ private:
     void setItemVisible(const ItemRef& item, bool visible);
     void removeTableItemLocked(const ItemRef& item);
     void runUpdate(int& stage);
-    void followTable(int& stage, Point margin);
+    // True when the table moved or changed size.
+    bool followTable(int& stage, Point margin, const TableState& table);
+    bool tableGone(const TableState& table);
+    // The next step within a frame: something changed that the user should see now.
+    void requestFrame();
     void placeMenuIcon(int& stage);
     void repaint(int& stage, Point margin);
+    void present(int& stage, CoverPaint& paint, Size size);
     // The cover window, shown and placed; 0 (logged) when it cannot be made.
     WindowHandle openCoverWindow(Point margin);
     // coverCreated, or the cover taken down again when that fails.
@@ -131,4 +140,12 @@ private:
     std::mutex stepMutex_;
     Size coverSize_; // written only inside a step
     mutable std::mutex sizeMutex_;
+    // Inside a step only: what the cover shows, what the last repaint drew,
+    // and whether the table is being dragged.
+    FrameSignature shownFrame_;
+    FrameSignature paintedFrame_;
+    FollowTracker follow_;
+    // The process that owned the table when the cover was made: a handle that
+    // another process's window took over means the table closed.
+    std::atomic<uint32_t> tableProcessId_{0};
 };

@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "items/TableItemServerMenu.h"
 #include "overlay/CoverMargin.h"
+#include "overlay/CoverSchedule.h"
 #include "overlay/WindowClasses.h"
 #include "overlay/WindowMenu.h"
 #include "platform/OverlayPlatform.h"
@@ -49,12 +50,14 @@ void TableHud::createCover()
         coverState_ = CoverState::Failed;
         return;
     }
-    platform.startCoverTimer(cover, Settings::bestPerformance() ? 2500 : 1000);
+    tableProcessId_ = platform.windowProcessId(tableWindow_);
+    // One clock runs every cover's steps: the tick as the safety net, frames on demand.
+    CoverSchedule::addCover(key_, tableWindow_, tableProcessId_.load(), Settings::bestPerformance() ? 2500 : 1000);
     writeLog("WindowCoverCreator",
              formatText("Cover object created for table '%s'. (%d)", platform.windowTitle(tableWindow_).c_str(),
                         margin.x));
     if (clientName_.starts_with("Full Tilt"))
-        pinToFirstProcessor(platform.windowProcessId(tableWindow_));
+        pinToFirstProcessor(tableProcessId_.load());
 
     CoverState creating = CoverState::Creating;
     coverState_.compare_exchange_strong(creating, CoverState::Running);
@@ -145,6 +148,7 @@ bool TableHud::onWindowEvent(WindowHandle window, const WindowEvent& event)
 {
     switch (event.kind) {
     case WindowEvent::Kind::Timer:
+        // The covers' steps run from one clock; a stray timer message just runs one more.
         update();
         break;
     default:
@@ -170,7 +174,7 @@ void TableHud::shutDownCover(int& stage)
     OverlayPlatform& platform = overlayPlatform();
     removeAllTableItems();
     platform.linkCover(cover, 0);
-    platform.stopCoverTimer(cover);
+    CoverSchedule::removeCover(key_);
     items_ = Array<ItemRef>();
     platform.destroyCover(cover);
     coverWindow_ = 0;

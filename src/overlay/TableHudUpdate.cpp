@@ -56,7 +56,10 @@ void TableHud::runUpdate(int& stage)
     OverlayPlatform& platform = overlayPlatform();
     const Point margin = coverMargin();
 
-    followTable(stage, margin);
+    // One look at the table serves every stage of this step.
+    TableState table;
+    platform.readTable(tableWindow_, table);
+    const bool tableChanged = followTable(stage, margin, table);
 
     // The tooltip stage: the tooltip window opens here once tooltips exist;
     // a due time is consumed either way.
@@ -71,7 +74,7 @@ void TableHud::runUpdate(int& stage)
 
     stage = 4;
     bool tableClosed = false;
-    if (!platform.isWindow(tableWindow_)) {
+    if (tableGone(table)) {
         writeLog(kLogCategory, formatText("[0x%08x] Table closed, shutting down.", identity()));
         stopRequested_ = true;
         needsRedraw_ = false;
@@ -80,7 +83,7 @@ void TableHud::runUpdate(int& stage)
 
     if (!tableClosed) {
         stage = 5;
-        if (platform.isIconic(tableWindow_)) {
+        if (table.iconic) {
             if (!iconic_.load()) {
                 iconic_ = true;
                 needsRedraw_ = false;
@@ -89,6 +92,8 @@ void TableHud::runUpdate(int& stage)
         } else if (iconic_.load()) {
             iconic_ = false;
             needsRedraw_ = true;
+            // What a hidden window kept of its picture is not to be relied on.
+            shownFrame_.clear();
             platform.showCover(cover, CoverShow::ShowNoActivate);
         }
 
@@ -109,32 +114,54 @@ void TableHud::runUpdate(int& stage)
     }
 
     shutDownCover(stage);
+
+    // A table on the move is followed at frame rate until it rests.
+    if (follow_.afterStep(platform.tickCount(), tableChanged) && coverWindow_.load())
+        requestFrame();
 }
 
-void TableHud::followTable(int& stage, Point margin)
+bool TableHud::tableGone(const TableState& table)
+{
+    if (!table.exists)
+        return true;
+    // The handle may outlive the table: taken over by a window of another
+    // process, it no longer names the table this cover was made for.
+    const uint32_t owner = tableProcessId_.load();
+    if (owner == 0 || table.processId == owner)
+        return false;
+    writeLog(kLogCategory, formatText("[0x%08x] Table window 0x%08x now belongs to another process.", identity(),
+                                      static_cast<unsigned>(tableWindow_)));
+    return true;
+}
+
+bool TableHud::followTable(int& stage, Point margin, const TableState& table)
 {
     OverlayPlatform& platform = overlayPlatform();
     const WindowHandle cover = coverWindow_.load();
 
     stage = 1;
-    Point tableOrigin, coverOrigin;
-    if (platform.clientOrigin(tableWindow_, tableOrigin) && platform.clientOrigin(cover, coverOrigin) &&
-        (coverOrigin.x + margin.x != tableOrigin.x || coverOrigin.y + margin.y != tableOrigin.y) &&
-        platform.isWindow(tableWindow_)) {
+    bool moved = false;
+    const Point tableOrigin = table.clientOrigin;
+    Point coverOrigin;
+    if (table.exists && platform.clientOrigin(cover, coverOrigin) &&
+        (coverOrigin.x + margin.x != tableOrigin.x || coverOrigin.y + margin.y != tableOrigin.y)) {
+        // A move alone keeps the picture: the layered window is moved, not repainted.
         platform.moveCover(cover, {tableOrigin.x - margin.x, tableOrigin.y - margin.y});
-        needsRedraw_ = true;
+        moved = true;
     }
 
     stage = 2;
-    Size client;
     // A table that has just gone has no size: the cover keeps its own.
-    if (!platform.clientSize(tableWindow_, client))
-        return;
+    if (!table.exists)
+        return moved;
+    const Size client = table.clientSize;
     Size wanted{client.width + 2 * margin.x, client.height + 2 * margin.y};
     bool resize = false;
+    bool firstSize = false;
     {
         std::lock_guard lock(sizeMutex_);
         if (wanted != coverSize_) {
+            firstSize = coverSize_ == Size{};
             coverSize_ = wanted;
             resize = true;
         }
@@ -143,6 +170,8 @@ void TableHud::followTable(int& stage, Point margin)
         platform.resizeCover(cover, wanted, Settings::adjustWindowPos());
         needsRedraw_ = true;
     }
+    // The cover's first sizing is no sign of a table on the move.
+    return moved || (resize && !firstSize);
 }
 
 void TableHud::placeMenuIcon(int& stage)
@@ -163,7 +192,6 @@ void TableHud::placeMenuIcon(int& stage)
 void TableHud::repaint(int& stage, Point margin)
 {
     OverlayPlatform& platform = overlayPlatform();
-    const WindowHandle cover = coverWindow_.load();
     // Cleared first: a repaint that fails or throws still clears it, and a
     // request made while this repaint runs survives for the next step.
     needsRedraw_ = false;
@@ -212,14 +240,34 @@ void TableHud::repaint(int& stage, Point margin)
         }
     }
 
+    present(stage, *paint, size);
+    stage = 111;
+    paint.reset();
+}
+
+void TableHud::present(int& stage, CoverPaint& paint, Size size)
+{
+    OverlayPlatform& platform = overlayPlatform();
+    const WindowHandle cover = coverWindow_.load();
     stage = 109;
     Rect destination;
     platform.windowRect(cover, destination);
+    // Only what changed goes to the window; a repaint that changed nothing
+    // visible (a "refresh" without new text) costs no layered update at all.
+    paintedFrame_.compute(paint.pixels(), size);
+    const Rect dirty = paintedFrame_.changedSince(shownFrame_);
+    if (dirty.width <= 0 || dirty.height <= 0)
+        return;
     stage = 110;
-    if (!platform.presentCover(cover, *paint, destination, failure))
+    PlatformFailure failure;
+    if (!platform.presentCover(cover, paint, destination, dirty, failure)) {
         writeLog("WindowUpdateServer (Error)",
                  formatText("Unable to UpdateLayeredWindow (GetLastError: %d)", failure.lastError));
-    stage = 111;
-    paint.reset();
+        // Neither the window's picture nor the bitmap can be trusted now.
+        shownFrame_.clear();
+        paint.discardSurface();
+        return;
+    }
+    std::swap(shownFrame_, paintedFrame_);
 }
 

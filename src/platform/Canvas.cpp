@@ -1,47 +1,88 @@
 #include "platform/Canvas.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 
 #include "platform/PixelFormat.h"
 
+namespace {
+
+// The part [start, start + length) of [0, limit), in 64 bits so that no client
+// number can wrap round; empty when nothing of it is inside.
+struct Span {
+    int begin = 0;
+    int end = 0;
+};
+
+Span clipSpan(int64_t start, int64_t length, int limit)
+{
+    const int64_t begin = std::max<int64_t>(start, 0);
+    const int64_t end = std::min<int64_t>(start + length, limit);
+    if (begin >= end)
+        return Span{};
+    return Span{static_cast<int>(begin), static_cast<int>(end)};
+}
+
+// The minor coordinate's offset after `step` steps along the major axis of a
+// Bresenham line `major` long and `minor` high: round(step * minor / major),
+// halves rounded up. Quotient and remainder keep the product inside 64 bits.
+int64_t minorOffset(uint64_t step, uint64_t major, uint64_t minor)
+{
+    const uint64_t product = step * minor; // both below 2^32
+    const uint64_t quotient = product / major;
+    const uint64_t remainder = product % major;
+    return static_cast<int64_t>(quotient + (2 * remainder >= major ? 1 : 0));
+}
+
+} // namespace
+
 void Canvas::fillRect(const Rect& rect, Colour colour)
 {
-    const int left = std::max(rect.x, 0);
-    const int top = std::max(rect.y, 0);
-    const int right = std::min(rect.right(), width());
-    const int bottom = std::min(rect.bottom(), height());
-    if (left >= right || top >= bottom)
+    const Span columns = clipSpan(rect.x, rect.width, width());
+    const Span rows = clipSpan(rect.y, rect.height, height());
+    if (columns.begin >= columns.end || rows.begin >= rows.end)
         return;
     const uint32_t pixel = pixelFromColour(colour);
-    for (int y = top; y < bottom; ++y)
-        std::fill(pixels_.row(y) + left, pixels_.row(y) + right, pixel);
+    for (int y = rows.begin; y < rows.end; ++y)
+        std::fill(pixels_.row(y) + columns.begin, pixels_.row(y) + columns.end, pixel);
 }
 
 void Canvas::drawLine(Point from, Point to, Colour colour)
 {
-    // Bresenham over the whole line, clipping per pixel so that a line
-    // starting off the canvas still lands on the same pixels as GDI's.
+    // The pixels of a Bresenham walk from `from` up to (not including) `to`, as
+    // GDI paints them, but only the steps whose major coordinate lies on the
+    // canvas are visited: a line billions of pixels long costs no more than
+    // one across the canvas.
+    const int64_t dx = int64_t(to.x) - from.x;
+    const int64_t dy = int64_t(to.y) - from.y;
+    const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    const int64_t majorDelta = xMajor ? dx : dy;
+    const int64_t minorDelta = xMajor ? dy : dx;
+    const uint64_t major = static_cast<uint64_t>(majorDelta < 0 ? -majorDelta : majorDelta);
+    const uint64_t minor = static_cast<uint64_t>(minorDelta < 0 ? -minorDelta : minorDelta);
+    if (major == 0)
+        return;
+    const int majorStep = majorDelta < 0 ? -1 : 1;
+    const int minorStep = minorDelta < 0 ? -1 : 1;
+    const int64_t majorStart = xMajor ? from.x : from.y;
+    const int64_t minorStart = xMajor ? from.y : from.x;
+    const int majorLimit = xMajor ? width() : height();
+    const int minorLimit = xMajor ? height() : width();
+
+    // Steps k in [0, major) whose major coordinate start + step * k is on the canvas.
+    int64_t firstStep = majorStep > 0 ? -majorStart : majorStart - (majorLimit - 1);
+    int64_t lastStep = majorStep > 0 ? majorLimit - 1 - majorStart : majorStart;
+    firstStep = std::max<int64_t>(firstStep, 0);
+    lastStep = std::min<int64_t>(lastStep, static_cast<int64_t>(major) - 1);
+
     const uint32_t pixel = pixelFromColour(colour);
-    const int dx = std::abs(to.x - from.x);
-    const int dy = -std::abs(to.y - from.y);
-    const int stepX = from.x < to.x ? 1 : -1;
-    const int stepY = from.y < to.y ? 1 : -1;
-    int error = dx + dy;
-    int x = from.x;
-    int y = from.y;
-    while (x != to.x || y != to.y) {
-        if (x >= 0 && y >= 0 && x < width() && y < height())
-            pixels_.at(x, y) = pixel;
-        const int doubled = 2 * error;
-        if (doubled >= dy) {
-            error += dy;
-            x += stepX;
-        }
-        if (doubled <= dx) {
-            error += dx;
-            y += stepY;
-        }
+    for (int64_t step = firstStep; step <= lastStep; ++step) {
+        const int64_t minorAt = minorStart + minorStep * minorOffset(static_cast<uint64_t>(step), major, minor);
+        if (minorAt < 0 || minorAt >= minorLimit)
+            continue;
+        const int majorAt = static_cast<int>(majorStart + majorStep * step);
+        const int at = static_cast<int>(minorAt);
+        pixels_.at(xMajor ? majorAt : at, xMajor ? at : majorAt) = pixel;
     }
 }
 
@@ -50,13 +91,11 @@ void Canvas::drawBitmap(const Bitmap& bitmap, Point topLeft)
     if (!bitmap.isValid())
         return;
     const Image& image = *bitmap.image();
-    const int left = std::max(topLeft.x, 0);
-    const int top = std::max(topLeft.y, 0);
-    const int right = std::min(topLeft.x + image.width, width());
-    const int bottom = std::min(topLeft.y + image.height, height());
-    for (int y = top; y < bottom; ++y) {
+    const Span columns = clipSpan(topLeft.x, image.width, width());
+    const Span rows = clipSpan(topLeft.y, image.height, height());
+    for (int y = rows.begin; y < rows.end; ++y) {
         uint32_t* target = pixels_.row(y);
-        for (int x = left; x < right; ++x)
+        for (int x = columns.begin; x < columns.end; ++x)
             target[x] = blendPremultiplied(image.at(x - topLeft.x, y - topLeft.y), target[x]);
     }
 }

@@ -2,8 +2,10 @@
 
 Bitmap Bitmap::subBitmap(const Rect& rect) const
 {
-    if (!isValid() || rect.width <= 0 || rect.height <= 0 || rect.x < 0 || rect.y < 0 || rect.right() > width() ||
-        rect.bottom() > height())
+    // Checked in 64 bits: the client's numbers can be anything an int holds,
+    // and x + width must not wrap round into the image.
+    if (!isValid() || rect.width <= 0 || rect.height <= 0 || rect.x < 0 || rect.y < 0 ||
+        int64_t(rect.x) + rect.width > width() || int64_t(rect.y) + rect.height > height())
         return Bitmap();
     auto part = std::make_shared<Image>();
     part->width = rect.width;

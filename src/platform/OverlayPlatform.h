@@ -29,13 +29,26 @@ struct PlatformFailure {
     int lastError = 0;
 };
 
-// The pixels of one repaint and the canvas over them. The platform releases
-// everything it created for the repaint (contexts, bitmap) when this goes.
+// The pixels of one repaint and the canvas over them: the top-left of a
+// surface that the platform keeps for the next repaint; it is the repaint's
+// alone until this goes.
 class CoverPaint {
 public:
     virtual ~CoverPaint() = default;
     virtual PixelView pixels() = 0;
     virtual Canvas& canvas() = 0;
+    // The kept surface is made anew for the next repaint.
+    virtual void discardSurface() {}
+};
+
+// What one look at a table window tells: whether it exists, where its client
+// area is on the screen, whether it is minimised and which process owns it.
+struct TableState {
+    bool exists = false;
+    Point clientOrigin;
+    Size clientSize;
+    bool iconic = false;
+    uint32_t processId = 0;
 };
 
 // The narrow part of the operating system that the overlay's windows need. The
@@ -53,6 +66,10 @@ public:
     virtual bool clientSize(WindowHandle window, Size& size) = 0;
     virtual bool windowRect(WindowHandle window, Rect& rect) = 0;
     virtual std::string windowTitle(WindowHandle window) = 0;
+    // All of TableState at once: each cover's step reads its table this way,
+    // since for another process's window every query is a trip to the system.
+    // False (exists false) when the window is gone.
+    virtual bool readTable(WindowHandle window, TableState& state) = 0;
 
     // The four overlay window classes, registered once by the caller.
     virtual WindowClassFailure registerWindowClasses() = 0;
@@ -101,11 +118,14 @@ public:
     // keepZOrder: neither raise nor activate the cover.
     virtual void resizeCover(WindowHandle cover, Size size, bool keepZOrder) = 0;
 
-    // One repaint: a 32-bit bottom-up buffer of the given size, all pixels 0.
-    // stage advances through the creation steps; on failure null and the failed call.
+    // One repaint: a 32-bit bottom-up buffer at least of the given size, whose
+    // top-left `size` pixels are 0. stage advances through the steps of making
+    // the buffer when one is made; on failure null and the failed call.
     virtual std::unique_ptr<CoverPaint> beginCoverPaint(Size size, int& stage, PlatformFailure& failure) = 0;
-    // Hands the painted pixels to the layered window with per-pixel alpha.
-    virtual bool presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination,
+    // Hands the painted pixels to the layered window with per-pixel alpha;
+    // only `dirty` (cover coordinates) changed since the last presentation,
+    // and the window keeps what it showed elsewhere.
+    virtual bool presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination, const Rect& dirty,
                               PlatformFailure& failure) = 0;
     // The layered-window entry point; loading fails when the system lacks it.
     virtual bool loadLayeredUpdate(int& lastError) = 0;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/Exception.h"
+#include "platform/CoverSchedulePlatform.h"
 #include "platform/ImageDecoder.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/PointerPlatform.h"
@@ -21,6 +22,7 @@ namespace {
 // other thread uses it (start-up, and between tests).
 struct InstalledPlatform {
     std::atomic<OverlayPlatform*> overlay{nullptr};
+    std::atomic<CoverSchedulePlatform*> schedule{nullptr};
     std::atomic<PointerPlatform*> pointer{nullptr};
     std::atomic<PopupMenuPlatform*> popupMenu{nullptr};
     std::atomic<TextBackend*> text{nullptr};
@@ -48,6 +50,7 @@ Service& required(const std::atomic<Service*>& slot, const char* what)
 void installPlatform(const Platform& platform)
 {
     installed.overlay = platform.overlay;
+    installed.schedule = platform.schedule;
     installed.pointer = platform.pointer;
     installed.popupMenu = platform.popupMenu;
     installed.text = platform.text;
@@ -63,6 +66,7 @@ Platform installedPlatform()
 {
     Platform platform;
     platform.overlay = installed.overlay.load();
+    platform.schedule = installed.schedule.load();
     platform.pointer = installed.pointer.load();
     platform.popupMenu = installed.popupMenu.load();
     platform.text = installed.text.load();
@@ -75,6 +79,7 @@ Platform installedPlatform()
 }
 
 OverlayPlatform& overlayPlatform() { return required(installed.overlay, "overlay platform"); }
+CoverSchedulePlatform& coverSchedulePlatform() { return required(installed.schedule, "cover schedule platform"); }
 PointerPlatform& pointerPlatform() { return required(installed.pointer, "pointer platform"); }
 PopupMenuPlatform& popupMenuPlatform() { return required(installed.popupMenu, "pop-up menu platform"); }
 TextBackend& textBackend() { return required(installed.text, "text backend"); }

@@ -2,6 +2,7 @@
 
 #include "platform/GuiPump.h"
 
+class CoverSchedulePlatform;
 class ImageDecoder;
 class OverlayPlatform;
 class PointerPlatform;
@@ -17,6 +18,8 @@ class TextBackend;
 // each interface (overlayPlatform(), textBackend(), ...) read it.
 struct Platform {
     OverlayPlatform* overlay = nullptr;
+    // The one clock of every cover's steps and the window-event hooks.
+    CoverSchedulePlatform* schedule = nullptr;
     PointerPlatform* pointer = nullptr;
     // The system pop-up menu (the table menu of ordinary tables).
     PopupMenuPlatform* popupMenu = nullptr;

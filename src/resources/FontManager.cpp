@@ -37,7 +37,7 @@ Size FontManager::measureText(const Font& font, std::string_view text)
     std::lock_guard<std::mutex> guard(lock_);
     const FontEntry* entry = findEntry(font);
     if (!entry) {
-        writeLog("FontManager", "Needed to create MemoryDC [1] for text: " + std::string(text));
+        writeLog("FontManager", "Needed to create MemoryDC [1] for text: " + logExcerpt(text));
         return textBackend().measure(font, text);
     }
     Size total;
@@ -49,7 +49,7 @@ Size FontManager::measureText(const Font& font, std::string_view text)
             extent = entry->extents[index];
         } else {
             if (!loggedUnknown) {
-                writeLog("FontManager", "Needed to create MemoryDC [2] for text: " + std::string(text));
+                writeLog("FontManager", "Needed to create MemoryDC [2] for text: " + logExcerpt(text));
                 loggedUnknown = true;
             }
             extent = textBackend().measure(font, std::string_view(&character, 1));

@@ -154,9 +154,10 @@ class WineEnvironment:
     def wine(self, exe, *args, **kwargs):
         return self.popen(["wine", str(exe), *map(str, args)], **kwargs)
 
-    def hudctl(self, script, *options, start_server=True, timeout=900):
+    def hudctl(self, script, *options, start_server=True, timeout=900, server=None):
         """Runs hudctl over `script` (a list of lines, or one text), starting the HUD first
-        unless start_server is False. Returns a HudctlRun with the received lines."""
+        unless start_server is False (`server`: another build's GlimmerstackHud.exe, for
+        side-by-side timings). Returns a HudctlRun with the received lines."""
         hudctl = program("hudctl.exe")
         if hudctl is None:
             raise RuntimeError("hudctl.exe is not built (bash scripts/build.sh win)")
@@ -167,7 +168,8 @@ class WineEnvironment:
         args = list(options)
         if start_server:
             # Starting a Wine program can take a minute on a slow machine.
-            args = ["--start", win_path(program("GlimmerstackHud.exe")), "--connect-timeout", "600000", *args]
+            args = ["--start", win_path(server or program("GlimmerstackHud.exe")), "--connect-timeout", "600000",
+                    *args]
         try:
             child = self.wine(hudctl, *args, win_path(script_path), stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE)

@@ -9,6 +9,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import unittest
 
 from pathlib import Path
 
@@ -129,3 +130,26 @@ class TableSession:
     def screen_point(self, x, y):
         """A point of the table's client area (layout coordinates at reference size) on the screen."""
         return self.client[0] + x, self.client[1] + y
+
+
+class TableTestCase(unittest.TestCase):
+    """Base of tests that run the HUD over test tables; skips when a program is not built."""
+
+    @classmethod
+    def setUpClass(cls):
+        reason = harness.requires_programs("GlimmerstackHud.exe", "hudctl.exe", "testtable.exe")
+        if reason:
+            raise unittest.SkipTest(reason)
+        cls.env = harness.environment()
+
+
+def statistic_line(item_id, x, y, text="0", font="8,74,Tahoma,90,90,false", fore=0xFFFFFF, back=0xFF0000,
+                   ranges=""):
+    """A "new" line for a text item with a whole number (decimals 0) at layout (x, y)."""
+    return ("GSKH:TableItem\t%d\tnew\tTableItemText\ts\t%s\t%d\t%d\t%s\t%d,%d\t\t\t0\t0\t%s"
+            % (item_id, text, fore, back, font, x, y, ranges))
+
+
+def error_lines(directory):
+    """The HUD log's lines whose category is an error category."""
+    return [line for line in harness.read_log(directory) if line.category.endswith("(Error)")]

@@ -93,6 +93,24 @@ class ConnectionTest(unittest.TestCase):
             closed = run.info("closed the conversation")[0].time_ms
             self.assertLess(exits[0].time_ms - closed, 1500, run.describe())
 
+    def test_a_client_that_leaves_in_the_middle_of_its_first_batch_ends_the_process_at_once(self):
+        # "new" and a layout, then gone: the first "addTableItem" is waiting for
+        # a cover when the conversation closes.
+        directory = harness.data_directory(self)
+        script = ["GSKH:Directory\t" + harness.win_path(directory),
+                  "GSKH:WindowUpdater\t1\tnew\t4660\tStars\tsixmax\t0,0,640,480\t0",
+                  "GSKH:TableItem\t5\tnew\tTableItemGroupNL"]
+        script += ["GSKH:WindowUpdater\t1\taddTableItem\t5\t0"] * 200
+        run = self.run_hud(script + ["!close", "!wait-exit 5000"])
+        exits = run.info("server exited with code 0")
+        self.assertEqual(len(exits), 1, run.describe())
+        closed = run.info("closed the conversation")[0].time_ms
+        self.assertLess(exits[0].time_ms - closed, 1000, run.describe())
+        messages = [line.message for line in harness.read_log(directory)]
+        self.assertIn("The client left: the rest of the batch is dropped.", messages)
+        self.assertLess(sum(message.startswith("Successfully executed: GSKH:WindowUpdater\t1\taddTableItem")
+                            for message in messages), 5)
+
     def test_a_client_without_its_area_keeps_receiving_and_still_ends_the_process(self):
         run = self.run_hud([
             "!sleep 4500",

@@ -117,8 +117,13 @@ class ItemsOnScreen(unittest.TestCase):
             # An image text on its own.
             text_item(26, "", (255, 255, 255), grey, "8,74,Tahoma,90,90,false", 400, 20),
             command("GSKH:TableItemText", 26, "setText", "{IMG:Test/halves.png:50}"),
+            # A separator line as long as an int allows: drawn to the cover's edge, and
+            # no slower than a short one.
+            command("GSKH:TableItem", 27, "new", "TableItemHorzLine", colour(CYAN), colour(MAGENTA)),
+            command("GSKH:TableItem", 27, "setSize", "2147483647,1"),
+            command("GSKH:TableItem", 27, "setPosition", "20,300"),
         ]
-        for item in (10, 11, 12, 13, 14, 25, 26):
+        for item in (10, 11, 12, 13, 14, 25, 26, 27):
             lines += show(item)
         lines += [command("GSKH:WindowUpdater", 1, "refresh"), "!echo items-ready"]
         return lines
@@ -214,6 +219,12 @@ class ItemsOnScreen(unittest.TestCase):
         self.assertEqual(self.at(415, 21), (40, 40, 40))
         self.assertEqual(self.at(419, 31), (40, 40, 40))  # 16 x 8 plus 4
         self.assertTransparent(self.at(420, 31))
+
+    def test_a_line_as_long_as_an_int_reaches_the_cover_edge(self):
+        self.assertTransparent(self.at(19, 300))
+        for x in (20, 21, 300, TABLE_W - 1):
+            self.assertEqual(self.at(x, 300), CYAN, x)
+        self.assertTransparent(self.at(20, 301))
 
 
 if __name__ == "__main__":

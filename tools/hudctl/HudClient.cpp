@@ -298,3 +298,88 @@ bool HudClient::measurePickup(int count, int gapMs, const std::string& line)
                     at(0.95), samples.front(), samples.back()));
     return true;
 }
+
+namespace {
+
+// The screen's pixels in box, read back through a memory bitmap.
+bool grabScreen(const RECT& box, std::vector<uint32_t>& pixels)
+{
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    HDC screen = GetDC(nullptr);
+    if (!screen)
+        return false;
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool done = false;
+    if (memory && bitmap && bits) {
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        done = BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY) != FALSE;
+        const auto* source = static_cast<const uint32_t*>(bits);
+        pixels.assign(source, source + static_cast<size_t>(width) * static_cast<size_t>(height));
+        SelectObject(memory, previous);
+    }
+    if (bitmap)
+        DeleteObject(bitmap);
+    if (memory)
+        DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return done;
+}
+
+std::string summary(const char* what, std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double fraction) {
+        return samples[std::min(samples.size() - 1, static_cast<size_t>(fraction * static_cast<double>(samples.size())))];
+    };
+    return formatText("%s n=%d median=%.2f ms p95=%.2f ms min=%.2f ms max=%.2f ms", what,
+                      static_cast<int>(samples.size()), at(0.5), at(0.95), samples.front(), samples.back());
+}
+
+} // namespace
+
+bool HudClient::measurePixels(int count, int gapMs, const RECT& box, const std::vector<std::string>& batches)
+{
+    if (!clientArea_.isOpen() || batches.empty()) {
+        error("measure-pixels needs the client area and a batch");
+        return false;
+    }
+    std::vector<double> samples;
+    std::vector<uint32_t> before, now;
+    for (int trial = 0; trial < count; ++trial) {
+        idle(gapMs);
+        while (!clientArea_.isEmpty())
+            idle(1);
+        if (!grabScreen(box, before)) {
+            error("measure-pixels cannot read the screen");
+            return false;
+        }
+        const double written = elapsedMs();
+        clientArea_.write(ByteBuffer(batches[static_cast<size_t>(trial) % batches.size()]));
+        for (;;) {
+            if (elapsedMs() - written > 10000) {
+                error(formatText("the screen did not change within 10 s (trial %d)", trial + 1));
+                return false;
+            }
+            grabScreen(box, now);
+            if (now != before)
+                break;
+            // Keep the server area emptied while waiting, as the client does.
+            if (!readingPaused_)
+                readServerArea();
+            Sleep(1);
+        }
+        samples.push_back(elapsedMs() - written);
+    }
+    info(summary(formatText("pixels gap=%d ms", gapMs).c_str(), samples));
+    return true;
+}

@@ -27,6 +27,14 @@ std::string trimRight(std::string text)
     return text;
 }
 
+// The two characters "\n" (left by unescapeTabs) separate the lines of a flood unit.
+std::string replaceLineEnds(std::string text)
+{
+    for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 2))
+        text.replace(at, 2, "\r\n");
+    return text;
+}
+
 } // namespace
 
 std::string unescapeTabs(const std::string& text)
@@ -110,6 +118,12 @@ bool ScriptRunner::directive(const std::string& text)
         client_.idle(number);
         return true;
     }
+    if (name == "idle" && readInt(rest, number)) {
+        // Nothing at all from this side meanwhile, so that what the server and
+        // the system do alone can be measured.
+        Sleep(static_cast<DWORD>(number));
+        return true;
+    }
     if (name == "pause-reading" && readInt(rest, number)) {
         client_.pauseReading(true);
         client_.idle(number);
@@ -157,9 +171,45 @@ bool ScriptRunner::directive(const std::string& text)
         }
         return true;
     }
+    if (name == "send-raw" && !rest.empty())
+        return client_.sendRaw(rest, options_.flushTimeoutMs);
+    if (name == "flood") {
+        const size_t space = rest.find(' ');
+        if (space != std::string::npos && readInt(rest.substr(0, space), number))
+            return client_.flood(number, replaceLineEnds(unescapeTabs(rest.substr(space + 1))));
+    }
+    if (name == "drop" && rest.empty()) {
+        client_.dropConversation();
+        closed_ = true;
+        return true;
+    }
+    if (name == "resources" && rest.empty())
+        return client_.printResources();
     if (name == "echo") {
         client_.info("echo " + rest);
         return true;
+    }
+    if (name == "measure-pixels") {
+        // COUNT GAP_MS X Y W H BATCH [BATCH...]: each batch is its lines joined by "|"
+        std::istringstream arguments(rest);
+        int values[6] = {};
+        std::string word;
+        bool ok = true;
+        for (int& value : values)
+            ok = ok && (arguments >> word) && readInt(word, value);
+        std::vector<std::string> batches;
+        while (ok && arguments >> word) {
+            std::string batch;
+            size_t start = 0;
+            for (size_t bar; (bar = word.find('|', start)) != std::string::npos; start = bar + 1)
+                batch += word.substr(start, bar - start) + "\r\n";
+            batch += word.substr(start) + "\r\n";
+            batches.push_back(unescapeTabs(batch));
+        }
+        if (ok && values[0] > 0 && values[4] > 0 && values[5] > 0 && !batches.empty()) {
+            const RECT box{values[2], values[3], values[2] + values[4], values[3] + values[5]};
+            return client_.measurePixels(values[0], values[1], box, batches);
+        }
     }
     if (name == "measure-pickup") {
         std::istringstream arguments(rest);

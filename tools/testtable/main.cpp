@@ -169,6 +169,10 @@ LRESULT CALLBACK tableProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
     }
     case WM_ERASEBKGND:
         return 1;
+    case WM_ACTIVATE:
+        // Tests check that clicks on a cover leave the table active.
+        report(LOWORD(wParam) == WA_INACTIVE ? "deactivated" : "activated");
+        return DefWindowProcA(window, message, wParam, lParam);
     case kControlMessage:
         takePendingLines();
         return 0;

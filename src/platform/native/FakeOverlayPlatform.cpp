@@ -1,5 +1,6 @@
 #include "platform/native/FakeOverlayPlatform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -11,9 +12,9 @@
 
 namespace {
 
-class FakePaint : public CoverPaint {
+class FakeSurface : public PaintSurface {
 public:
-    explicit FakePaint(Size size)
+    explicit FakeSurface(Size size)
         : buffer_(static_cast<size_t>(size.width) * static_cast<size_t>(size.height), 0),
           view_{buffer_.data(), size.width, size.height, true}, canvas_(view_)
     {
@@ -29,7 +30,25 @@ private:
 
 } // namespace
 
-FakeOverlayPlatform::FakeOverlayPlatform() : guiThread_(std::this_thread::get_id()) {}
+FakeOverlayPlatform::FakeOverlayPlatform()
+    : surface_([this](Size size, int& stage, PlatformFailure& failure) { return makeSurface(size, stage, failure); }),
+      guiThread_(std::this_thread::get_id())
+{
+}
+
+std::unique_ptr<PaintSurface> FakeOverlayPlatform::makeSurface(Size size, int& stage, PlatformFailure& failure)
+{
+    std::lock_guard lock(mutex_);
+    static const char* const steps[] = {"GetDC", "CreateCompatibleDC", "CreateDIBSection"};
+    for (int i = 0; i < 3; ++i) {
+        stage = 100 + i;
+        if (failing(steps[i], failure.lastError)) {
+            failure.call = steps[i];
+            return nullptr;
+        }
+    }
+    return std::make_unique<FakeSurface>(size);
+}
 
 void FakeOverlayPlatform::record(std::string call)
 {
@@ -182,6 +201,17 @@ bool FakeOverlayPlatform::isIconic(WindowHandle window)
     std::lock_guard lock(mutex_);
     auto it = windows_.find(window);
     return it != windows_.end() && it->second.exists && it->second.iconic;
+}
+
+bool FakeOverlayPlatform::readTable(WindowHandle window, TableState& state)
+{
+    std::lock_guard lock(mutex_);
+    state = {};
+    auto it = windows_.find(window);
+    if (it == windows_.end() || !it->second.exists)
+        return false;
+    state = {true, it->second.origin, it->second.client, it->second.iconic, it->second.processId};
+    return true;
 }
 
 bool FakeOverlayPlatform::clientOrigin(WindowHandle window, Point& screenOrigin)
@@ -381,25 +411,16 @@ void FakeOverlayPlatform::resizeCover(WindowHandle cover, Size size, bool keepZO
 
 std::unique_ptr<CoverPaint> FakeOverlayPlatform::beginCoverPaint(Size size, int& stage, PlatformFailure& failure)
 {
-    std::lock_guard lock(mutex_);
-    static const char* const steps[] = {"GetDC", "CreateCompatibleDC", "CreateDIBSection"};
-    for (int i = 0; i < 3; ++i) {
-        stage = 100 + i;
-        if (failing(steps[i], failure.lastError)) {
-            failure.call = steps[i];
-            return nullptr;
-        }
-    }
-    stage = 103;
-    return std::make_unique<FakePaint>(size);
+    ++paints_;
+    return surface_.begin(size, stage, failure);
 }
 
 bool FakeOverlayPlatform::presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination,
-                                       PlatformFailure& failure)
+                                       const Rect& dirty, PlatformFailure& failure)
 {
     std::lock_guard lock(mutex_);
-    record(formatText("present %d,%d %dx%d", destination.x, destination.y, destination.width,
-                      destination.height));
+    record(formatText("present %d,%d %dx%d", destination.x, destination.y, destination.width, destination.height));
+    presentedDirty_[cover] = dirty;
     if (!layeredLoaded_) {
         failure = {"UpdateLayeredWindow", 127};
         return false;
@@ -411,14 +432,20 @@ bool FakeOverlayPlatform::presentCover(WindowHandle cover, CoverPaint& paint, co
     ++presentCount_;
     if (!keepPresented_)
         return true;
+    // Like the system: a window of a new size starts transparent, and only the
+    // dirty part is taken from the painted pixels; the rest keeps what it showed.
     const PixelView view = paint.pixels();
-    Image image;
-    image.width = view.width;
-    image.height = view.height;
-    image.pixels.resize(static_cast<size_t>(view.width) * static_cast<size_t>(view.height));
-    for (int y = 0; y < view.height; ++y)
-        std::memcpy(&image.at(0, y), view.row(y), static_cast<size_t>(view.width) * 4);
-    presented_[cover] = std::move(image);
+    Image& image = presented_[cover];
+    if (image.width != destination.width || image.height != destination.height) {
+        image.width = destination.width;
+        image.height = destination.height;
+        image.pixels.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
+    }
+    const int right = std::min({dirty.right(), image.width, view.width});
+    const int bottom = std::min({dirty.bottom(), image.height, view.height});
+    for (int y = std::max(dirty.y, 0); y < bottom; ++y)
+        for (int x = std::max(dirty.x, 0); x < right; ++x)
+            image.at(x, y) = view.at(x, y);
     return true;
 }
 
@@ -515,4 +542,38 @@ uint32_t FakeOverlayPlatform::windowProcessId(WindowHandle window)
     std::lock_guard lock(mutex_);
     auto it = windows_.find(window);
     return it == windows_.end() || !it->second.exists ? 0 : it->second.processId;
+}
+
+uintptr_t FakeOverlayPlatform::hookProcessWindows(uint32_t processId)
+{
+    std::lock_guard lock(mutex_);
+    if (!hooksAvailable_)
+        return 0;
+    hookCalls_.push_back(formatText("hook %u", processId));
+    return processId;
+}
+
+void FakeOverlayPlatform::unhookProcessWindows(uintptr_t hook)
+{
+    std::lock_guard lock(mutex_);
+    hookCalls_.push_back(formatText("unhook %u", static_cast<unsigned>(hook)));
+}
+
+std::vector<std::string> FakeOverlayPlatform::hookCalls()
+{
+    std::lock_guard lock(mutex_);
+    return hookCalls_;
+}
+
+Rect FakeOverlayPlatform::presentedDirty(WindowHandle cover)
+{
+    std::lock_guard lock(mutex_);
+    auto found = presentedDirty_.find(cover);
+    return found == presentedDirty_.end() ? Rect{} : found->second;
+}
+
+void FakeOverlayPlatform::setProcessId(WindowHandle window, uint32_t processId)
+{
+    std::lock_guard lock(mutex_);
+    windows_[window].processId = processId;
 }

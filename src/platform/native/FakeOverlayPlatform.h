@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/Image.h"
+#include "platform/CoverSchedulePlatform.h"
+#include "platform/KeptSurface.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/WindowEvent.h"
 
@@ -15,8 +17,9 @@
 // and benchmarks. Tables are windows a test creates and then moves, resizes,
 // minimises or closes; covers, tooltips, popups and menus are windows the code
 // under test creates. A test delivers events to them as their window
-// procedure would. Every presented repaint is kept as a top-down image.
-class FakeOverlayPlatform : public OverlayPlatform {
+// procedure would. Every presented repaint is kept as a top-down image. It
+// also stands in for the cover schedule's timer, wake-up and window-event hooks.
+class FakeOverlayPlatform : public OverlayPlatform, public CoverSchedulePlatform {
 public:
     struct Window {
         Point origin;        // client origin on the screen
@@ -39,6 +42,8 @@ public:
 
     WindowHandle addTable(Point origin, Size client, const std::string& title = "Table", uint32_t processId = 4242);
     void moveWindowTo(WindowHandle window, Point origin);
+    // The handle now names a window of another process (the table closed and its handle was reused).
+    void setProcessId(WindowHandle window, uint32_t processId);
     void resizeWindow(WindowHandle window, Size client);
     void setIconic(WindowHandle window, bool iconic);
     void closeWindow(WindowHandle window);
@@ -66,6 +71,11 @@ public:
     // The last image presented to the cover, top-down; empty before the first.
     Image presented(WindowHandle cover);
     int presentCount();
+    // How many painting surfaces were made (the kept one is made anew only when it must grow or was discarded).
+    // Repaints begun, whether or not they were presented.
+    int paintCount() const { return paints_.load(); }
+    int surfacesMade() const { return surface_.madeCount(); }
+    Size surfaceCapacity() const { return surface_.capacity(); }
     // Whether presenting keeps a copy of the pixels (benchmarks turn it off).
     void setKeepPresented(bool keep) { keepPresented_ = keep; }
 
@@ -85,8 +95,29 @@ public:
     void setDisplays(Size primary, std::vector<Rect> monitors, bool known);
     bool layeredLoaded();
 
+    // The schedule's timer and hooks: kept apart from calls(), which records window calls.
+    void armClock(int ms) override
+    {
+        armedMs_ = ms;
+        armedAt_ = ticks_.load() + static_cast<uint32_t>(ms);
+    }
+    void wakeClock() override { ++wakes_; }
+    uintptr_t hookProcessWindows(uint32_t processId) override;
+    void unhookProcessWindows(uintptr_t hook) override;
+    // The last arming: its delay (-1: stopped) and the tick at which it fires.
+    int armedMs() const { return armedMs_.load(); }
+    uint32_t armedAt() const { return armedAt_.load(); }
+    int wakeCount() const { return wakes_.load(); }
+    // "hook <pid>" / "unhook <pid>", in order.
+    std::vector<std::string> hookCalls();
+    // Whether hooking succeeds (the system has location events).
+    void setHooksAvailable(bool available) { hooksAvailable_ = available; }
+    // The last dirty rectangle presented to the cover.
+    Rect presentedDirty(WindowHandle cover);
+
     bool isWindow(WindowHandle window) override;
     bool isIconic(WindowHandle window) override;
+    bool readTable(WindowHandle window, TableState& state) override;
     bool clientOrigin(WindowHandle window, Point& screenOrigin) override;
     bool clientSize(WindowHandle window, Size& size) override;
     bool windowRect(WindowHandle window, Rect& rect) override;
@@ -108,7 +139,7 @@ public:
     void moveCover(WindowHandle cover, Point topLeft) override;
     void resizeCover(WindowHandle cover, Size size, bool keepZOrder) override;
     std::unique_ptr<CoverPaint> beginCoverPaint(Size size, int& stage, PlatformFailure& failure) override;
-    bool presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination,
+    bool presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination, const Rect& dirty,
                       PlatformFailure& failure) override;
     bool loadLayeredUpdate(int& lastError) override;
     void unloadLayeredUpdate() override;
@@ -120,10 +151,12 @@ public:
     uint32_t windowProcessId(WindowHandle window) override;
 
 private:
+    std::unique_ptr<PaintSurface> makeSurface(Size size, int& stage, PlatformFailure& failure);
     void record(std::string call);
     bool failing(const std::string& call, int& lastError);
 
     std::mutex mutex_;
+    KeptSurface surface_;
     std::map<WindowHandle, Window> windows_;
     std::map<WindowHandle, Image> presented_; // covers' repaints and ordinary windows' paints
     WindowHandle focus_ = 0;
@@ -140,5 +173,12 @@ private:
     std::atomic<bool> keepPresented_{true};
     std::atomic<bool> sleepAdvances_{true};
     std::atomic<int> sleeps_{0};
+    std::atomic<int> armedMs_{-1};
+    std::atomic<uint32_t> armedAt_{0};
+    std::atomic<int> wakes_{0};
+    std::atomic<int> paints_{0};
+    std::atomic<bool> hooksAvailable_{true};
+    std::vector<std::string> hookCalls_;
+    std::map<WindowHandle, Rect> presentedDirty_;
     std::thread::id guiThread_;
 };

@@ -74,8 +74,10 @@ bool DdeServer::start(const std::string& serviceName)
                                        APPCLASS_STANDARD | CBF_FAIL_SELFCONNECTIONS | CBF_SKIP_REGISTRATIONS |
                                            CBF_SKIP_UNREGISTRATIONS,
                                        0);
+    failure_.clear();
     if (result != DMLERR_NO_ERROR) {
-        writeLog("IPCServer (Error)", formatText("DdeInitialize failed (%u)", result));
+        failure_ = formatText("DdeInitialize failed (%u)", result);
+        writeLog("IPCServer (Error)", failure_);
         activeServer = nullptr;
         return false;
     }
@@ -83,7 +85,8 @@ bool DdeServer::start(const std::string& serviceName)
     HSZ service = DdeCreateStringHandleA(instance, serviceName.c_str(), CP_WINANSI);
     serviceHandle_ = service;
     if (!service || !DdeNameService(instance, service, nullptr, DNS_REGISTER)) {
-        writeLog("IPCServer (Error)", formatText("Unable to register the DDE service (%u)", DdeGetLastError(instance)));
+        failure_ = formatText("Unable to register the DDE service (%u)", DdeGetLastError(instance));
+        writeLog("IPCServer (Error)", failure_);
         stop();
         return false;
     }

@@ -19,6 +19,8 @@ public:
 
     // Registers the service name; false (logged) when DDEML refuses.
     bool start(const std::string& serviceName);
+    // Why the last start failed; empty after a start that worked.
+    const std::string& failure() const { return failure_; }
     void stop();
 
     // Called with the client's process id when a conversation opens, with 0 when it closes.
@@ -31,4 +33,5 @@ private:
     unsigned long instance_ = 0;
     void* serviceHandle_ = nullptr;
     void (*partnerListener_)(uint32_t) = nullptr;
+    std::string failure_;
 };

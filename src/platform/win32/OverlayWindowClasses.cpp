@@ -6,10 +6,15 @@
 
 namespace {
 
+// Covers, tooltips and popups never take the activation (the table keeps the
+// keyboard) and, as tool windows, stay out of the taskbar and the window
+// switcher. The menu takes the focus: it closes when it loses it.
+constexpr DWORD kPassive = WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
+
 const OverlayWindowClass kClasses[] = {
-    {"Glimmerstack3TableCoverClass", "Glimmerstack3TableCover", WS_EX_LAYERED},
-    {"Glimmerstack3TableTooltipClass", "Glimmerstack3TableTooltip", 0},
-    {"Glimmerstack3TablePopupClass", "Glimmerstack3TablePopup", 0},
+    {"Glimmerstack3TableCoverClass", "Glimmerstack3TableCover", WS_EX_LAYERED | kPassive},
+    {"Glimmerstack3TableTooltipClass", "Glimmerstack3TableTooltip", kPassive},
+    {"Glimmerstack3TablePopupClass", "Glimmerstack3TablePopup", kPassive},
     {"Glimmerstack3TableMenuClass", "Glimmerstack3TableMenu", 0},
 };
 
@@ -62,6 +67,9 @@ std::optional<WindowEvent> translate(UINT message, WPARAM wParam, LPARAM lParam)
 template <OverlayWindowKind kind>
 LRESULT CALLBACK overlayWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A click on a passive window leaves the activation where it is.
+    if (message == WM_MOUSEACTIVATE && kind != OverlayWindowKind::Menu)
+        return MA_NOACTIVATE;
     if (message == WM_NCCREATE) {
         const auto* creation = reinterpret_cast<const CREATESTRUCTA*>(lParam);
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));

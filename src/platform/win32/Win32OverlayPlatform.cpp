@@ -8,7 +8,8 @@
 
 #include "core/ThreadIdentity.h"
 #include "platform/win32/OverlayWindowClasses.h"
-#include "platform/win32/Win32CoverPaint.h"
+#include "platform/KeptSurface.h"
+#include "platform/win32/Win32CoverSurface.h"
 #include "platform/win32/Win32WindowPaint.h"
 
 namespace {
@@ -24,11 +25,36 @@ BOOL CALLBACK collectMonitor(HMONITOR, HDC, LPRECT bounds, LPARAM list)
 
 using UpdateLayeredWindowFunction = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*,
                                                    DWORD);
+using UpdateLayeredWindowIndirectFunction = BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*);
+
+template <typename Function>
+Function lookUp(HMODULE module, const char* name)
+{
+    // Through void* so the compiler accepts the change of function type.
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
 
 class Win32OverlayPlatform final : public OverlayPlatform {
 public:
     bool isWindow(WindowHandle window) override { return IsWindow(toHwnd(window)) != FALSE; }
     bool isIconic(WindowHandle window) override { return IsIconic(toHwnd(window)) != FALSE; }
+
+    bool readTable(WindowHandle window, TableState& state) override
+    {
+        state = {};
+        DWORD processId = 0;
+        WINDOWINFO info{};
+        info.cbSize = sizeof info;
+        // A window that is gone has no owning thread.
+        if (!GetWindowThreadProcessId(toHwnd(window), &processId) || !GetWindowInfo(toHwnd(window), &info))
+            return false;
+        state.exists = true;
+        state.clientOrigin = {info.rcClient.left, info.rcClient.top};
+        state.clientSize = {info.rcClient.right - info.rcClient.left, info.rcClient.bottom - info.rcClient.top};
+        state.iconic = (info.dwStyle & WS_MINIMIZE) != 0;
+        state.processId = processId;
+        return true;
+    }
 
     bool clientOrigin(WindowHandle window, Point& screenOrigin) override
     {
@@ -87,7 +113,8 @@ public:
 
     void showWindow(WindowHandle window, CoverShow how) override
     {
-        static const int commands[] = {SW_HIDE, SW_SHOWNOACTIVATE, SW_SHOW};
+        // Shown "normally" still leaves the activation where it is.
+        static const int commands[] = {SW_HIDE, SW_SHOWNOACTIVATE, SW_SHOWNA};
         ShowWindow(toHwnd(window), commands[static_cast<int>(how)]);
     }
 
@@ -153,32 +180,40 @@ public:
     void resizeCover(WindowHandle cover, Size size, bool keepZOrder) override
     {
         const UINT flags =
-            keepZOrder ? SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER : SWP_NOMOVE;
+            // Without keepZOrder the cover is raised, but never activated.
+            keepZOrder ? SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER : SWP_NOMOVE | SWP_NOACTIVATE;
         SetWindowPos(toHwnd(cover), nullptr, 0, 0, size.width, size.height, flags);
     }
 
     std::unique_ptr<CoverPaint> beginCoverPaint(Size size, int& stage, PlatformFailure& failure) override
     {
-        auto paint = std::make_unique<Win32CoverPaint>();
-        if (!paint->create(size, stage, failure))
-            return nullptr;
-        return paint;
+        return surface_.begin(size, stage, failure);
     }
 
-    bool presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination,
+    bool presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination, const Rect& dirty,
                       PlatformFailure& failure) override
     {
         if (!updateLayered_) {
             failure = {"UpdateLayeredWindow", ERROR_PROC_NOT_FOUND};
             return false;
         }
-        auto& win32Paint = static_cast<Win32CoverPaint&>(paint);
+        HDC source = static_cast<Win32CoverSurface&>(KeptSurface::surfaceOf(paint)).memoryDc();
         POINT position{destination.x, destination.y};
         SIZE size{destination.width, destination.height};
-        POINT source{0, 0};
+        POINT origin{0, 0};
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        if (!updateLayered_(toHwnd(cover), win32Paint.screenDc(), &position, &size, win32Paint.memoryDc(), &source, 0,
-                            &blend, ULW_ALPHA)) {
+        // No screen context: the system's default palette serves 32-bit pixels.
+        BOOL done;
+        if (UpdateLayeredWindowIndirectFunction indirect = updateLayeredIndirect_.load()) {
+            // Told the dirty part, the system copies only that and keeps the rest of what the window shows.
+            const RECT changed{dirty.x, dirty.y, dirty.right(), dirty.bottom()};
+            UPDATELAYEREDWINDOWINFO info{sizeof(UPDATELAYEREDWINDOWINFO), nullptr, &position, &size, source, &origin,
+                                        0, &blend, ULW_ALPHA, &changed};
+            done = indirect(toHwnd(cover), &info);
+        } else {
+            done = updateLayered_(toHwnd(cover), nullptr, &position, &size, source, &origin, 0, &blend, ULW_ALPHA);
+        }
+        if (!done) {
             failure = {"UpdateLayeredWindow", static_cast<int>(GetLastError())};
             return false;
         }
@@ -192,9 +227,9 @@ public:
             lastError = static_cast<int>(GetLastError());
             return false;
         }
-        // Through void* so the compiler accepts the change of function type.
-        updateLayered_ = reinterpret_cast<UpdateLayeredWindowFunction>(
-            reinterpret_cast<void*>(GetProcAddress(user32_, "UpdateLayeredWindow")));
+        updateLayered_ = lookUp<UpdateLayeredWindowFunction>(user32_, "UpdateLayeredWindow");
+        // Optional: without it every update passes the whole picture.
+        updateLayeredIndirect_ = lookUp<UpdateLayeredWindowIndirectFunction>(user32_, "UpdateLayeredWindowIndirect");
         if (!updateLayered_) {
             lastError = static_cast<int>(GetLastError());
             FreeLibrary(std::exchange(user32_, nullptr));
@@ -206,6 +241,7 @@ public:
     void unloadLayeredUpdate() override
     {
         updateLayered_ = nullptr;
+        updateLayeredIndirect_ = nullptr;
         if (user32_)
             FreeLibrary(std::exchange(user32_, nullptr));
     }
@@ -236,6 +272,13 @@ private:
     // drawing calls read it while a HUD that counts as a user exists.
     HMODULE user32_ = nullptr;
     std::atomic<UpdateLayeredWindowFunction> updateLayered_{nullptr};
+    std::atomic<UpdateLayeredWindowIndirectFunction> updateLayeredIndirect_{nullptr};
+    KeptSurface surface_{[](Size size, int& stage, PlatformFailure& failure) -> std::unique_ptr<PaintSurface> {
+        auto surface = std::make_unique<Win32CoverSurface>();
+        if (!surface->create(size, stage, failure))
+            return nullptr;
+        return surface;
+    }};
 };
 
 } // namespace

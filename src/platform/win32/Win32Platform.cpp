@@ -3,6 +3,7 @@
 #include "core/FaultTranslator.h"
 #include "platform/Platform.h"
 #include "platform/win32/WicImageDecoder.h"
+#include "platform/win32/Win32CoverSchedule.h"
 #include "platform/win32/Win32GuiPump.h"
 #include "platform/win32/Win32OverlayPlatform.h"
 #include "platform/win32/Win32PointerPlatform.h"
@@ -18,6 +19,7 @@ void installWin32Platform()
     static WicImageDecoder* const decoderInstance = new WicImageDecoder;
     Platform platform;
     platform.overlay = &win32OverlayPlatform();
+    platform.schedule = &win32CoverSchedulePlatform();
     platform.pointer = &win32PointerPlatform();
     platform.popupMenu = &win32PopupMenu();
     platform.text = textBackendInstance;

@@ -10,9 +10,11 @@
 
 #include "app/CommandDispatcher.h"
 #include "app/HudWindowMain.h"
+#include "core/ClientDeparture.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "overlay/OverlayState.h"
+#include "overlay/CoverSchedule.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/NativePlatform.h"
 #include "platform/ProcessControl.h"
@@ -27,7 +29,8 @@ protected:
     {
         dispatcher_.reset();
         frame_.reset();
-        installNativePlatformForTesting({.overlay = &windows_});
+        installNativePlatformForTesting({.overlay = &windows_, .schedule = &windows_});
+        CoverSchedule::resetForTesting();
         resetLogForTesting();
         Settings::resetForTesting();
         resetOverlayStateForTesting();
@@ -57,7 +60,9 @@ protected:
     {
         dispatcher_.reset();
         frame_.reset();
+        CoverSchedule::resetForTesting();
         installNativePlatformForTesting();
+        ClientDeparture::clear();
         resetLogForTesting();
         resetOverlayStateForTesting();
         Settings::resetForTesting();

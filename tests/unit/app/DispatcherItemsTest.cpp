@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/DispatcherFixture.h"
@@ -179,12 +181,22 @@ TEST_F(DispatcherItems, KindCommandsNeedAnItemOfThatKind)
     EXPECT_DOUBLE_EQ(cards->getResult(), -3.5 + 1e-10);
 }
 
-TEST_F(DispatcherItems, TextChangesPauseTheBatch)
+// The pauses give the GUI thread room; on the GUI thread itself (performance
+// options 1 and 3) they would only freeze every cover.
+TEST_F(DispatcherItems, TextChangesPauseTheBatchOnlyOffTheGuiThread)
 {
     run(textItemLine(1, "12"));
+    const std::string batch =
+        "GSKH:TableItemText\t1\tsetText\t1\r\nGSKH:TableItemText\t1\tsetText\t2\r\nGSKH:TableItemText\t1\tsetFore\t2";
+    windows_.setGuiThread(std::thread::id());
     sleptMilliseconds() = 0;
-    run("GSKH:TableItemText\t1\tsetText\t1\r\nGSKH:TableItemText\t1\tsetText\t2\r\nGSKH:TableItemText\t1\tsetFore\t2");
-    EXPECT_EQ(sleptMilliseconds(), 2);
+    run(batch);
+    EXPECT_EQ(sleptMilliseconds(), 2) << "on the command thread";
+    windows_.setGuiThread(std::this_thread::get_id());
+    sleptMilliseconds() = 0;
+    run(batch);
+    EXPECT_EQ(sleptMilliseconds(), 0) << "on the GUI thread";
+    EXPECT_NE(dispatcher_->tableItem(1).dynamicCast<TableItemServerText>()->getText().find("2.0"), std::string::npos);
 }
 
 TEST_F(DispatcherItems, GroupsTakeTheirChildrenFromTheList)
@@ -204,4 +216,22 @@ TEST_F(DispatcherItems, GroupsTakeTheirChildrenFromTheList)
     run("GSKH:TableItem\t1\tdelete");
     EXPECT_FALSE(dispatcher_->tableItem(1));
     EXPECT_EQ(group->getChildren().at(0)->getTypeName(), "TableItemText");
+}
+
+// A group whose children nest 64 levels is the deepest made; the next is
+// refused with a line of its own, and the batch goes on.
+TEST_F(DispatcherItems, GroupsNestedTooDeepAreRefused)
+{
+    std::string batch = textItemLine(1, "12");
+    for (int id = 2; id <= 66; ++id)
+        batch += "\r\nGSKH:TableItem\t" + std::to_string(id) + "\tnew\tTableItemGroup\tg\t1\t0\ttrue\t0\t" +
+                 std::to_string(id - 1);
+    batch += "\r\nGSKH:Base\t7";
+    const Lines lines = run(batch);
+    EXPECT_TRUE(dispatcher_->tableItem(65));
+    EXPECT_FALSE(dispatcher_->tableItem(66));
+    EXPECT_EQ(dispatcher_->itemBase(), 7);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "[TableItemServerGroup (Error)] Group 66 refused: its items are nested deeper than 64"),
+              lines.end());
 }

@@ -1,4 +1,5 @@
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/DispatcherFixture.h"
@@ -33,6 +34,7 @@ protected:
 
 TEST_F(DispatcherTables, NewCreatesStoresAndPauses)
 {
+    windows_.setGuiThread(std::thread::id()); // the command thread's pause
     EXPECT_EQ(outcomeOf(newTableLine(3)), "ok");
     const TableRef table = dispatcher_->tableObject(3);
     ASSERT_TRUE(table);
@@ -42,9 +44,12 @@ TEST_F(DispatcherTables, NewCreatesStoresAndPauses)
     EXPECT_EQ(sleptMilliseconds(), 10);
     EXPECT_EQ(dispatcher_->tableObjectCount(), 50);
 
-    // "new" on a set entry replaces the table.
+    // "new" on a set entry replaces the table; on the GUI thread it does not pause.
+    windows_.setGuiThread(std::this_thread::get_id());
+    sleptMilliseconds() = 0;
     run(newTableLine(3));
     EXPECT_NE(dispatcher_->tableObject(3).raw(), table.raw());
+    EXPECT_EQ(sleptMilliseconds(), 0);
 
     run(newTableLine(120));
     EXPECT_EQ(dispatcher_->tableObjectCount(), 200);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/DispatcherFixture.h"
+#include "core/ClientDeparture.h"
 #include "platform/native/FakeProcessControl.h"
 
 using namespace std::string_literals;
@@ -75,6 +76,44 @@ TEST_F(DispatcherBatch, LogsTheFirstLinesAndEveryFailure)
     // Late failures are still logged, except for lines that mention "delete".
     EXPECT_EQ(run("GSKH:Unknown\t1\r\nGSKH:TableItem\t9000\tdelete\r\nGSKH:Base\t1"),
               (Lines{"[IPCServer] NOT executed: GSKH:Unknown\t1"}));
+}
+
+// A careless client's huge lines must not fill the disk: command text in the
+// log is cut at 1024 bytes, with the line's whole length noted.
+TEST_F(DispatcherBatch, LogsAtMostAKilobyteOfEachLine)
+{
+    const auto unknown = [](size_t length) { return "GSKH:Nothing\t" + std::string(length - 13, 'x'); };
+    struct Case {
+        std::string line;
+        std::string logged; // as it appears after "NOT executed: " and after "Active command: "
+    } cases[] = {
+        {unknown(1024), unknown(1024)},
+        {unknown(1025), unknown(1024) + "... (cut, 1025 bytes in all)"},
+        {unknown(262144), unknown(1024) + "... (cut, 262144 bytes in all)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.size());
+        freshDispatcher();
+        EXPECT_EQ(run(c.line), (Lines{"[IPCServer] Executing command: " + c.logged, "[IPCServer] NOT executed: " + c.logged}));
+    }
+    // A failing line is cut the same way.
+    const std::string failing = "GSKH:WindowUpdater\t-1\tnew\t1\tStars\t" + std::string(5000, 'y') + "\t0,0,1,1\t0";
+    const Lines lines = run(failing);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "[IPCServer (Error)] Active command: " + failing.substr(0, 1024) + "... (cut, " +
+                                std::to_string(failing.size()) + " bytes in all)");
+}
+
+// When the client leaves in the middle of a batch, the GUI thread waits for the
+// command thread: the rest of the batch is dropped instead of executed.
+TEST_F(DispatcherBatch, ALeavingClientsBatchIsDropped)
+{
+    ClientDeparture::announce();
+    EXPECT_EQ(run("GSKH:Base\t3\r\nGSKH:Base\t4"), (Lines{"[IPCServer] The client left: the rest of the batch is dropped."}));
+    EXPECT_EQ(dispatcher_->itemBase(), 0);
+    ClientDeparture::clear();
+    run("GSKH:Base\t3");
+    EXPECT_EQ(dispatcher_->itemBase(), 3);
 }
 
 TEST_F(DispatcherBatch, AnswersEachKindOfLine)

@@ -63,6 +63,39 @@ TEST_F(ChannelTest, CommandTextIsTakenAndTheClientAreaZeroFilled)
     EXPECT_TRUE(log.contains("[SharedMemory] Connected to: GlimmerstackHudClient"));
 }
 
+TEST_F(ChannelTest, QuietPollsTakeNoLockAndTouchOnlyTheTextBytes)
+{
+    connection.pollCommands();
+    auto server = serverRegion();
+    const int clientLocks = clientRegion->locks;
+    const int serverLocks = server->locks;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(connection.pollCommands(), "");
+    EXPECT_EQ(clientRegion->locks, clientLocks) << "an empty client area must cost no mutex wait";
+    EXPECT_EQ(server->locks, serverLocks) << "nothing pending: the server area is not touched";
+
+    // Text arrives: it is taken under the mutex and only its bytes are cleared.
+    FakeSharedAreas::setText(*clientRegion, "A\r\nB");
+    clientRegion->bytes[areaSize - 1] = 'z'; // a byte the client left far behind its text
+    EXPECT_EQ(connection.pollCommands(), "A\r\nB");
+    EXPECT_EQ(clientRegion->locks, clientLocks + 1);
+    EXPECT_EQ(FakeSharedAreas::text(*clientRegion), "");
+    EXPECT_EQ(clientRegion->bytes[areaSize - 1], 'z');
+}
+
+TEST_F(ChannelTest, AShortWriteAfterALongOneLeavesNoTailEvenWhenTheClientClearsOnlyTheHead)
+{
+    connection.queueOutgoing(std::string(5000, 'L'));
+    connection.pollCommands();
+    auto region = serverRegion();
+    // A client may empty the area by zeroing its first word alone.
+    std::fill(region->bytes.begin(), region->bytes.begin() + 4, 0);
+    connection.queueOutgoing("short");
+    connection.pollCommands();
+    EXPECT_EQ(FakeSharedAreas::text(*region), "short\r\n");
+    EXPECT_TRUE(std::all_of(region->bytes.begin() + 7, region->bytes.end(), [](uint8_t b) { return b == 0; }));
+}
+
 TEST_F(ChannelTest, OutgoingLinesWaitForAnEmptiedAreaAndKeepTheirOrder)
 {
     connection.queueOutgoing("1\tTableItem\tnotes");
@@ -140,8 +173,7 @@ TEST_F(ChannelTest, AWriteThatCannotLockKeepsItsTextForTheNextPoll)
     connection.pollCommands();
     auto region = serverRegion();
     connection.queueOutgoing("keep me");
-    // The emptiness check gets the mutex; the write that follows does not.
-    region->lockSucceedsBeforeFailing = 1;
+    // The emptiness check looks without the mutex; the write is the poll's only lock on the area.
     region->failNextLocks = 1;
     connection.pollCommands();
     EXPECT_EQ(FakeSharedAreas::text(*region), "");

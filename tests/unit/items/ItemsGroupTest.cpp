@@ -1,5 +1,7 @@
 #include "items/ItemsTestSupport.h"
 
+#include "core/Exception.h"
+#include "items/ItemNesting.h"
 #include "items/TableItemServerGroup.h"
 #include "items/TableItemServerGroupNL.h"
 #include "items/TableItemServerHorzLine.h"
@@ -272,4 +274,42 @@ TEST_F(ItemsGroupTest, LineAndBreakDraw)
     EXPECT_EQ(nl.getSize(), (Size{0, 0}));
     EXPECT_EQ(nl.getTypeName(), "TableItemGroupNL");
     EXPECT_EQ(sep->getTypeName(), "TableItemHorzLine");
+}
+
+// Nesting is bounded (64 levels): a group of children deeper than that is not
+// made, popup content that deep is refused, and a chain that grows deeper
+// later (popups given content after their groups were made) fails as a bad
+// item when drawn instead of overflowing the stack.
+TEST_F(ItemsGroupTest, NestingDeeperThanTheBoundIsRefusedOrFails)
+{
+    ItemRef nested = probe(2, 2);
+    for (int level = 1; level <= 64; ++level) {
+        ASSERT_FALSE(TableItemServerGroup::nestsTooDeep(listOf({nested}))) << level;
+        nested = group(1, 0, listOf({nested}));
+    }
+    EXPECT_EQ(nestingDepth(nested), 64);
+    EXPECT_TRUE(TableItemServerGroup::nestsTooDeep(listOf({probe(1, 1), nested})));
+    SoftwareCanvas canvas(8, 8);
+    nested->draw(canvas, 0, 0, 2, 2, 0); // 64 levels draw
+
+    auto popup = makeShared<TableItemServerPopup>();
+    popup->setPopup(nested);
+    EXPECT_FALSE(popup->getContent()) << "content 64 deep makes the popup 65 deep";
+    EXPECT_NE(logText().find("[TableItemServerPopup (Error)] Popup content refused: it is nested deeper than 64"),
+              std::string::npos);
+
+    // Each popup sits in a group of its own and gets the next group as content
+    // only afterwards, so no single step sees the whole depth.
+    std::vector<SharedPtr<TableItemServerPopup>> popups;
+    std::vector<SharedPtr<TableItemServerGroup>> groups;
+    for (int i = 0; i < 40; ++i) {
+        popups.push_back(makeShared<TableItemServerPopup>());
+        groups.push_back(group(1, 0, listOf({popups.back()})));
+    }
+    for (int i = 0; i + 1 < 40; ++i)
+        popups[i]->setPopup(groups[i + 1]);
+    EXPECT_THROW(groups[0]->draw(canvas, 0, 0, 1, 1, 0), Exception);
+    EXPECT_THROW(popups[0]->draw(canvas, 0, 0, 1, 1, 0), Exception);
+    // The bound is per operation: shallower items still draw afterwards.
+    EXPECT_NO_THROW(groups[8]->draw(canvas, 0, 0, 1, 1, 0));
 }

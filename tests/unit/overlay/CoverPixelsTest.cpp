@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "overlay/CoverPixels.h"
@@ -66,11 +67,13 @@ TEST(OpacityPass, ClipsToTheBufferAndMapsBottomUpRows)
     for (uint32_t p : untouched.storage)
         EXPECT_EQ(p, 7u);
 
-    // Over the bottom-right edge.
-    Buffer corner(3, 3, false);
-    applyOpacity(corner.view, {2, 2, 10, 10}, 0);
-    EXPECT_EQ(corner.storage[8] >> 24, 255u);
-    EXPECT_EQ(corner.storage[7] >> 24, 0u);
+    // Over the bottom-right edge, also where x + width passes int's end.
+    for (Rect over : {Rect{2, 2, 10, 10}, Rect{2, 2, INT_MAX, INT_MAX}}) {
+        Buffer corner(3, 3, false);
+        applyOpacity(corner.view, over, 0);
+        EXPECT_EQ(corner.storage[8] >> 24, 255u);
+        EXPECT_EQ(corner.storage[7] >> 24, 0u);
+    }
 }
 
 TEST(OpacityPass, OverlapOfTwoHalfTransparentItemsIsMultipliedTwice)
@@ -102,6 +105,11 @@ TEST(ScaleLayoutPoint, ConvertsBothWaysAndSurvivesZeroSizes)
         {{10, 20}, {800, 600}, {0, 0}, false, {10, 20}},     // no reference yet: unscaled
         {{10, 20}, {0, 0}, {400, 300}, true, {10, 20}},      // minimised or gone table: unscaled
         {{10, 20}, {800, 0}, {400, 300}, false, {20, 20}},   // one axis zero
+        // Held at what a screen could hold, whichever way and whatever the factor.
+        {{INT_MAX, INT_MIN}, {1000, 750}, {300, 300}, false, {kCoordinateLimit, -kCoordinateLimit}},
+        {{INT_MAX, 5}, {400, 300}, {800, 600}, false, {kCoordinateLimit, 2}},
+        {{INT_MIN, INT_MAX}, {0, 0}, {400, 300}, true, {-kCoordinateLimit, kCoordinateLimit}},
+        {{3, 3}, {INT_MAX, 1}, {1, INT_MAX}, false, {kCoordinateLimit, 0}},
     };
     for (const Case& c : cases) {
         const Point out = scaleLayoutPoint(c.in, c.client, c.reference, c.toLayout);
@@ -125,6 +133,7 @@ TEST(ClampPointToMonitor, KeepsRectanglesOnTheMonitorThatHoldsThePoint)
         {"right edge of the primary", {1270, 100}, 200, 50, true, {1080, 100}},
         {"bottom edge", {10, 1000}, 20, 100, true, {10, 924}},
         {"point on the right edge counts as inside", {1280, 1024}, 10, 10, true, {1270, 1014}},
+        {"as wide as an int", {100, 100}, INT_MAX, 50, true, {1280 - INT_MAX, 100}},
         {"second monitor to the left", {-100, 700}, 200, 100, true, {-200, 668}},
         {"on no monitor stays", {-2000, 50}, 200, 100, true, {-2000, 50}},
         {"enumeration failed stays", {-100, 700}, 200, 100, false, {-100, 700}},

@@ -4,6 +4,8 @@
 
 #include "core/Format.h"
 #include "core/Settings.h"
+#include "overlay/CoverClock.h"
+#include "overlay/CoverSchedule.h"
 #include "overlay/WindowObjects.h"
 #include "overlay/OverlayState.h"
 #include "overlay/TableHud.h"
@@ -305,8 +307,8 @@ TEST_F(HudCommandsTest, CoverCreationFollowsTheSettings)
     Settings::setBestPerformance(true);
     TableRef second = newHud("Full Tilt Poker", 8);
     tick();
-    EXPECT_EQ(fake.window(first->getCoverWindow()).timerMs, 1000) << "covers made earlier keep their period";
-    EXPECT_EQ(fake.window(second->getCoverWindow()).timerMs, 2500);
+    EXPECT_EQ(CoverSchedule::clock().periodOf(first->hud().key()), 1000u) << "covers made earlier keep their period";
+    EXPECT_EQ(CoverSchedule::clock().periodOf(second->hud().key()), 2500u);
     EXPECT_EQ(processes.fake.processAffinity[4242], 1u);
     EXPECT_EQ(processes.fake.ownAffinity, 1u);
     const auto calls = fake.calls();

@@ -17,6 +17,7 @@
 #include "items/TableItemServer.h"
 #include "overlay/OverlayState.h"
 #include "platform/Canvas.h"
+#include "overlay/CoverSchedule.h"
 #include "overlay/WindowObjects.h"
 #include "platform/ImageDecoder.h"
 #include "platform/native/FakeOverlayPlatform.h"
@@ -46,6 +47,11 @@ public:
                 pixels.at(column, row) = value;
     }
     void touch() { markChanged(); }
+    void recolour(Colour colour)
+    {
+        colour_ = colour;
+        markChanged();
+    }
 
     bool throwInCalculate = false;
     bool throwInDraw = false;
@@ -78,13 +84,15 @@ protected:
                     info->name() + ".log");
         std::filesystem::remove(logPath_);
         setLogFile(logPath_.string());
-        installNativePlatformForTesting({.overlay = &fake, .pointer = &pointer});
+        installNativePlatformForTesting({.overlay = &fake, .schedule = &fake, .pointer = &pointer});
+        CoverSchedule::resetForTesting();
         frame = std::make_unique<HudWindowMain>(nullptr);
     }
 
     void TearDown() override
     {
         frame.reset();
+        CoverSchedule::resetForTesting();
         installNativePlatformForTesting();
         resetLogForTesting();
         std::filesystem::remove(logPath_);

@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "core/Settings.h"
+#include "overlay/CoverClock.h"
+#include "overlay/CoverSchedule.h"
 #include "overlay/OverlayState.h"
 #include "overlay/TableHud.h"
 #include "overlay/WindowUpdaterServer.h"
@@ -53,7 +55,10 @@ TEST_F(TableHudTest, CoverIsCreatedOnTheGuiTickAndSizedByTheFirstStep)
     ASSERT_NE(cover, 0u);
     // One margin at creation; the first step gives the final size.
     EXPECT_EQ(fake.calls(), (std::vector<std::string>{"loadLayered", "registerClasses", "create 150,100 690x530",
-                                                       "shownoactivate", "placeAboveTable", "link", "timer 1000"}));
+                                                       "shownoactivate", "placeAboveTable", "link"}));
+    // The one clock of all covers runs its steps, the first one at once.
+    EXPECT_EQ(CoverSchedule::clock().periodOf(hud->hud().key()), 1000u);
+    EXPECT_EQ(fake.armedMs(), 0);
     EXPECT_EQ(fake.window(cover).owner, table);
     EXPECT_EQ(fake.window(cover).link, hud->hud().key());
     EXPECT_EQ(logLines("Cover object created for table 'Table One'. (50)").size(), 1u);
@@ -135,7 +140,8 @@ TEST_F(TableHudTest, CoverFollowsTheTable)
     };
     const Step steps[] = {
         {"nothing changed: no window calls", [] {}, {}},
-        {"moved", [&] { fake.moveWindowTo(table, {300, 260}); }, {"move 250,210", "present 250,210 740x580"}},
+        {"moved: the picture moves with the window, unpainted", [&] { fake.moveWindowTo(table, {300, 260}); },
+         {"move 250,210"}},
         {"resized", [&] { fake.resizeWindow(table, {800, 600}); }, {"resize 900x700", "present 250,210 900x700"}},
         {"minimised hides", [&] { fake.setIconic(table, true); }, {"hide"}},
         {"still minimised", [] {}, {}},
@@ -166,7 +172,8 @@ TEST_F(TableHudTest, ClosedTableShutsTheCoverDownWithinOneStep)
     fake.closeWindow(table);
     fake.clearCalls();
     hud->update();
-    EXPECT_EQ(fake.calls(), (std::vector<std::string>{"unlink", "killtimer", "destroy"}));
+    EXPECT_EQ(fake.calls(), (std::vector<std::string>{"unlink", "destroy"}));
+    EXPECT_FALSE(CoverSchedule::clock().contains(hud->hud().key())) << "no more steps for a cover that is gone";
     EXPECT_EQ(logLines("Table closed, shutting down.").size(), 1u);
     EXPECT_EQ(hud->getCoverWindow(), 0u);
     EXPECT_FALSE(fake.window(cover).exists);
@@ -186,24 +193,74 @@ TEST_F(TableHudTest, ChangedItemCausesOneRepaintAndLaterItemsKeepTheirFlags)
     hud->addTableItem(first, 0);
     hud->addTableItem(second, 0);
     hud->update();
-    const int presents = fake.presentCount();
+    const int paints = fake.paintCount();
 
     hud->update();
-    EXPECT_EQ(fake.presentCount(), presents) << "an idle step repaints nothing";
+    EXPECT_EQ(fake.paintCount(), paints) << "an idle step repaints nothing";
 
     static_cast<SolidItem*>(first.raw())->touch();
     static_cast<SolidItem*>(second.raw())->touch();
     hud->update();
-    EXPECT_EQ(fake.presentCount(), presents + 1);
+    EXPECT_EQ(fake.paintCount(), paints + 1);
     EXPECT_EQ(logLines("[WindowUpdaterServer] Item needs refreshing...").size(), 1u);
     hud->update(); // the second item's flag was left for this step
-    EXPECT_EQ(fake.presentCount(), presents + 2);
+    EXPECT_EQ(fake.paintCount(), paints + 2);
     hud->update();
-    EXPECT_EQ(fake.presentCount(), presents + 2);
+    EXPECT_EQ(fake.paintCount(), paints + 2);
 
     hud->refresh();
     hud->update();
-    EXPECT_EQ(fake.presentCount(), presents + 3);
+    EXPECT_EQ(fake.paintCount(), paints + 3);
+}
+
+TEST_F(TableHudTest, OnlyWhatChangedReachesTheWindowAndTheWindowMatchesAFullRepaint)
+{
+    TableRef hud = runningHud();
+    auto* first = new SolidItem(1, {6, 6}, kRed);
+    ItemRef firstRef(first);
+    firstRef->setPosition(5, 5, false); // cover (55, 55): inside the tile at (32, 32)
+    firstRef->setVisible(true);
+    hud->addTableItem(firstRef, 0);
+    hud->addTableItem(solidItem(2, {30, 20}, Colour::fromRgb(0, 0, 255), {400, 300}), 50);
+    hud->update();
+    const WindowHandle cover = hud->getCoverWindow();
+    const int presents = fake.presentCount();
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool presented;
+        Rect dirty; // in cover coordinates, whole tiles
+    };
+    const Step steps[] = {
+        {"refresh with nothing new: no layered update", [&] { hud->refresh(); }, false, {}},
+        {"one item recoloured: its tile only", [&] { first->recolour(Colour::fromRgb(0, 255, 0)); }, true,
+         {32, 32, 32, 32}},
+        {"moved far: the old and the new place", [&] {
+             firstRef->setPosition(600, 5, false);
+             hud->refresh();
+         }, true, {32, 32, 640, 32}},
+        {"hidden: its one tile", [&] { hud->hideTableItem(firstRef); }, true, {640, 32, 32, 32}},
+    };
+    for (const Step& step : steps) {
+        const int before = fake.presentCount();
+        step.change();
+        hud->update();
+        EXPECT_EQ(fake.presentCount(), before + (step.presented ? 1 : 0)) << step.what;
+        if (step.presented)
+            EXPECT_EQ(fake.presentedDirty(cover), step.dirty) << step.what;
+    }
+    EXPECT_GT(fake.presentCount(), presents);
+
+    // What the window shows after the partial updates is what a full repaint gives.
+    const Image partial = fake.presented(cover);
+    fake.resizeWindow(table, {641, 480});
+    hud->update();
+    fake.resizeWindow(table, {640, 480});
+    hud->update();
+    const Image full = fake.presented(cover);
+    ASSERT_EQ(full.pixels.size(), partial.pixels.size());
+    EXPECT_TRUE(full.pixels == partial.pixels);
 }
 
 TEST_F(TableHudTest, RepaintFailuresAreLoggedAndClearTheRequest)
@@ -219,7 +276,11 @@ TEST_F(TableHudTest, RepaintFailuresAreLoggedAndClearTheRequest)
         {"UpdateLayeredWindow", "[WindowUpdateServer (Error)] Unable to UpdateLayeredWindow (GetLastError: 5)"},
     };
     TableRef hud = runningHud();
+    Size client{640, 480};
     for (const Case& c : cases) {
+        // A larger table needs a larger bitmap, and its cover a full update.
+        client.width += 20;
+        fake.resizeWindow(table, client);
         fake.failCall(c.call, 5);
         hud->refresh();
         hud->update();
@@ -229,11 +290,43 @@ TEST_F(TableHudTest, RepaintFailuresAreLoggedAndClearTheRequest)
     }
     // Nothing is retried until something asks for a repaint again.
     const int presents = fake.presentCount();
+    const int made = fake.surfacesMade();
     hud->update();
     EXPECT_EQ(fake.presentCount(), presents);
     hud->refresh();
     hud->update();
-    EXPECT_EQ(fake.presentCount(), presents + 1);
+    EXPECT_EQ(fake.presentCount(), presents + 1) << "after a failed update the whole picture goes again";
+    EXPECT_EQ(fake.surfacesMade(), made + 1) << "the bitmap of a failed update is made anew";
+}
+
+TEST_F(TableHudTest, OneBitmapGrownToTheLargestCoverServesEveryRepaint)
+{
+    TableRef hud = runningHud();
+    const int made = fake.surfacesMade();
+    struct Case {
+        Size client;
+        int newBitmaps;
+        Size capacity;
+    };
+    const Case cases[] = {
+        {{500, 400}, 0, {740, 580}}, // smaller: the kept one serves
+        {{800, 500}, 1, {900, 600}}, // wider: grown, keeping the height it had
+        {{700, 700}, 1, {900, 800}},
+        {{640, 480}, 0, {900, 800}},
+    };
+    int expected = made;
+    for (const Case& c : cases) {
+        fake.resizeWindow(table, c.client);
+        hud->update();
+        expected += c.newBitmaps;
+        EXPECT_EQ(fake.surfacesMade(), expected) << c.client.width << "x" << c.client.height;
+        EXPECT_EQ(fake.surfaceCapacity(), c.capacity);
+        // Whatever the bitmap held before, the cover's part starts transparent.
+        const Image image = fake.presented(hud->getCoverWindow());
+        EXPECT_EQ(image.width, c.client.width + 100);
+        EXPECT_EQ(std::count_if(image.pixels.begin(), image.pixels.end(), [](uint32_t p) { return alphaOf(p) != 0; }),
+                  std::count_if(image.pixels.begin(), image.pixels.end(), [](uint32_t p) { return p != 0; }));
+    }
 }
 
 TEST_F(TableHudTest, ExceptionInAStepIsLoggedWithItsStageAndTheShutdownStillHappens)

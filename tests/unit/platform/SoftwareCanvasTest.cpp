@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -37,6 +39,23 @@ Bitmap bitmapOf(int width, int height, std::vector<uint32_t> pixels)
 
 const Colour red = Colour::fromRgb(255, 0, 0);
 
+// Every pixel of one row or one column of the 8 x 6 test canvas.
+PixelSet rowOf(int y)
+{
+    PixelSet pixels;
+    for (int x = 0; x < 8; ++x)
+        pixels.insert({x, y});
+    return pixels;
+}
+
+PixelSet columnOf(int x)
+{
+    PixelSet pixels;
+    for (int y = 0; y < 6; ++y)
+        pixels.insert({x, y});
+    return pixels;
+}
+
 } // namespace
 
 TEST(SoftwareCanvas, FillRectIsClippedToTheCanvasAndWritesAlphaZero)
@@ -54,6 +73,11 @@ TEST(SoftwareCanvas, FillRectIsClippedToTheCanvasAndWritesAlphaZero)
         {"wholly outside", {8, 0, 3, 3}, {}},
         {"zero width", {2, 2, 0, 3}, {}},
         {"negative height", {2, 2, 3, -1}, {}},
+        // x + width and y + height beyond what an int holds still reach the far edge.
+        {"width to the end of int", {2, 1, INT_MAX, 2}, {2, 1, 6, 2}},
+        {"height to the end of int", {3, 2, 1, INT_MAX}, {3, 2, 1, 4}},
+        {"from the start of int", {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {}},
+        {"starting past int's end", {INT_MAX, 0, INT_MAX, 2}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,6 +111,14 @@ TEST(SoftwareCanvas, DrawLineLeavesOutItsEndPoint)
         {"zero length", {3, 3}, {3, 3}, {}},
         {"clipped at the left", {-2, 2}, {2, 2}, {{0, 2}, {1, 2}}},
         {"beyond the right edge", {6, 0}, {12, 0}, {{6, 0}, {7, 0}}},
+        // Lines far longer than the canvas cost no more than the canvas is wide,
+        // and their ends do not wrap round.
+        {"two billion long", {-1000000000, 3}, {1000000000, 3}, rowOf(3)},
+        {"the whole of int", {INT_MIN, 4}, {INT_MAX, 4}, rowOf(4)},
+        {"the whole of int, right to left", {INT_MAX, 1}, {INT_MIN, 1}, rowOf(1)},
+        {"vertical, the whole of int", {5, INT_MIN}, {5, INT_MAX}, columnOf(5)},
+        {"long diagonal", {-1000000000, -1000000000}, {1000000000, 1000000000},
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,6 +128,46 @@ TEST(SoftwareCanvas, DrawLineLeavesOutItsEndPoint)
         for (const auto& [x, y] : c.expected)
             EXPECT_EQ(canvas.pixel(x, y), 0x00FF0000u);
     }
+}
+
+// Every line between points around an 8 x 6 canvas, in all directions and
+// partly or wholly off it, paints exactly the on-canvas pixels of the plain
+// step-by-step walk.
+TEST(SoftwareCanvas, DrawLinePaintsTheOnCanvasPixelsOfTheWholeWalk)
+{
+    const auto walk = [](Point from, Point to) {
+        PixelSet pixels;
+        const int dx = std::abs(to.x - from.x);
+        const int dy = -std::abs(to.y - from.y);
+        const int stepX = from.x < to.x ? 1 : -1;
+        const int stepY = from.y < to.y ? 1 : -1;
+        int error = dx + dy;
+        for (Point p = from; p != to;) {
+            if (p.x >= 0 && p.y >= 0 && p.x < 8 && p.y < 6)
+                pixels.insert({p.x, p.y});
+            const int doubled = 2 * error;
+            if (doubled >= dy) {
+                error += dy;
+                p.x += stepX;
+            }
+            if (doubled <= dx) {
+                error += dx;
+                p.y += stepY;
+            }
+        }
+        return pixels;
+    };
+    const int coordinates[] = {-13, -4, -1, 0, 2, 5, 7, 8, 11, 17};
+    for (int x0 : coordinates)
+        for (int y0 : coordinates)
+            for (int x1 : coordinates)
+                for (int y1 : coordinates) {
+                    const Point from{x0, y0}, to{x1, y1};
+                    SoftwareCanvas canvas(8, 6);
+                    canvas.drawLine(from, to, red);
+                    ASSERT_EQ(paintedPixels(canvas), walk(from, to))
+                        << "(" << x0 << "," << y0 << ") to (" << x1 << "," << y1 << ")";
+                }
 }
 
 TEST(SoftwareCanvas, DrawBitmapBlendsPremultipliedPixelsWithTheirOwnAlpha)
@@ -132,6 +204,8 @@ TEST(SoftwareCanvas, DrawBitmapClipsAndIgnoresInvalidBitmaps)
     untouched.drawBitmap(Bitmap(), {0, 0});
     untouched.drawBitmap(bitmap, {2, 0});
     untouched.drawBitmap(bitmap, {-3, -3});
+    untouched.drawBitmap(bitmap, {INT_MAX - 1, INT_MAX - 1});
+    untouched.drawBitmap(bitmap, {INT_MIN, INT_MIN});
     EXPECT_TRUE(paintedPixels(untouched).empty());
 }
 

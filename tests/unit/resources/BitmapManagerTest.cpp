@@ -141,8 +141,11 @@ TEST_F(BitmapManagerTest, NeverRemembersAFailure)
     const std::string missing = images + "/later.png";
     const std::string broken = images + "/broken.png";
     std::ofstream(broken) << "no image here";
+    // Sub-rectangles that leave the image, also where x + width or y + height wraps round in 32 bits.
     for (const std::string& request :
-         {missing, missing + ":50", broken, sheet + "|10,10,16,16", sheet + "|0,0,4,0", std::string("nothing.png")}) {
+         {missing, missing + ":50", broken, sheet + "|10,10,16,16", sheet + "|0,0,4,0", sheet + "|-1,0,4,4",
+          sheet + "|2147483647,0,10,10", sheet + "|0,2147483647,10,10", sheet + "|1,0,2147483647,1",
+          sheet + "|0,1,1,2147483647", std::string("nothing.png")}) {
         SCOPED_TRACE(request);
         for (int attempt = 0; attempt < 2; ++attempt) {
             EXPECT_FALSE(bitmaps.getBitmap(request).isValid());

@@ -23,7 +23,22 @@
 
 namespace {
 
+constexpr const char* kServiceName = "GlimmerstackHud:IPC";
+
 void recordPartner(uint32_t processId) { setConversationPartnerProcessId(processId); }
+
+// No client has named the log's directory this early, so a failure to start is
+// written to the log in the user's temporary folder rather than lost.
+void reportStartFailure(const std::string& what)
+{
+    if (logFilePath().empty()) {
+        char folder[MAX_PATH + 1] = {};
+        const DWORD length = GetTempPathA(sizeof folder, folder);
+        if (length > 0 && length < sizeof folder)
+            setLogFile(std::string(folder, length) + "GlimmerstackHud.log");
+    }
+    writeLog("HudExe (Error)", std::string("Unable to start: ") + what + "; the process ends.");
+}
 
 int runHud(HINSTANCE instance)
 {
@@ -33,14 +48,23 @@ int runHud(HINSTANCE instance)
         [commands](const std::string& text, bool& executed, bool& stop) { commands->executeText(text, executed, stop); },
         [commands] { return static_cast<int>(commands->executedCount()); });
     server->setThreadStartHook(&translateFaultsOnThisThread);
+    IPCServer* ipc = server.get();
+    dispatcher->setBetweenLines([ipc] { ipc->duringBatch(); });
     auto frame = std::make_unique<HudWindowMain>(server.get());
     auto dde = std::make_unique<DdeServer>(*server);
     dde->setPartnerListener(&recordPartner);
 
     int status = 1;
-    if (MainFrame::create(instance, *frame)) {
-        // Registered after the frame exists, so a client never talks to a half-made process.
-        dde->start("GlimmerstackHud:IPC");
+    if (!MainFrame::create(instance, *frame)) {
+        reportStartFailure("the main frame could not be created");
+    } else if (!dde->start(kServiceName)) {
+        // Registered after the frame exists, so a client never talks to a
+        // half-made process. Without the service no client can reach this
+        // process, nor ever end it: end now instead of living on unseen.
+        reportStartFailure(std::string("the DDE service \"") + kServiceName + "\" could not be registered (" +
+                           dde->failure() + ")");
+        status = 2;
+    } else {
         MSG message;
         while (GetMessageA(&message, nullptr, 0, 0) > 0) {
             TranslateMessage(&message);

@@ -62,7 +62,14 @@ HWND create(HINSTANCE instance, HudWindowMain& frame)
         writeLog("HudWindowMain (Error)", formatText("CreateWindow failed (GLE:%d)", static_cast<int>(GetLastError())));
         return nullptr;
     }
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&frame));
+    // The previous value is 0, so only the last error tells a failure apart.
+    SetLastError(0);
+    if (!SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&frame)) && GetLastError() != 0) {
+        writeLog("HudWindowMain (Error)",
+                 formatText("SetWindowLongPtr failed (GLE:%d)", static_cast<int>(GetLastError())));
+        DestroyWindow(window);
+        return nullptr;
+    }
     frame.setWindowHandle(reinterpret_cast<WindowHandle>(window));
     if (!SetTimer(window, timerId, tickMs, nullptr)) {
         writeLog("HudWindowMain (Error)", formatText("SetTimer failed (GLE:%d)", static_cast<int>(GetLastError())));

@@ -1,6 +1,4 @@
-#include "platform/win32/Win32CoverPaint.h"
-
-#include <cstring>
+#include "platform/win32/Win32CoverSurface.h"
 
 namespace {
 
@@ -12,14 +10,14 @@ bool fail(PlatformFailure& failure, const char* call)
 
 } // namespace
 
-bool Win32CoverPaint::create(Size size, int& stage, PlatformFailure& failure)
+bool Win32CoverSurface::create(Size size, int& stage, PlatformFailure& failure)
 {
     stage = 100;
-    screenDc_.emplace(nullptr);
-    if (!*screenDc_)
+    WindowDc screen(nullptr);
+    if (!screen)
         return fail(failure, "GetDC");
     stage = 101;
-    memoryDc_ = MemoryDc(screenDc_->get());
+    memoryDc_ = MemoryDc(screen.get());
     if (!memoryDc_)
         return fail(failure, "CreateCompatibleDC");
     BITMAPINFO info{};
@@ -32,12 +30,12 @@ bool Win32CoverPaint::create(Size size, int& stage, PlatformFailure& failure)
     info.bmiHeader.biSizeImage = static_cast<DWORD>(size.width) * static_cast<DWORD>(size.height) * 4;
     stage = 102;
     void* bits = nullptr;
-    bitmap_ = GdiObject<HBITMAP>(CreateDIBSection(screenDc_->get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    bitmap_ = GdiObject<HBITMAP>(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!bitmap_ || !bits)
         return fail(failure, "CreateDIBSection");
     stage = 103;
+    // A fresh DIB section is zero-filled; each repaint clears its cover's part (KeptSurface).
     selected_.emplace(memoryDc_.get(), bitmap_.get());
-    std::memset(bits, 0, info.bmiHeader.biSizeImage);
     view_ = PixelView{static_cast<uint32_t*>(bits), size.width, size.height, true};
     canvas_ = std::make_unique<GdiCanvas>(memoryDc_.get(), view_);
     return true;

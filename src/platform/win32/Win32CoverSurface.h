@@ -5,27 +5,26 @@
 #include <memory>
 #include <optional>
 
-#include "platform/OverlayPlatform.h"
+#include "platform/KeptSurface.h"
 #include "platform/win32/GdiCanvas.h"
 #include "platform/win32/GdiObjects.h"
 
-// The pieces of one cover repaint: the screen context, a memory context with a
-// 32-bit DIB section selected into it, and a GDI canvas over its pixels. The
-// members are released in the reverse order of creation: the canvas, then the
-// bitmap is selected out before it and the memory context are deleted, and the
-// screen context goes last.
-class Win32CoverPaint : public CoverPaint {
+// The covers' kept painting surface: a memory context with a 32-bit bottom-up
+// DIB section selected into it, and a GDI canvas over its pixels. Made only
+// when the surface must grow or was discarded; the screen context is needed
+// only while making it. The members are released in the reverse order of
+// creation: the canvas, then the bitmap is selected out before it and the
+// memory context are deleted.
+class Win32CoverSurface : public PaintSurface {
 public:
     // stage advances through the creation steps; false and the failed call on failure.
     bool create(Size size, int& stage, PlatformFailure& failure);
 
     PixelView pixels() override { return view_; }
     Canvas& canvas() override { return *canvas_; }
-    HDC screenDc() const { return screenDc_ ? screenDc_->get() : nullptr; }
     HDC memoryDc() const { return memoryDc_.get(); }
 
 private:
-    std::optional<WindowDc> screenDc_;
     MemoryDc memoryDc_;
     GdiObject<HBITMAP> bitmap_;
     std::optional<SelectedObject> selected_;

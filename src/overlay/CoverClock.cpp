@@ -1,0 +1,119 @@
+#include "overlay/CoverClock.h"
+
+#include <algorithm>
+
+uint32_t CoverClock::dueOf(const Entry& entry)
+{
+    if (entry.frameRequested && static_cast<int32_t>(entry.frameDue - entry.tickDue) < 0)
+        return entry.frameDue;
+    return entry.tickDue;
+}
+
+void CoverClock::add(uint32_t key, uint32_t periodMs, uint32_t now)
+{
+    std::lock_guard lock(mutex_);
+    Entry entry;
+    entry.periodMs = periodMs;
+    entry.lastRun = now - frameMs; // a first frame is allowed at once
+    entry.tickDue = now;
+    entries_[key] = entry;
+}
+
+void CoverClock::remove(uint32_t key)
+{
+    std::lock_guard lock(mutex_);
+    entries_.erase(key);
+}
+
+bool CoverClock::contains(uint32_t key) const
+{
+    std::lock_guard lock(mutex_);
+    return entries_.count(key) != 0;
+}
+
+bool CoverClock::isEmpty() const
+{
+    std::lock_guard lock(mutex_);
+    return entries_.empty();
+}
+
+uint32_t CoverClock::periodOf(uint32_t key) const
+{
+    std::lock_guard lock(mutex_);
+    auto found = entries_.find(key);
+    return found == entries_.end() ? 0 : found->second.periodMs;
+}
+
+bool CoverClock::requestFrame(uint32_t key, uint32_t now)
+{
+    std::lock_guard lock(mutex_);
+    auto found = entries_.find(key);
+    return found != entries_.end() && requestLocked(found->second, now);
+}
+
+bool CoverClock::requestFrameForAll(uint32_t now)
+{
+    std::lock_guard lock(mutex_);
+    bool wake = false;
+    for (auto& [key, entry] : entries_)
+        wake = requestLocked(entry, now) || wake;
+    return wake;
+}
+
+bool CoverClock::requestLocked(Entry& entry, uint32_t now)
+{
+    if (entry.frameRequested)
+        return false;
+    entry.frameRequested = true;
+    const uint32_t frameAllowed = entry.lastRun + frameMs;
+    entry.frameDue = reached(frameAllowed, now) ? now : frameAllowed;
+    const uint32_t due = dueOf(entry);
+    // A timer armed for this moment or earlier runs the step anyway; so does a
+    // wake-up already posted, after which the clock is armed again.
+    if (running_ || wakePending_ || (armed_ && reached(armedFor_, due)))
+        return false;
+    wakePending_ = true;
+    return true;
+}
+
+std::vector<uint32_t> CoverClock::takeDue(uint32_t now)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> due; // (lastRun, key): the longest waiting first
+    std::lock_guard lock(mutex_);
+    wakePending_ = false;
+    armed_ = false;
+    running_ = true;
+    for (auto& [key, entry] : entries_) {
+        if (!reached(dueOf(entry), now))
+            continue;
+        due.emplace_back(entry.lastRun, key);
+        entry.lastRun = now;
+        entry.tickDue = now + entry.periodMs;
+        entry.frameRequested = false;
+    }
+    std::stable_sort(due.begin(), due.end(), [now](const auto& a, const auto& b) {
+        return now - a.first > now - b.first;
+    });
+    std::vector<uint32_t> keys;
+    keys.reserve(due.size());
+    for (const auto& entry : due)
+        keys.push_back(entry.second);
+    return keys;
+}
+
+int CoverClock::armNext(uint32_t now)
+{
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    if (entries_.empty()) {
+        armed_ = false;
+        return -1;
+    }
+    int32_t earliest = INT32_MAX;
+    for (const auto& [key, entry] : entries_)
+        earliest = std::min(earliest, static_cast<int32_t>(dueOf(entry) - now));
+    earliest = std::max<int32_t>(earliest, 0);
+    armed_ = true;
+    armedFor_ = now + static_cast<uint32_t>(earliest);
+    return earliest;
+}

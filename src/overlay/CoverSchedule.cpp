@@ -1,0 +1,92 @@
+#include "overlay/CoverSchedule.h"
+
+#include <memory>
+
+#include "items/TableItemServer.h"
+#include "overlay/CoverClock.h"
+#include "overlay/HudRegistry.h"
+#include "overlay/TableHud.h"
+#include "overlay/TableWatch.h"
+#include "platform/OverlayPlatform.h"
+
+namespace {
+
+struct State {
+    CoverClock clock;
+    TableWatch watch;
+};
+
+std::unique_ptr<State>& state()
+{
+    static std::unique_ptr<State> instance = std::make_unique<State>();
+    return instance;
+}
+
+uint32_t now() { return overlayPlatform().tickCount(); }
+
+} // namespace
+
+namespace CoverSchedule {
+
+CoverClock& clock() { return state()->clock; }
+TableWatch& watch() { return state()->watch; }
+
+void addCover(uint32_t hudKey, WindowHandle table, uint32_t tableProcessId, uint32_t periodMs)
+{
+    CoverSchedulePlatform& platform = coverSchedulePlatform();
+    TableItemServer::setChangeListener(&requestFrameForAll);
+    watch().watch(hudKey, table, tableProcessId, platform);
+    clock().add(hudKey, periodMs, now());
+    // The first step is due at once; arming here also covers a clock that had
+    // nothing to run before this cover.
+    platform.armClock(clock().armNext(now()));
+}
+
+void removeCover(uint32_t hudKey)
+{
+    clock().remove(hudKey);
+    // The GUI thread releases the table's hook at its next run; wake it, since
+    // the last cover gone leaves its timer stopped.
+    if (watch().unwatch(hudKey))
+        coverSchedulePlatform().wakeClock();
+}
+
+void requestFrame(uint32_t hudKey)
+{
+    if (clock().requestFrame(hudKey, now()))
+        coverSchedulePlatform().wakeClock();
+}
+
+void requestFrameForAll()
+{
+    // Called from inside item setters: a frame missed here is shown by the
+    // next tick, so nothing may escape to the item's caller.
+    try {
+        if (!clock().isEmpty() && clock().requestFrameForAll(now()))
+            coverSchedulePlatform().wakeClock();
+    } catch (...) {
+    }
+}
+
+void run()
+{
+    for (uint32_t key : clock().takeDue(now())) {
+        if (auto hud = HudRegistry::find(key))
+            hud->update(); // the step reports its own failures and never throws
+        else
+            removeCover(key);
+    }
+    CoverSchedulePlatform& platform = coverSchedulePlatform();
+    watch().prune(platform);
+    platform.armClock(clock().armNext(now()));
+}
+
+void onWindowEvent(const ObservedWindowEvent& event)
+{
+    for (uint32_t key : watch().hudsFor(event))
+        requestFrame(key);
+}
+
+void resetForTesting() { state() = std::make_unique<State>(); }
+
+} // namespace CoverSchedule

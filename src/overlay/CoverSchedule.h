@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/Geometry.h"
+#include "platform/CoverSchedulePlatform.h"
+
+class CoverClock;
+class TableWatch;
+
+// The process-wide schedule of cover update steps: one clock for all covers
+// (their safety ticks and requested frames) and the watch on their tables.
+// The platform's timer and wake-up call run() on the GUI thread.
+namespace CoverSchedule {
+
+// GUI thread: the HUD's cover is up; its steps run every periodMs from now on.
+void addCover(uint32_t hudKey, WindowHandle table, uint32_t tableProcessId, uint32_t periodMs);
+// Any thread: the cover went; no more steps are run for it.
+void removeCover(uint32_t hudKey);
+// Any thread: run the HUD's step soon, at most once per frame however often asked.
+void requestFrame(uint32_t hudKey);
+
+// Any thread: every cover gets a frame (an item marked itself changed; the
+// change scan of each step finds the HUD that shows it).
+void requestFrameForAll();
+
+// GUI thread: runs the due steps and arms the timer for the next.
+void run();
+// GUI thread: a watched process's window changed; a covered table's HUD gets a frame.
+void onWindowEvent(const ObservedWindowEvent& event);
+
+// For tests.
+CoverClock& clock();
+TableWatch& watch();
+void resetForTesting();
+
+} // namespace CoverSchedule

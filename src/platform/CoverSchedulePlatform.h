@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/Geometry.h"
+
+// What the system reports about a watched process's windows.
+struct ObservedWindowEvent {
+    enum class Kind { LocationChanged, Destroyed, MinimizeStart, MinimizeEnd, Other };
+    Kind kind = Kind::Other;
+    WindowHandle window = 0;
+    int32_t objectId = 0; // 0: the window itself (not its caret, cursor or a child object)
+    int32_t childId = 0;  // 0: the object itself
+};
+
+// The GUI thread's means of running cover steps on time: one timer for every
+// cover, a wake-up that other threads can post, and the system's reports of
+// tables moving (out-of-context event hooks, where the system has them). The
+// Win32 layer implements it for real; native tests record the calls.
+class CoverSchedulePlatform {
+public:
+    virtual ~CoverSchedulePlatform() = default;
+    // GUI thread: run the schedule after ms milliseconds, replacing any earlier
+    // arming; -1 stops the timer.
+    virtual void armClock(int ms) = 0;
+    // Any thread: run the schedule on the GUI thread soon.
+    virtual void wakeClock() = 0;
+    // GUI thread: report location, destruction and minimise events of the
+    // process's windows to the schedule. 0 when the system offers no such hook.
+    virtual uintptr_t hookProcessWindows(uint32_t processId) = 0;
+    virtual void unhookProcessWindows(uintptr_t hook) = 0;
+};
+
+// The installed bundle's (platform/Platform.h); throws when none is installed.
+CoverSchedulePlatform& coverSchedulePlatform();

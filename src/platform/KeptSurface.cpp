@@ -1,0 +1,62 @@
+#include "platform/KeptSurface.h"
+
+#include <algorithm>
+#include <cstring>
+
+class KeptSurface::Paint : public CoverPaint {
+public:
+    Paint(std::unique_lock<std::mutex> lock, KeptSurface& owner)
+        : lock_(std::move(lock)), owner_(owner), surface_(*owner.surface_)
+    {
+    }
+    PixelView pixels() override { return surface_.pixels(); }
+    Canvas& canvas() override { return surface_.canvas(); }
+    PaintSurface& surface() { return surface_; }
+    void discardSurface() override { owner_.discarded_ = true; }
+
+private:
+    std::unique_lock<std::mutex> lock_;
+    KeptSurface& owner_;
+    PaintSurface& surface_;
+};
+
+std::unique_ptr<CoverPaint> KeptSurface::begin(Size size, int& stage, PlatformFailure& failure)
+{
+    std::unique_lock lock(mutex_);
+    const bool tooSmall = size.width > capacity_.width || size.height > capacity_.height;
+    if (!surface_ || tooSmall || discarded_) {
+        // Grown in both directions to the largest cover seen, so covers of
+        // different shapes do not make it again in turn.
+        const Size wanted{std::max(size.width, capacity_.width), std::max(size.height, capacity_.height)};
+        surface_.reset();
+        capacity_ = {};
+        surface_ = factory_(wanted, stage, failure);
+        if (!surface_)
+            return nullptr;
+        capacity_ = wanted;
+        discarded_ = false;
+        ++made_;
+    }
+    stage = 103;
+    const PixelView view = surface_->pixels();
+    const int width = std::min(size.width, view.width);
+    for (int row = 0; row < std::min(size.height, view.height) && width > 0; ++row)
+        std::memset(view.row(row), 0, static_cast<size_t>(width) * sizeof(uint32_t));
+    return std::make_unique<Paint>(std::move(lock), *this);
+}
+
+PaintSurface& KeptSurface::surfaceOf(CoverPaint& paint) { return static_cast<Paint&>(paint).surface(); }
+
+void KeptSurface::discard() { discarded_ = true; }
+
+int KeptSurface::madeCount() const
+{
+    std::lock_guard lock(mutex_);
+    return made_;
+}
+
+Size KeptSurface::capacity() const
+{
+    std::lock_guard lock(mutex_);
+    return capacity_;
+}

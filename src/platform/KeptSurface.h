@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "core/Geometry.h"
+#include "platform/OverlayPlatform.h"
+
+class Canvas;
+
+// A painting surface (on Windows a DIB section in a memory context) with the
+// canvas over it.
+class PaintSurface {
+public:
+    virtual ~PaintSurface() = default;
+    // The whole surface, rows bottom-up.
+    virtual PixelView pixels() = 0;
+    virtual Canvas& canvas() = 0;
+};
+
+// The one surface that every cover's repaint draws into, kept from repaint to
+// repaint: making and zero-filling a fresh bitmap per repaint costs more than
+// the layered update itself (fresh memory page-faults), and one surface grown
+// to the largest cover keeps memory flat however many tables are open. A cover
+// uses the top-left of it; what it shows of the rest is never presented,
+// because the platform is told which part changed.
+class KeptSurface {
+public:
+    // Makes a surface of exactly this size, advancing stage through the steps
+    // of making it; null and the failed call on failure.
+    using Factory = std::function<std::unique_ptr<PaintSurface>(Size size, int& stage, PlatformFailure& failure)>;
+
+    explicit KeptSurface(Factory factory) : factory_(std::move(factory)) {}
+
+    // Begins a repaint of a cover of this size: the surface (made or grown when
+    // needed), its top-left `size` cleared to transparent. The repaint holds
+    // the surface until its CoverPaint goes; repaints on other threads wait.
+    std::unique_ptr<CoverPaint> begin(Size size, int& stage, PlatformFailure& failure);
+
+    // The next repaint makes a new surface (after a failed presentation, whose
+    // cause may be the surface itself). Safe while a repaint holds it.
+    void discard();
+
+    // The surface a paint from begin() draws on (for the platform's presentation).
+    static PaintSurface& surfaceOf(CoverPaint& paint);
+
+    int madeCount() const;
+    Size capacity() const;
+
+private:
+    class Paint;
+
+    Factory factory_;
+    mutable std::mutex mutex_; // held by a repaint from begin to the end of its CoverPaint
+    std::unique_ptr<PaintSurface> surface_;
+    Size capacity_;
+    int made_ = 0;
+    std::atomic<bool> discarded_{false}; // set by a failed presentation, while its paint holds mutex_
+};

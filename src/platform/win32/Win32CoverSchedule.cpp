@@ -1,0 +1,150 @@
+#include "platform/win32/Win32CoverSchedule.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+
+#include "overlay/CoverSchedule.h"
+#include "overlay/WindowObjects.h"
+
+namespace {
+
+constexpr UINT kWakeMessage = WM_APP + 0x47;
+constexpr UINT_PTR kClockTimer = 1;
+constexpr const char* kClassName = "GlimmerstackHudCoverClock";
+
+void runSchedule(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        CoverSchedule::run();
+    } catch (const std::exception& e) {
+        reportWindowProcedureError("WUSC (Error)", e.what(), reinterpret_cast<uintptr_t>(window), message, wParam,
+                                   static_cast<uintptr_t>(lParam));
+    } catch (...) {
+        reportWindowProcedureError("WUSC (Error)", "", reinterpret_cast<uintptr_t>(window), message, wParam,
+                                   static_cast<uintptr_t>(lParam));
+    }
+}
+
+LRESULT CALLBACK clockProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if ((message == WM_TIMER && wParam == kClockTimer) || message == kWakeMessage) {
+        runSchedule(window, message, wParam, lParam);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+ObservedWindowEvent::Kind kindOf(DWORD event)
+{
+    switch (event) {
+    case EVENT_OBJECT_LOCATIONCHANGE:
+        return ObservedWindowEvent::Kind::LocationChanged;
+    case EVENT_OBJECT_DESTROY:
+        return ObservedWindowEvent::Kind::Destroyed;
+    case EVENT_SYSTEM_MINIMIZESTART:
+        return ObservedWindowEvent::Kind::MinimizeStart;
+    case EVENT_SYSTEM_MINIMIZEEND:
+        return ObservedWindowEvent::Kind::MinimizeEnd;
+    default:
+        return ObservedWindowEvent::Kind::Other;
+    }
+}
+
+// Out of context: the system delivers these through the GUI thread's message loop.
+void CALLBACK onWinEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG objectId, LONG childId, DWORD, DWORD)
+{
+    try {
+        CoverSchedule::onWindowEvent(
+            {kindOf(event), reinterpret_cast<WindowHandle>(window), static_cast<int32_t>(objectId),
+             static_cast<int32_t>(childId)});
+    } catch (...) {
+        // A missed report costs only promptness: the tick still follows the table.
+    }
+}
+
+// The hooks of one process: one per event range, so the noisy ranges between
+// (focus, selection, names, values) are never delivered.
+struct ProcessHooks {
+    HWINEVENTHOOK hooks[3] = {};
+};
+
+class Win32CoverSchedulePlatform final : public CoverSchedulePlatform {
+public:
+    void armClock(int ms) override
+    {
+        HWND clock = window();
+        if (!clock)
+            return;
+        if (ms < 0)
+            KillTimer(clock, kClockTimer);
+        else if (ms == 0)
+            PostMessageA(clock, kWakeMessage, 0, 0); // a timer cannot fire sooner than 10 ms
+        else
+            SetTimer(clock, kClockTimer, static_cast<UINT>(std::max<int>(ms, USER_TIMER_MINIMUM)), nullptr);
+    }
+
+    void wakeClock() override
+    {
+        if (HWND clock = window_.load())
+            PostMessageA(clock, kWakeMessage, 0, 0);
+    }
+
+    uintptr_t hookProcessWindows(uint32_t processId) override
+    {
+        static const DWORD ranges[3][2] = {{EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE},
+                                           {EVENT_OBJECT_DESTROY, EVENT_OBJECT_DESTROY},
+                                           {EVENT_SYSTEM_MINIMIZESTART, EVENT_SYSTEM_MINIMIZEEND}};
+        auto* set = new ProcessHooks;
+        bool any = false;
+        for (int i = 0; i < 3; ++i) {
+            set->hooks[i] = SetWinEventHook(ranges[i][0], ranges[i][1], nullptr, &onWinEvent, processId, 0,
+                                            WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+            any = any || set->hooks[i];
+        }
+        if (!any) {
+            delete set;
+            return 0;
+        }
+        return reinterpret_cast<uintptr_t>(set);
+    }
+
+    void unhookProcessWindows(uintptr_t hook) override
+    {
+        auto* set = reinterpret_cast<ProcessHooks*>(hook);
+        for (HWINEVENTHOOK handle : set->hooks)
+            if (handle)
+                UnhookWinEvent(handle);
+        delete set;
+    }
+
+private:
+    // Made on the GUI thread by the first arming, which comes before any
+    // cover can be asked for a frame; other threads only post to it.
+    HWND window()
+    {
+        if (HWND existing = window_.load())
+            return existing;
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = &clockProcedure;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = kClassName;
+        RegisterClassA(&windowClass);
+        HWND created = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                       GetModuleHandleA(nullptr), nullptr);
+        window_ = created;
+        return created;
+    }
+
+    std::atomic<HWND> window_{nullptr};
+};
+
+} // namespace
+
+CoverSchedulePlatform& win32CoverSchedulePlatform()
+{
+    static Win32CoverSchedulePlatform platform;
+    return platform;
+}

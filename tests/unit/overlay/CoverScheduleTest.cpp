@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "overlay/CoverClock.h"
+#include "overlay/CoverSchedule.h"
+#include "overlay/OverlayFixture.h"
+#include "overlay/TableHud.h"
+#include "overlay/TableWatch.h"
+#include "overlay/WindowUpdaterServer.h"
+
+namespace {
+
+// The steps as the GUI thread runs them: the one clock's timer and wake-ups
+// drive every cover, in fake time.
+class CoverScheduleTest : public OverlayTest {
+protected:
+    TableRef runningHud(int id = 7)
+    {
+        if (!table)
+            table = fake.addTable({200, 150}, {640, 480}, "Table One", 4242);
+        TableRef hud(new WindowUpdaterServer(id, table, "Stars", "layout", {640, 0, 640, 480}, 0));
+        tick();
+        CoverSchedule::run(); // the first step, due at once
+        return hud;
+    }
+
+    // Runs the schedule as the GUI thread would for `ms`: at once for a posted
+    // wake-up, else when the timer it armed fires.
+    int runFor(uint32_t ms)
+    {
+        int runs = 0;
+        const uint32_t end = fake.tickCount() + ms;
+        for (;;) {
+            if (fake.wakeCount() > wakesSeen_) {
+                wakesSeen_ = fake.wakeCount();
+            } else {
+                const uint32_t due = fake.armedAt();
+                if (fake.armedMs() < 0 || static_cast<int32_t>(end - due) < 0)
+                    break;
+                if (static_cast<int32_t>(due - fake.tickCount()) > 0)
+                    fake.advanceTicks(due - fake.tickCount());
+            }
+            CoverSchedule::run();
+            ++runs;
+        }
+        fake.advanceTicks(end - fake.tickCount());
+        return runs;
+    }
+
+    WindowHandle table = 0;
+
+private:
+    int wakesSeen_ = 0;
+};
+
+TEST_F(CoverScheduleTest, ABurstOfCommandsGivesOneRepaintPerFrame)
+{
+    TableRef hud = runningHud();
+    ItemRef item = solidItem(1, {8, 8}, Colour::fromRgb(0, 0, 255), {10, 10});
+    hud->addTableItem(item, 0);
+    hud->showTableItem(item);
+    runFor(100);
+    const int paints = fake.paintCount();
+    const int wakes = fake.wakeCount();
+
+    for (int i = 0; i < 1000; ++i)
+        hud->refresh();
+    EXPECT_EQ(fake.wakeCount(), wakes + 1) << "one wake-up for the whole burst";
+    runFor(CoverClock::frameMs);
+    EXPECT_EQ(fake.paintCount(), paints + 1);
+
+    // Commands spread over 100 ms: at most one repaint per frame, and the last change shown.
+    for (int ms = 0; ms < 100; ++ms) {
+        hud->refresh();
+        runFor(1);
+    }
+    runFor(CoverClock::frameMs);
+    EXPECT_GE(fake.paintCount() - (paints + 1), 5);
+    EXPECT_LE(fake.paintCount() - (paints + 1), (100 + static_cast<int>(CoverClock::frameMs)) / static_cast<int>(CoverClock::frameMs) + 1);
+    EXPECT_FALSE(hud->hud().needsRedraw());
+}
+
+TEST_F(CoverScheduleTest, ShowHideAddRemoveAndAChangedNotesIconAskForAFrame)
+{
+    TableRef hud = runningHud();
+    ItemRef item = solidItem(1, {8, 8}, Colour::fromRgb(0, 0, 255), {10, 10});
+    runFor(50);
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        {"add", [&] { hud->addTableItem(item, 0); }},
+        {"show", [&] { hud->showTableItem(item); }},
+        {"an item marks itself changed (as the notes icon does)",
+         [&] { static_cast<SolidItem*>(item.raw())->recolour(Colour::fromRgb(0, 255, 0)); }},
+        {"hide", [&] { hud->hideTableItem(item); }},
+        {"remove", [&] { hud->removeTableItem(item); }},
+        {"refresh", [&] { hud->refresh(); }},
+    };
+    for (const Case& c : cases) {
+        const int wakes = fake.wakeCount();
+        c.command();
+        EXPECT_EQ(fake.wakeCount(), wakes + 1) << c.what;
+        const int paints = fake.paintCount();
+        runFor(CoverClock::frameMs);
+        EXPECT_EQ(fake.paintCount(), paints + 1) << c.what << ": the step ran and repainted within a frame";
+    }
+}
+
+TEST_F(CoverScheduleTest, AMovingTableIsFollowedEveryFrameUntilItRests)
+{
+    TableRef hud = runningHud();
+    const WindowHandle cover = hud->getCoverWindow();
+    runFor(1100);
+    ASSERT_EQ(fake.armedMs(), 1000) << "at rest: the tick";
+
+    // A drag: the first move is seen at the tick, every later one within a frame.
+    fake.moveWindowTo(table, {210, 150});
+    runFor(1000);
+    const int paints = fake.paintCount();
+    for (int i = 1; i <= 30; ++i) {
+        fake.moveWindowTo(table, {210 + 5 * i, 150 + 2 * i});
+        runFor(CoverClock::frameMs);
+        EXPECT_EQ(fake.window(cover).origin, (Point{160 + 5 * i, 100 + 2 * i})) << "move " << i;
+    }
+    EXPECT_TRUE(hud->hud().isFollowing());
+    EXPECT_EQ(fake.paintCount(), paints) << "moves alone repaint nothing";
+
+    // Resting: frames for a second more, then back to the tick.
+    const int runs = runFor(1100);
+    EXPECT_GE(runs, 50);
+    EXPECT_FALSE(hud->hud().isFollowing());
+    EXPECT_EQ(fake.armedMs(), 1000);
+}
+
+TEST_F(CoverScheduleTest, TheSystemsReportOfAMovedTableStartsTheFollowAtOnce)
+{
+    TableRef hud = runningHud();
+    runFor(1100);
+    EXPECT_EQ(fake.hookCalls(), (std::vector<std::string>{"hook 4242"}));
+    fake.moveWindowTo(table, {260, 150});
+    const int wakes = fake.wakeCount();
+    CoverSchedule::onWindowEvent({ObservedWindowEvent::Kind::LocationChanged, table, 0, 0});
+    EXPECT_EQ(fake.wakeCount(), wakes + 1);
+    runFor(CoverClock::frameMs);
+    EXPECT_EQ(fake.window(hud->getCoverWindow()).origin, (Point{210, 100}));
+    EXPECT_TRUE(hud->hud().isFollowing());
+
+    // The hook goes when its process has no covered table left.
+    hud = TableRef();
+    runFor(CoverClock::frameMs);
+    EXPECT_EQ(fake.hookCalls().back(), "unhook 4242");
+    EXPECT_EQ(CoverSchedule::watch().hookCount(), 0);
+}
+
+TEST_F(CoverScheduleTest, ATableHandleTakenOverByAnotherProcessCountsAsAClosedTable)
+{
+    TableRef hud = runningHud();
+    const WindowHandle cover = hud->getCoverWindow();
+    // The table closed and another program's window now has its handle.
+    fake.setProcessId(table, 777);
+    runFor(1100);
+    EXPECT_EQ(hud->getCoverWindow(), 0u);
+    EXPECT_FALSE(fake.window(cover).exists);
+    EXPECT_EQ(logLines("now belongs to another process.").size(), 1u);
+    EXPECT_EQ(logLines("Table closed, shutting down.").size(), 1u);
+    EXPECT_FALSE(CoverSchedule::clock().contains(hud->hud().key()));
+}
+
+} // namespace

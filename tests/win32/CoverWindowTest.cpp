@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "core/ThreadIdentity.h"
+#include "overlay/WindowClasses.h"
+#include "platform/OverlayPlatform.h"
+#include "platform/win32/Win32Platform.h"
+
+namespace {
+
+// A plain top-level window standing in for a table.
+HWND makeTable()
+{
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "CoverWindowTestTable";
+        RegisterClassA(&windowClass);
+        registered = true;
+    }
+    return CreateWindowExA(0, "CoverWindowTestTable", "Table", WS_POPUP, 100, 100, 300, 200, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+}
+
+class CoverWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ThreadIdentity::setMainThread();
+        installWin32Platform();
+        registerWindowClassesOnce();
+        platform = &overlayPlatform();
+        int lastError = 0;
+        ASSERT_TRUE(platform->loadLayeredUpdate(lastError)) << lastError;
+        table = makeTable();
+        ASSERT_TRUE(table);
+        cover = platform->createCover(reinterpret_cast<WindowHandle>(table), {50, 50, 400, 300}, lastError);
+        ASSERT_NE(cover, 0u) << lastError;
+    }
+
+    void TearDown() override
+    {
+        if (cover)
+            DestroyWindow(reinterpret_cast<HWND>(cover));
+        if (table)
+            DestroyWindow(table);
+        platform->unloadLayeredUpdate();
+    }
+
+    OverlayPlatform* platform = nullptr;
+    HWND table = nullptr;
+    WindowHandle cover = 0;
+};
+
+TEST_F(CoverWindowTest, CoversTooltipsAndPopupsNeverTakeTheActivationNorShowInTheTaskbar)
+{
+    struct Case {
+        OverlayWindowKind kind;
+        bool passive;
+    };
+    const Case cases[] = {{OverlayWindowKind::Tooltip, true}, {OverlayWindowKind::Popup, true},
+                          {OverlayWindowKind::Menu, false}};
+    for (const Case& c : cases) {
+        int lastError = 0;
+        HWND other = reinterpret_cast<HWND>(platform->createOverlayWindow(c.kind, reinterpret_cast<WindowHandle>(table),
+                                                                          {10, 10, 20, 20}, 0, lastError));
+        ASSERT_TRUE(other) << lastError;
+        const LONG_PTR style = GetWindowLongPtrA(other, GWL_EXSTYLE);
+        EXPECT_EQ((style & WS_EX_NOACTIVATE) != 0, c.passive) << static_cast<int>(c.kind);
+        EXPECT_EQ((style & WS_EX_TOOLWINDOW) != 0, c.passive) << static_cast<int>(c.kind);
+        EXPECT_EQ(SendMessageA(other, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(table),
+                               MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)) == MA_NOACTIVATE,
+                  c.passive)
+            << "the menu takes the focus: it closes when it loses it";
+        DestroyWindow(other);
+    }
+
+    HWND window = reinterpret_cast<HWND>(cover);
+    const LONG_PTR style = GetWindowLongPtrA(window, GWL_EXSTYLE);
+    EXPECT_TRUE(style & WS_EX_LAYERED);
+    EXPECT_TRUE(style & WS_EX_NOACTIVATE);
+    EXPECT_TRUE(style & WS_EX_TOOLWINDOW) << "tool windows stay out of the taskbar and the window switcher";
+    EXPECT_EQ(SendMessageA(window, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(table), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
+              MA_NOACTIVATE);
+
+    // Shown, raised by a resize: the table stays active.
+    ShowWindow(table, SW_SHOW);
+    SetActiveWindow(table);
+    platform->showCover(cover, CoverShow::Show);
+    platform->resizeCover(cover, {420, 320}, false);
+    EXPECT_EQ(GetActiveWindow(), table);
+}
+
+TEST_F(CoverWindowTest, RepaintsShareOneKeptBitmapAndPresentTheirDirtyPart)
+{
+    platform->resizeCover(cover, {400, 300}, true);
+    int stage = 0;
+    PlatformFailure failure;
+    uint32_t* first = nullptr;
+    {
+        auto paint = platform->beginCoverPaint({400, 300}, stage, failure);
+        ASSERT_TRUE(paint) << failure.call << " " << failure.lastError;
+        first = paint->pixels().base;
+        paint->pixels().at(10, 10) = 0xFF0000FF;
+        EXPECT_TRUE(platform->presentCover(cover, *paint, {50, 50, 400, 300}, {0, 0, 400, 300}, failure))
+            << failure.lastError;
+    }
+    {
+        // A smaller cover is served by the same bitmap, its part cleared.
+        auto paint = platform->beginCoverPaint({200, 100}, stage, failure);
+        ASSERT_TRUE(paint);
+        EXPECT_EQ(paint->pixels().base, first);
+        EXPECT_EQ(paint->pixels().at(10, 10), 0u);
+        EXPECT_EQ(stage, 103);
+        paint->pixels().at(40, 40) = 0xFF00FF00;
+        EXPECT_TRUE(platform->presentCover(cover, *paint, {50, 50, 400, 300}, {32, 32, 32, 32}, failure))
+            << failure.lastError;
+    }
+    {
+        // A larger one grows it.
+        auto paint = platform->beginCoverPaint({500, 300}, stage, failure);
+        ASSERT_TRUE(paint);
+        EXPECT_EQ(paint->pixels().width, 500);
+    }
+}
+
+} // namespace
