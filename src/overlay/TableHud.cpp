@@ -13,6 +13,7 @@
 #include "overlay/HudRegistry.h"
 #include "overlay/LayeredUpdateUsers.h"
 #include "overlay/WindowCoverCreator.h"
+#include "overlay/WindowMouseMonitor.h"
 #include "platform/OverlayPlatform.h"
 
 namespace {
@@ -59,7 +60,9 @@ void TableHud::destroy()
         stop();
         update();
     }
-    // The mouse monitor's registration is ended here once pointer polling exists.
+    // After the cover is down: the monitor finds no HUD for the entry meanwhile.
+    if (mouseMonitored_.load())
+        WindowMouseMonitor::removeHud(key_);
     releaseLayeredUpdate();
     TimedMutexLocker lock(mutex_, 500);
     if (lock.isLocked())
@@ -215,13 +218,7 @@ void TableHud::removeTableItemLocked(const ItemRef& item)
     }
     if (index < 0)
         return;
-    if (index == pressedIndex_) {
-        // The item under a right-button drag goes: the drag ends with it.
-        dragging_ = false;
-        pressedIndex_ = -1;
-    } else if (index < pressedIndex_) {
-        --pressedIndex_;
-    }
+    forgetPointerStateOf(index);
     items_.removeAt(index);
     needsRedraw_ = true;
     requestFrame();

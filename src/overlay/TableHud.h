@@ -55,6 +55,21 @@ public:
     void update();
     void scalePoint(Point& p, bool toLayout);
 
+    // Pointer input (TableHudPointer.cpp), from the cover's messages and from
+    // pointer polling; p is in the table's client coordinates, window the one
+    // that received the input (0 when the HUD itself ends a drag).
+    void onMouseMove(WindowHandle window, Point p);
+    void onLeftDown(WindowHandle window, Point p);
+    void onLeftUp(WindowHandle window, Point p);
+    void onRightDown(WindowHandle window, Point p);
+    void onRightUp(WindowHandle window, Point p);
+    // For the mouse monitor: whether a visible item lies under a point of the
+    // table's client area (false when the HUD is busy: the pass is skipped);
+    // and whether the cover's own messages already told the HUD of the pointer
+    // at this screen point, so polling must not deliver it a second time.
+    bool hasItemAt(Point p);
+    bool coverHeardPointerAt(Point screen) const;
+
     // The cover's events: its timer runs the update step.
     bool onWindowEvent(WindowHandle window, const WindowEvent& event) override;
     const char* errorCategory() const override { return "WUSC (Error)"; }
@@ -102,8 +117,21 @@ private:
     WindowHandle openCoverWindow(Point margin);
     // coverCreated, or the cover taken down again when that fails.
     bool adoptCover(WindowHandle cover);
+    // coverCreated's part under the HUD lock: link, menu icon, scaling base.
+    void adoptCoverLocked(WindowHandle cover);
     void shutDownCover(int& stage);
     void logNoCover(const char* what, int itemId);
+
+    // Pointer input (TableHudPointer.cpp).
+    void routePointerEvent(WindowHandle window, const WindowEvent& event);
+    // The update step's tooltip stage: opens the pending tooltip when the pointer still rests where it was.
+    void openPendingTooltip(int& stage);
+    void moveDraggedItem(Point p);
+    // The drop correction of a dragged item; true when the item was moved. Under the HUD lock.
+    bool correctDrop(const ItemRef& item);
+    // Keeps the drag and the pending tooltip on their own items when the item at index goes. Under the HUD lock.
+    void forgetPointerStateOf(int removedIndex);
+    Size tableClientSize();
 
     const int id_;
     const uint32_t key_;
@@ -117,14 +145,17 @@ private:
     Array<ItemRef> items_;
     std::string layout_;
     int pressedIndex_ = -1;
-    bool dragging_ = false;
+    std::atomic<bool> dragging_{false}; // read without the lock by pointer moves
     Point dragOffset_;
     int hoverIndex_ = -1;
     uint32_t tooltipDue_ = 0;
     Point hoverPoint_;
     std::string hoverText_;
     Size reference_;
-    bool mouseMonitored_ = false;
+    std::atomic<bool> mouseMonitored_{false}; // read by destroy without the lock
+    // The screen point of the last pointer message the cover received, packed
+    // as (x << 32 | y); a value no point packs to until the first.
+    std::atomic<uint64_t> heardPointer_{~uint64_t{0}};
 
     // Read by several threads without the HUD lock, hence atomic.
     std::atomic<WindowHandle> coverWindow_{0};

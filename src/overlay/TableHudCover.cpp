@@ -13,6 +13,7 @@
 #include "overlay/CoverSchedule.h"
 #include "overlay/WindowClasses.h"
 #include "overlay/WindowMenu.h"
+#include "overlay/WindowMouseMonitor.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/ProcessControl.h"
 
@@ -115,10 +116,18 @@ bool TableHud::adoptCover(WindowHandle cover)
 
 void TableHud::coverCreated(WindowHandle cover)
 {
+    adoptCoverLocked(cover);
+    // Pointer polling for "OnGame" tables; registered outside the HUD lock,
+    // which the monitor's passes take.
+    if (mouseMonitored_.load())
+        WindowMouseMonitor::addCover(key_, cover);
+}
+
+void TableHud::adoptCoverLocked(WindowHandle cover)
+{
     OverlayPlatform& platform = overlayPlatform();
     // Adopting the cover cannot be skipped: without it the window would be orphaned.
     std::lock_guard lock(mutex_);
-    // Pointer polling for "OnGame" tables registers the cover here once it exists.
     mouseMonitored_ = clientName_.find("OnGame") != std::string::npos;
     coverWindow_ = cover;
     platform.linkCover(cover, key_);
@@ -152,8 +161,8 @@ bool TableHud::onWindowEvent(WindowHandle window, const WindowEvent& event)
         update();
         break;
     default:
-        // Pointer events reach the HUD's pointer handlers here once those exist;
-        // a destroyed cover leaves the HUD, which the registry no longer finds.
+        // A destroyed cover leaves the HUD, which the registry no longer finds.
+        routePointerEvent(window, event);
         break;
     }
     // Every cover message also reaches the system's default handling.

@@ -17,11 +17,11 @@ enum class CoverShow { Hide, ShowNoActivate, Show };
 // Which of the overlay's window classes failed to register; None when all did.
 enum class WindowClassFailure { None, Cover, Tooltip, Popup, Menu };
 
+// The system's colours that the overlay's ordinary windows are drawn in.
+enum class SystemColour { InfoBackground, InfoText, Menu, MenuText, Highlight };
+
 // The kinds of window the program owns, one window class each.
 enum class OverlayWindowKind { Cover, Tooltip, Popup, Menu };
-
-// The system's colours that the ordinary overlay windows paint with.
-enum class SystemColour { InfoBackground, InfoText, Menu, MenuText, Highlight };
 
 // A failed system call: the call's name as the log spells it ("GetDC") and the last error.
 struct PlatformFailure {
@@ -82,24 +82,22 @@ public:
     // The window's link to its window object; 0 unlinks, so later messages find nothing.
     virtual void linkWindow(WindowHandle window, uint32_t objectKey) = 0;
     virtual void showWindow(WindowHandle window, CoverShow how) = 0;
-    // Moves and sizes the window at the top of the Z-order.
+    // Moves and sizes the window at the top of the Z-order, without taking the
+    // activation from the player's table.
     virtual void moveWindow(WindowHandle window, const Rect& bounds) = 0;
     // From a thread other than the GUI thread the close is posted.
     virtual void destroyWindow(WindowHandle window) = 0;
     // The window receives timer events with this id every periodMs.
     virtual void setWindowTimer(WindowHandle window, uintptr_t timerId, int periodMs) = 0;
     virtual void killWindowTimer(WindowHandle window, uintptr_t timerId) = 0;
-
-    // Ordinary (not layered) windows: the tooltip, popup and menu windows.
-    // Paints the client area through a canvas of the given size, drawn off the
-    // screen and copied to the window at once, so it never shows half drawn.
-    // On the window's own thread (its Paint event).
-    virtual void paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& paint) = 0;
-    // Asks for a Paint event soon; any thread, without waiting.
+    // Paints an ordinary (not layered) window: painter draws on a canvas of the
+    // given size, which then goes to the window at once. GUI thread.
+    virtual void paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& painter) = 0;
+    virtual Colour systemColour(SystemColour which) = 0;
+    // Asks an ordinary window for a Paint event soon; any thread, without waiting.
     virtual void invalidateWindow(WindowHandle window) = 0;
     // Gives the window the keyboard focus; on the GUI thread.
     virtual void focusWindow(WindowHandle window) = 0;
-    virtual Colour systemColour(SystemColour which) = 0;
 
     // The cover: a layered window over a table, linked after it was set up.
     WindowHandle createCover(WindowHandle table, const Rect& bounds, int& lastError)

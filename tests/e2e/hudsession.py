@@ -15,6 +15,26 @@ from pathlib import Path
 
 import harness
 
+def x_windows(env, title):
+    """The windows with this title as the X server sees them: [{x, y, w, h, mapped, shape}],
+    shape being the extents (x, y, w, h) of the window's drawn region relative to it, or None."""
+    def run(*args):
+        return subprocess.run(list(args), env=env.env, capture_output=True, text=True, timeout=60).stdout
+
+    windows = []
+    for line in run("xwininfo", "-root", "-tree").splitlines():
+        match = re.match(r'\s*(0x[0-9a-f]+) "%s":.*\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s' % re.escape(title), line + " ")
+        if not match:
+            continue
+        info = run("xwininfo", "-id", match.group(1), "-shape")
+        shape = re.search(r"Window shape extents:\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", info)
+        w, h, x, y = map(int, match.groups()[1:])
+        windows.append({"x": x, "y": y, "w": w, "h": h, "mapped": "IsViewable" in info,
+                        "shape": (int(shape.group(3)), int(shape.group(4)), int(shape.group(1)),
+                                  int(shape.group(2))) if shape else None})
+    return windows
+
+
 READY = re.compile(r"ready hwnd=(\d+) client=(-?\d+),(-?\d+) size=(\d+)x(\d+)")
 
 

@@ -449,26 +449,6 @@ bool FakeOverlayPlatform::presentCover(WindowHandle cover, CoverPaint& paint, co
     return true;
 }
 
-const Colour FakeOverlayPlatform::kSystemColours[5] = {
-    Colour::fromRgb(255, 255, 225), Colour::fromRgb(0, 0, 0), Colour::fromRgb(240, 240, 240),
-    Colour::fromRgb(20, 20, 20), Colour::fromRgb(0, 120, 215)};
-
-void FakeOverlayPlatform::paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& paint)
-{
-    SoftwareCanvas canvas(size.width, size.height);
-    paint(canvas); // outside the fake's lock: the painter may ask the platform
-    Image image;
-    image.width = size.width;
-    image.height = size.height;
-    image.pixels.resize(static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
-    for (int y = 0; y < size.height; ++y)
-        for (int x = 0; x < size.width; ++x)
-            image.at(x, y) = canvas.pixel(x, y);
-    std::lock_guard lock(mutex_);
-    record("paint");
-    presented_[window] = std::move(image);
-}
-
 void FakeOverlayPlatform::invalidateWindow(WindowHandle)
 {
     std::lock_guard lock(mutex_);
@@ -481,8 +461,6 @@ void FakeOverlayPlatform::focusWindow(WindowHandle window)
     record("focus");
     focus_ = window;
 }
-
-Colour FakeOverlayPlatform::systemColour(SystemColour which) { return kSystemColours[static_cast<int>(which)]; }
 
 WindowHandle FakeOverlayPlatform::focus()
 {
@@ -542,6 +520,35 @@ uint32_t FakeOverlayPlatform::windowProcessId(WindowHandle window)
     std::lock_guard lock(mutex_);
     auto it = windows_.find(window);
     return it == windows_.end() || !it->second.exists ? 0 : it->second.processId;
+}
+
+void FakeOverlayPlatform::paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& painter)
+{
+    SoftwareCanvas canvas(size.width, size.height);
+    painter(canvas);
+    Image picture{size.width, size.height, {}};
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            picture.pixels.push_back(canvas.pixels().at(x, y));
+    std::lock_guard lock(mutex_);
+    record("paint");
+    painted_[window] = std::move(picture);
+}
+
+Image FakeOverlayPlatform::painted(WindowHandle window)
+{
+    std::lock_guard lock(mutex_);
+    auto found = painted_.find(window);
+    return found == painted_.end() ? Image{} : found->second;
+}
+
+Colour FakeOverlayPlatform::systemColour(SystemColour which)
+{
+    // Distinct fixed colours, so a test tells them apart.
+    static const Colour colours[] = {Colour::fromRgb(255, 255, 225), Colour::fromRgb(0, 0, 0),
+                                     Colour::fromRgb(240, 240, 240), Colour::fromRgb(0, 0, 1),
+                                     Colour::fromRgb(0, 120, 215)};
+    return colours[static_cast<int>(which)];
 }
 
 uintptr_t FakeOverlayPlatform::hookProcessWindows(uint32_t processId)

@@ -61,16 +61,14 @@ public:
     std::vector<std::string> calls();
     void clearCalls();
 
-    // The last image painted into an ordinary window, top-down; empty before the first.
-    Image painted(WindowHandle window) { return presented(window); }
     // The window that has the keyboard focus (the last one given it), or 0.
     WindowHandle focus();
-    // The colours systemColour answers with, per SystemColour in order.
-    static const Colour kSystemColours[5];
 
     // The last image presented to the cover, top-down; empty before the first.
     Image presented(WindowHandle cover);
     int presentCount();
+    // The last picture painted into an ordinary window (tooltip, popup, menu), top-down.
+    Image painted(WindowHandle window);
     // How many painting surfaces were made (the kept one is made anew only when it must grow or was discarded).
     // Repaints begun, whether or not they were presented.
     int paintCount() const { return paints_.load(); }
@@ -131,7 +129,7 @@ public:
     void destroyWindow(WindowHandle window) override;
     void setWindowTimer(WindowHandle window, uintptr_t timerId, int periodMs) override;
     void killWindowTimer(WindowHandle window, uintptr_t timerId) override;
-    void paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& paint) override;
+    void paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& painter) override;
     void invalidateWindow(WindowHandle window) override;
     void focusWindow(WindowHandle window) override;
     Colour systemColour(SystemColour which) override;
@@ -158,7 +156,8 @@ private:
     std::mutex mutex_;
     KeptSurface surface_;
     std::map<WindowHandle, Window> windows_;
-    std::map<WindowHandle, Image> presented_; // covers' repaints and ordinary windows' paints
+    std::map<WindowHandle, Image> presented_;
+    std::map<WindowHandle, Image> painted_;
     WindowHandle focus_ = 0;
     std::vector<std::string> calls_;
     std::map<std::string, int> failures_;

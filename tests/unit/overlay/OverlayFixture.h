@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/HudWindowMain.h"
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -79,6 +81,7 @@ protected:
         resetOverlayStateForTesting();
         resetLogForTesting();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // The process id keeps test runs of several checkouts on one machine apart.
         logPath_ = std::filesystem::temp_directory_path() /
                    (std::string("overlay-") + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" +
                     info->name() + ".log");

@@ -56,7 +56,7 @@ protected:
     static std::shared_ptr<WindowMenu> currentMenu()
     {
         std::lock_guard lock(overlayLock());
-        return currentMenuLocked();
+        return WindowMenu::current();
     }
 
     static void closeCurrentMenu()
@@ -264,7 +264,7 @@ TEST_F(TableMenuTest, MenuWindowHighlightFollowsThePointer)
     const WindowHandle window = menu->window();
     EXPECT_EQ(fake.focus(), window); // so that a click elsewhere closes it
     const Rect bounds = menu->bounds();
-    const Colour highlight = FakeOverlayPlatform::kSystemColours[static_cast<int>(SystemColour::Highlight)];
+    const Colour highlight = fake.systemColour(SystemColour::Highlight);
     auto litAt = [&](const std::string& label) {
         const Point p = entryPoint(label);
         return fake.painted(window).at(4, p.y) == pixelFromColour(highlight);
