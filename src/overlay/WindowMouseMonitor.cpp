@@ -178,10 +178,10 @@ int WindowMouseMonitor::count()
     return static_cast<int>(monitored_.size() + pending_.size());
 }
 
-void WindowMouseMonitor::takeNewCovers()
+bool WindowMouseMonitor::takeNewCovers()
 {
     if (!newCovers_.load())
-        return;
+        return false;
     {
         std::lock_guard lock(pendingMutex_);
         monitored_.insert(monitored_.end(), pending_.begin(), pending_.end());
@@ -189,15 +189,30 @@ void WindowMouseMonitor::takeNewCovers()
         newCovers_ = false;
     }
     writeLog(kCategory, "Monitoring new window.");
+    return true;
+}
+
+bool WindowMouseMonitor::popupOrMenuOpen()
+{
+    std::lock_guard lock(overlayLock());
+    return WindowPopup::current() || WindowMenu::current();
 }
 
 void WindowMouseMonitor::pass()
 {
-    takeNewCovers();
+    const bool newCovers = takeNewCovers();
     PointerPlatform& pointer = pointerPlatform();
     const Point screen = pointer.cursorPosition();
     const bool left = pointer.buttonDown(PointerButton::Left);
     const bool right = pointer.buttonDown(PointerButton::Right);
+    // A pointer at rest with its buttons as they were has nothing new to tell
+    // a cover (a hover at the same point changes nothing). The window lookup,
+    // the costly part of a pass, is then left out, unless a popup or a menu,
+    // which may have opened under the resting pointer, is open.
+    const PointerState state{screen, left, right};
+    if (!newCovers && state == last_ && !popupOrMenuOpen())
+        return;
+    last_ = state;
     const WindowHandle under = pointer.windowFromPoint(screen);
 
     for (MonitoredCover& entry : monitored_) {

@@ -56,7 +56,9 @@ public:
 private:
     friend class MonitorThread;
 
-    void takeNewCovers();
+    // Moves the newly registered covers in; true when there were any.
+    bool takeNewCovers();
+    static bool popupOrMenuOpen();
     void serveCover(MonitoredCover& entry, TableHud& hud, Point tablePoint, Point screen, bool left, bool right);
     void serveWindows(Point screen, WindowHandle under, bool left);
 
@@ -65,4 +67,12 @@ private:
     std::atomic<bool> newCovers_{false};
     std::mutex passMutex_; // held around each pass and each removal
     std::vector<MonitoredCover> monitored_;
+    struct PointerState {
+        Point screen;
+        bool left = false;
+        bool right = false;
+        friend bool operator==(const PointerState&, const PointerState&) = default;
+    };
+    // What the last full pass saw; only the pass touches it.
+    PointerState last_{{-1000000, -1000000}, false, false};
 };
