@@ -14,16 +14,16 @@ int users = 0;
 bool loaded = false;
 } // namespace
 
-void acquireLayeredUpdate()
+bool acquireLayeredUpdate()
 {
     TimedMutexLocker lock(overlayLock(), 500);
     if (!lock.isLocked()) {
         writeLog(kErrorCategory, "Timed out waiting for the overlay lock; cover drawing not counted");
-        return;
+        return false;
     }
     ++users;
     if (loaded)
-        return;
+        return true;
     int lastError = 0;
     if (overlayPlatform().loadLayeredUpdate(lastError)) {
         loaded = true;
@@ -32,6 +32,7 @@ void acquireLayeredUpdate()
         writeLog(kErrorCategory,
                  formatText("Unable to find UpdateLayeredWindow in user32 (GetLastError: %d)", lastError));
     }
+    return true;
 }
 
 void releaseLayeredUpdate()

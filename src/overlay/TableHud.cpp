@@ -44,7 +44,7 @@ uint32_t TableHud::identity() const { return static_cast<uint32_t>(reinterpret_c
 void TableHud::start()
 {
     HudRegistry::add(key_, weak_from_this());
-    acquireLayeredUpdate();
+    layeredAcquired_ = acquireLayeredUpdate();
     HudWindowMain::queueNew<WindowCoverCreator>(key_);
 }
 
@@ -60,10 +60,18 @@ void TableHud::destroy()
         stop();
         update();
     }
+    if (const WindowHandle cover = coverWindow_.exchange(0)) {
+        // The steps could not shut the cover down (the HUD lock stayed taken):
+        // the window must not stay on the table with nobody to update it.
+        writeLog("WindowUpdaterServer (Error)",
+                 formatText("[0x%08x] The cover was not shut down after three steps; it is closed.", identity()));
+        closeCover(cover);
+    }
     // After the cover is down: the monitor finds no HUD for the entry meanwhile.
     if (mouseMonitored_.load())
         WindowMouseMonitor::removeHud(key_);
-    releaseLayeredUpdate();
+    if (layeredAcquired_.exchange(false))
+        releaseLayeredUpdate();
     TimedMutexLocker lock(mutex_, 500);
     if (lock.isLocked())
         items_ = Array<ItemRef>();
@@ -219,6 +227,7 @@ void TableHud::removeTableItemLocked(const ItemRef& item)
     if (index < 0)
         return;
     forgetPointerStateOf(index);
+    failingItems_.erase(item.raw());
     items_.removeAt(index);
     needsRedraw_ = true;
     requestFrame();

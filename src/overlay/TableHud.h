@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "core/Array.h"
@@ -15,6 +17,7 @@
 #include "overlay/FrameSignature.h"
 #include "overlay/WindowObject.h"
 #include "platform/OverlayPlatform.h"
+#include "platform/PixelView.h"
 
 // The state and behaviour of one table's HUD. The dispatcher holds it through
 // WindowUpdaterServer; everything else that may outlive that (queued executors,
@@ -113,6 +116,10 @@ private:
     void placeMenuIcon(int& stage);
     void repaint(int& stage, Point margin);
     void present(int& stage, CoverPaint& paint, Size size);
+    // One item's part of a repaint, under the HUD lock; toCover maps its layout position.
+    void drawItem(int& stage, Canvas& canvas, const PixelView& pixels, const ItemRef& item,
+                  const std::function<Point(Point)>& toCover);
+    void logItemFailure(const ItemRef& item, const char* what, int stage);
     // The cover window, shown and placed; 0 (logged) when it cannot be made.
     WindowHandle openCoverWindow(Point margin);
     // coverCreated, or the cover taken down again when that fails.
@@ -120,6 +127,8 @@ private:
     // coverCreated's part under the HUD lock: link, menu icon, scaling base.
     void adoptCoverLocked(WindowHandle cover);
     void shutDownCover(int& stage);
+    // Unlinks the cover, stops its timer and destroys (or, off the GUI thread, closes) it.
+    void closeCover(WindowHandle cover);
     void logNoCover(const char* what, int itemId);
 
     // Pointer input (TableHudPointer.cpp).
@@ -152,6 +161,8 @@ private:
     Point hoverPoint_;
     std::string hoverText_;
     Size reference_;
+    // Items whose drawing failed at their last repaint, so each failure is logged once.
+    std::set<const TableItemServer*> failingItems_;
     std::atomic<bool> mouseMonitored_{false}; // read by destroy without the lock
     // The screen point of the last pointer message the cover received, packed
     // as (x << 32 | y); a value no point packs to until the first.
@@ -165,6 +176,9 @@ private:
     std::atomic<bool> gone_{false};
     std::atomic<CoverState> coverState_{CoverState::Waiting};
     std::atomic<bool> noCoverLogged_{false};
+    // Whether start() was counted as a user of the layered-window entry point:
+    // only a counted user may release it.
+    std::atomic<bool> layeredAcquired_{false};
 
     // One update step at a time: the GUI thread's tick skips a step while
     // another thread runs one, rather than blocking on it.

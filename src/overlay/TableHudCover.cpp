@@ -180,13 +180,19 @@ void TableHud::shutDownCover(int& stage)
     const WindowHandle cover = coverWindow_.load();
     if (!cover)
         return;
-    OverlayPlatform& platform = overlayPlatform();
     removeAllTableItems();
+    items_ = Array<ItemRef>();
+    closeCover(cover);
+    coverWindow_ = 0;
+    stopRequested_ = false;
+}
+
+void TableHud::closeCover(WindowHandle cover)
+{
+    OverlayPlatform& platform = overlayPlatform();
     platform.linkCover(cover, 0);
     CoverSchedule::removeCover(key_);
-    items_ = Array<ItemRef>();
+    // Off the GUI thread the platform posts the close to the window's own thread.
     platform.destroyCover(cover);
-    coverWindow_ = 0;
     coverState_ = CoverState::ShutDown;
-    stopRequested_ = false;
 }

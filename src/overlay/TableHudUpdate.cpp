@@ -218,18 +218,11 @@ void TableHud::repaint(int& stage, Point margin)
         stage = 105;
         for (int i = items_.count() - 1; i >= 0; --i) {
             const ItemRef item = items_.at(i);
-            if (!item->isVisible())
-                continue;
-            stage = 106;
-            item->calculate();
-            const Point at = scaleLayoutPoint(item->getPosition(), client, reference, false);
-            const int x = at.x + margin.x;
-            const int y = at.y + margin.y;
-            const Size itemSize = item->getSize();
-            stage = 107;
-            item->draw(canvas, x, y, itemSize.width, itemSize.height, 0);
-            stage = 108;
-            applyOpacity(pixels, {x, y, itemSize.width, itemSize.height}, item->getTransparency());
+            if (item->isVisible())
+                drawItem(stage, canvas, pixels, item, [&](Point p) {
+                    const Point at = scaleLayoutPoint(p, client, reference, false);
+                    return Point{at.x + margin.x, at.y + margin.y};
+                });
         }
     }
 
@@ -264,3 +257,34 @@ void TableHud::present(int& stage, CoverPaint& paint, Size size)
     std::swap(shownFrame_, paintedFrame_);
 }
 
+void TableHud::drawItem(int& stage, Canvas& canvas, const PixelView& pixels, const ItemRef& item,
+                        const std::function<Point(Point)>& toCover)
+{
+    // An item that throws (an image that cannot be drawn, items nested too
+    // deep) is left out and logged once while it keeps failing; the rest of
+    // the cover still repaints, so the table keeps showing every change.
+    try {
+        stage = 106;
+        item->calculate();
+        const Point at = toCover(item->getPosition());
+        const Size size = item->getSize();
+        stage = 107;
+        item->draw(canvas, at.x, at.y, size.width, size.height, 0);
+        stage = 108;
+        applyOpacity(pixels, {at.x, at.y, size.width, size.height}, item->getTransparency());
+        failingItems_.erase(item.raw());
+        return;
+    } catch (const std::exception& e) {
+        if (failingItems_.insert(item.raw()).second)
+            logItemFailure(item, *e.what() ? e.what() : "Unknown", stage);
+    } catch (...) {
+        if (failingItems_.insert(item.raw()).second)
+            logItemFailure(item, "Unknown", stage);
+    }
+}
+
+void TableHud::logItemFailure(const ItemRef& item, const char* what, int stage)
+{
+    writeLog("::check (Error)", formatText("Exception caught: %s (current: %d) 0x%08x; item %d left out until it draws",
+                                           what, stage, identity(), item->getId()));
+}

@@ -203,9 +203,11 @@ class SoakTest(TableTestCase):
                 s["minute"], s["gdi"] if s["gdi"] is not None else "n/a",
                 s["user"] if s["user"] is not None else "n/a", s["handles"], s["private"] // 1024,
                 s["working"] // 1024, s["windows"]))
-        for key in ("gdi", "user", "handles", "private", "working", "windows"):
+        for key, unit, scale in (("gdi", "objects", 1), ("user", "objects", 1), ("handles", "handles", 1),
+                                 ("private", "KB", 1024), ("working", "KB", 1024), ("windows", "windows", 1)):
             slope = slope_per_hour(samples[1:] if len(samples) > 2 else samples, key)
-            lines.append("slope %s per hour (after the first minute): %s" % (key, "n/a" if slope is None else "%.1f" % slope))
+            lines.append("slope of %s after the first minute: %s" % (
+                key, "n/a" if slope is None else "%+.1f %s per hour" % (slope / scale, unit)))
         lines.append("tables showing the last round: %d of %d" % (sum(r == [last] for r in showing), TABLES))
         lines.append("error lines in the log: %d" % len(errors))
         return "\n".join(lines)

@@ -2,6 +2,13 @@
 
 #include <windows.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Log.h"
 #include "core/ThreadIdentity.h"
 #include "overlay/WindowClasses.h"
 #include "platform/OverlayPlatform.h"
@@ -128,3 +135,50 @@ TEST_F(CoverWindowTest, RepaintsShareOneKeptBitmapAndPresentTheirDirtyPart)
 }
 
 } // namespace
+
+namespace {
+
+// The error lines of the log, each without its error number, which must be set.
+std::vector<std::string> errorLinesOf(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        const size_t error = line.find(" (GetLastError: ");
+        if (line.find("(Error)") == std::string::npos || error == std::string::npos)
+            continue;
+        EXPECT_EQ(line.find(" (GetLastError: 0)"), std::string::npos) << line;
+        lines.push_back(line.substr(line.find("][") + 1, error - line.find("][") - 1));
+    }
+    return lines;
+}
+
+} // namespace
+
+// Every window call that can leave a window without its piece (a timer, its
+// link, its place, its close) says so in the log with the error, instead of
+// failing silently. A handle that names no window makes each of them fail.
+TEST_F(CoverWindowTest, FailedWindowCallsAreLogged)
+{
+    const std::string log = (std::filesystem::temp_directory_path() / "cover-window-calls.log").string();
+    std::filesystem::remove(log);
+    resetLogForTesting();
+    setLogFile(log);
+    const WindowHandle gone = 0x7FFF1234;
+    platform->setWindowTimer(gone, 1, 1000);
+    platform->linkWindow(gone, 5);
+    platform->moveWindow(gone, {1, 2, 3, 4});
+    platform->resizeCover(gone, {10, 10}, true);
+    platform->placeCoverAboveTable(gone, reinterpret_cast<WindowHandle>(table));
+    std::thread([&] { platform->destroyWindow(gone); }).join(); // posted from another thread
+    resetLogForTesting();
+    const std::string tail = " failed for window 0x7fff1234";
+    EXPECT_EQ(errorLinesOf(log),
+              (std::vector<std::string>{"[WindowUpdaterServer (Error)] SetTimer" + tail,
+                                        "[WindowUpdaterServer (Error)] SetWindowLongPtr" + tail,
+                                        "[WindowUpdaterServer (Error)] SetWindowPos" + tail,
+                                        "[WindowUpdaterServer (Error)] SetWindowPos" + tail,
+                                        "[WindowUpdaterServer (Error)] SetWindowPos" + tail,
+                                        "[WindowUpdaterServer (Error)] PostMessage(WM_CLOSE)" + tail}));
+    std::filesystem::remove(log);
+}

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <exception>
 
+#include "core/Format.h"
+#include "core/Log.h"
 #include "overlay/CoverSchedule.h"
 #include "overlay/WindowObjects.h"
 
@@ -71,6 +73,19 @@ struct ProcessHooks {
     HWINEVENTHOOK hooks[3] = {};
 };
 
+// Without its clock no cover would update again: a failure is said in the log.
+void reportClockFailure(const char* call)
+{
+    const unsigned long error = GetLastError();
+    writeLog("WindowUpdaterServer (Error)", formatText("%s failed for the covers' clock (GetLastError: %lu)", call, error));
+}
+
+void wake(HWND clock)
+{
+    if (!PostMessageA(clock, kWakeMessage, 0, 0))
+        reportClockFailure("PostMessage");
+}
+
 class Win32CoverSchedulePlatform final : public CoverSchedulePlatform {
 public:
     void armClock(int ms) override
@@ -81,15 +96,15 @@ public:
         if (ms < 0)
             KillTimer(clock, kClockTimer);
         else if (ms == 0)
-            PostMessageA(clock, kWakeMessage, 0, 0); // a timer cannot fire sooner than 10 ms
-        else
-            SetTimer(clock, kClockTimer, static_cast<UINT>(std::max<int>(ms, USER_TIMER_MINIMUM)), nullptr);
+            wake(clock); // a timer cannot fire sooner than 10 ms
+        else if (!SetTimer(clock, kClockTimer, static_cast<UINT>(std::max<int>(ms, USER_TIMER_MINIMUM)), nullptr))
+            reportClockFailure("SetTimer");
     }
 
     void wakeClock() override
     {
         if (HWND clock = window_.load())
-            PostMessageA(clock, kWakeMessage, 0, 0);
+            wake(clock);
     }
 
     uintptr_t hookProcessWindows(uint32_t processId) override

@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/Format.h"
+#include "core/Log.h"
 #include "core/ThreadIdentity.h"
 #include "platform/win32/OverlayWindowClasses.h"
 #include "platform/win32/GdiCanvas.h"
@@ -20,6 +22,16 @@ HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 bool onWindowThread(WindowHandle window)
 {
     return GetWindowThreadProcessId(toHwnd(window), nullptr) == GetCurrentThreadId();
+}
+
+// A window call that failed leaves its window without that piece (no timer,
+// no link, not moved, not closed): said once per failure, with the error.
+// The error is read first, before anything else can change it.
+void reportFailure(const char* call, WindowHandle window)
+{
+    const unsigned long error = GetLastError();
+    writeLog("WindowUpdaterServer (Error)", formatText("%s failed for window 0x%08x (GetLastError: %lu)", call,
+                                                       static_cast<unsigned>(window), error));
 }
 
 BOOL CALLBACK collectMonitor(HMONITOR, HDC, LPRECT bounds, LPARAM list)
@@ -114,7 +126,10 @@ public:
 
     void linkWindow(WindowHandle window, uint32_t objectKey) override
     {
-        SetWindowLongPtrA(toHwnd(window), GWLP_USERDATA, static_cast<LONG_PTR>(objectKey));
+        // A previous value of 0 is not a failure: only the last error tells.
+        SetLastError(0);
+        if (!SetWindowLongPtrA(toHwnd(window), GWLP_USERDATA, static_cast<LONG_PTR>(objectKey)) && GetLastError() != 0)
+            reportFailure("SetWindowLongPtr", window);
     }
 
     void showWindow(WindowHandle window, CoverShow how) override
@@ -134,7 +149,8 @@ public:
         // Never activated: a tooltip or popup leaves the table active (and Wine
         // would make an activated window one its window manager handles).
         const UINT flags = SWP_NOACTIVATE | (onWindowThread(window) ? 0 : SWP_ASYNCWINDOWPOS);
-        SetWindowPos(toHwnd(window), HWND_TOP, bounds.x, bounds.y, bounds.width, bounds.height, flags);
+        if (!SetWindowPos(toHwnd(window), HWND_TOP, bounds.x, bounds.y, bounds.width, bounds.height, flags))
+            reportFailure("SetWindowPos", window);
     }
 
     void paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& painter) override
@@ -162,15 +178,18 @@ public:
         HWND handle = toHwnd(window);
         // Only the thread that made a window may destroy it; from any other
         // thread the posted close lets the GUI thread's default handling do it.
-        if (GetWindowThreadProcessId(handle, nullptr) == GetCurrentThreadId())
-            DestroyWindow(handle);
-        else
-            PostMessageA(handle, WM_CLOSE, 0, 0);
+        if (GetWindowThreadProcessId(handle, nullptr) == GetCurrentThreadId()) {
+            if (!DestroyWindow(handle))
+                reportFailure("DestroyWindow", window);
+        } else if (!PostMessageA(handle, WM_CLOSE, 0, 0)) {
+            reportFailure("PostMessage(WM_CLOSE)", window);
+        }
     }
 
     void setWindowTimer(WindowHandle window, uintptr_t timerId, int periodMs) override
     {
-        SetTimer(toHwnd(window), timerId, static_cast<UINT>(periodMs), nullptr);
+        if (!SetTimer(toHwnd(window), timerId, static_cast<UINT>(periodMs), nullptr))
+            reportFailure("SetTimer", window);
     }
 
     void killWindowTimer(WindowHandle window, uintptr_t timerId) override { KillTimer(toHwnd(window), timerId); }
@@ -184,11 +203,13 @@ public:
         HWND above = GetWindow(toHwnd(table), GW_HWNDPREV);
         // Behind the window above the table is directly above the table; the
         // cover itself may already be that window, and then the order stays.
-        if (above && above != toHwnd(cover))
-            SetWindowPos(toHwnd(cover), above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOACTIVATE);
-        else
-            SetWindowPos(toHwnd(cover), nullptr, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        const bool placed =
+            above && above != toHwnd(cover)
+                ? SetWindowPos(toHwnd(cover), above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOACTIVATE)
+                : SetWindowPos(toHwnd(cover), nullptr, 0, 0, 0, 0,
+                               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        if (!placed)
+            reportFailure("SetWindowPos", cover);
     }
 
     void moveCover(WindowHandle cover, Point topLeft) override
@@ -204,7 +225,8 @@ public:
         const UINT flags =
             // Without keepZOrder the cover is raised, but never activated.
             keepZOrder ? SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER : SWP_NOMOVE | SWP_NOACTIVATE;
-        SetWindowPos(toHwnd(cover), nullptr, 0, 0, size.width, size.height, flags);
+        if (!SetWindowPos(toHwnd(cover), nullptr, 0, 0, size.width, size.height, flags))
+            reportFailure("SetWindowPos", cover);
     }
 
     std::unique_ptr<CoverPaint> beginCoverPaint(Size size, int& stage, PlatformFailure& failure) override

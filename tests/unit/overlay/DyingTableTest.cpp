@@ -79,15 +79,14 @@ TEST_F(DyingTableTest, HandleInvalidBetweenTwoTicksLeavesOtherCoversPainting)
     const WindowHandle otherTable = fake.addTable({900, 150}, {640, 480}, "Living");
     TableRef living(new WindowUpdaterServer(8, otherTable, "Stars", "layout", {640, 0, 640, 480}, 0));
     tick();
-    const ItemRef item = solidItem(1, {4, 4}, Colour::fromRgb(255, 0, 0), {10, 10});
-    living->addTableItem(item, 0);
+    living->addTableItem(solidItem(1, {4, 4}, Colour::fromRgb(255, 0, 0), {10, 10}), 0);
     living->update();
     const int presentedBefore = fake.presentCount();
 
     fake.closeWindow(table);
     doomed->refresh();
-    // A frame that looks the same is not presented again: the living cover gets something new to show.
-    item->setPosition(20, 20, false);
+    // Something new to show: a repaint that changes nothing visible presents nothing.
+    living->addTableItem(solidItem(2, {4, 4}, Colour::fromRgb(0, 0, 255), {30, 10}), 0);
     living->refresh();
     const WindowHandle doomedCover = doomed->getCoverWindow();
     fake.deliver(doomedCover, {WindowEvent::Kind::Timer, {}, OverlayPlatform::kCoverTimerId});

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
+#include <chrono>
+#include <functional>
 #include <thread>
 
+#include "core/Format.h"
 #include "core/Settings.h"
 #include "overlay/CoverClock.h"
 #include "overlay/CoverSchedule.h"
+#include "overlay/LayeredUpdateUsers.h"
+#include "overlay/OverlayLock.h"
 #include "overlay/OverlayState.h"
 #include "overlay/TableHud.h"
 #include "overlay/WindowUpdaterServer.h"
@@ -330,12 +336,16 @@ TEST_F(TableHudTest, OneBitmapGrownToTheLargestCoverServesEveryRepaint)
     }
 }
 
-TEST_F(TableHudTest, ExceptionInAStepIsLoggedWithItsStageAndTheShutdownStillHappens)
+// An item whose drawing throws is left out and logged once while it keeps
+// failing; the other items still repaint and a stop request is carried out in
+// the same step.
+TEST_F(TableHudTest, AFailingItemIsLoggedOnceAndTheRestOfTheCoverKeepsRepainting)
 {
     TableRef hud = runningHud();
     ItemRef item = solidItem(1, {4, 4}, kRed, {10, 10});
     auto* solid = static_cast<SolidItem*>(item.raw());
     hud->addTableItem(item, 0);
+    hud->addTableItem(solidItem(2, {4, 4}, kRed, {100, 10}), 0);
 
     struct Case {
         const char* name;
@@ -344,28 +354,136 @@ TEST_F(TableHudTest, ExceptionInAStepIsLoggedWithItsStageAndTheShutdownStillHapp
     };
     const Case cases[] = {
         {"draw", [&] { solid->throwInDraw = true; }, "Exception caught: draw failed (current: 107) 0x"},
-        {"calculate", [&] { solid->throwInDraw = false, solid->throwInCalculate = true; },
-         "Exception caught: calculate failed (current: 106) 0x"},
-        {"no text", [&] { solid->throwInCalculate = false, solid->throwInDraw = true, solid->throwText = ""; },
+        {"calculate", [&] { solid->throwInCalculate = true; }, "Exception caught: calculate failed (current: 106) 0x"},
+        {"no text", [&] { solid->throwInDraw = true, solid->throwText = ""; },
          "Exception caught: Unknown (current: 107) 0x"},
     };
+    int added = 10;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         c.arm();
+        for (int repaint = 0; repaint < 3; ++repaint) {
+            hud->refresh();
+            hud->update();
+        }
+        EXPECT_EQ(logLines("[::check (Error)] " + c.line).size(), 1u) << "logged once while it fails";
+        EXPECT_FALSE(hud->hud().needsRedraw());
+        // Changes elsewhere on the cover still show while the item fails.
+        const int x = 20 * added;
+        hud->addTableItem(solidItem(added++, {4, 4}, kRed, {x, 10}), 0);
+        hud->update();
+        const Image image = fake.presented(hud->getCoverWindow());
+        EXPECT_EQ(image.at(60, 60), 0u) << "the failing item is left out";
+        EXPECT_EQ(image.at(150, 60), 0xFFFF0101u) << "the other item is drawn";
+        EXPECT_EQ(image.at(x + 50, 60), 0xFFFF0101u) << "a new item shows";
+
+        // Once it draws again it shows; a later failure is logged anew.
+        solid->throwInDraw = solid->throwInCalculate = false;
         hud->refresh();
         hud->update();
-        EXPECT_EQ(logLines("[::check (Error)] " + c.line).size(), 1u) << c.name;
-        EXPECT_FALSE(hud->hud().needsRedraw()) << c.name;
+        EXPECT_EQ(fake.presented(hud->getCoverWindow()).at(60, 60), 0xFFFF0101u);
     }
+    EXPECT_EQ(logLines("[::check (Error)]").size(), 3u);
 
-    // The item keeps throwing; a stop request is still carried out at the next step.
+    // A stop request is carried out by the step whose repaint left an item out.
+    solid->throwInDraw = true;
     const WindowHandle cover = hud->getCoverWindow();
     hud->refresh();
     hud->stop();
-    hud->update(); // throws in the repaint: the shutdown stage is skipped
-    EXPECT_NE(hud->getCoverWindow(), 0u);
     hud->update();
     EXPECT_EQ(hud->getCoverWindow(), 0u);
     EXPECT_FALSE(fake.window(cover).exists);
+}
+
+// A HUD whose start timed out on the overlay lock was not counted as a user of
+// the layered-window entry point, so its end must not release it: the entry
+// point stays loaded for the HUD that still draws.
+TEST_F(TableHudTest, OnlyCountedHudsReleaseTheLayeredEntryPoint)
+{
+    TableRef first = newHud(1);
+    EXPECT_EQ(layeredUpdateUsers(), 1);
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        std::lock_guard lock(overlayLock());
+        held = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!held)
+        std::this_thread::yield();
+    TableRef second = newHud(2); // its count times out
+    release = true;
+    holder.join();
+    EXPECT_EQ(layeredUpdateUsers(), 1);
+    second = TableRef();
+    EXPECT_EQ(layeredUpdateUsers(), 1);
+    EXPECT_TRUE(fake.layeredLoaded());
+    first = TableRef();
+    EXPECT_EQ(layeredUpdateUsers(), 0);
+    EXPECT_FALSE(fake.layeredLoaded());
+}
+
+// An item that holds the update step until it is let go.
+class BlockingItem : public TableItemServer {
+public:
+    BlockingItem() : TableItemServer(9, "Blocking")
+    {
+        setSize(4, 4);
+        setVisible(true);
+    }
+    void calculate() override {}
+    void draw(Canvas&, int, int, int, int, int) override
+    {
+        entered = true;
+        while (!released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::atomic<bool> entered{false};
+    std::atomic<bool> released{false};
+};
+
+// When no step can shut the cover down while the HUD is destroyed (another
+// thread's step holds on), the cover is closed anyway rather than left on the
+// table with nobody to update or remove it.
+TEST_F(TableHudTest, DestroyClosesTheCoverEvenWhenNoStepCanShutItDown)
+{
+    TableRef hud = runningHud();
+    auto* blocking = new BlockingItem;
+    hud->addTableItem(ItemRef(blocking), 0);
+    hud->refresh();
+    const WindowHandle cover = hud->getCoverWindow();
+    // The other step holds the HUD itself, as the cover's timer does through the registry.
+    std::thread step([running = hud->hud().shared_from_this()] { running->update(); });
+    while (!blocking->entered)
+        std::this_thread::yield();
+
+    hud = TableRef(); // the owner goes while the other step holds on
+    EXPECT_FALSE(fake.window(cover).exists);
+    EXPECT_EQ(logLines("The cover was not shut down after three steps; it is closed.").size(), 1u);
+    blocking->released = true;
+    step.join();
+}
+
+// The client's cover overlap is held to 0-500 before it sizes any cover, and
+// what was held is logged.
+TEST_F(TableHudTest, CoverOverlapIsHeldToWhatAScreenCanUse)
+{
+    struct Case {
+        int overlap;
+        int margin;
+        bool logged;
+    } cases[] = {{20, 20, false}, {500, 500, false}, {501, 500, true}, {5000, 500, true},
+                 {1 << 30, 500, true}, {INT_MAX, 500, true}, {-40, 0, true}, {INT_MIN, 0, true}};
+    int id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.overlap);
+        Settings::setCoverOverlap(c.overlap);
+        TableRef hud = newHud(id++);
+        tick();
+        hud->update();
+        EXPECT_EQ(hud->hud().getCoverSize(), (Size{640 + 2 * c.margin, 480 + 2 * c.margin}));
+        EXPECT_EQ(logLines(formatText("Cover overlap %d held at %d", c.overlap, c.margin)).size(), c.logged ? 1u : 0u);
+    }
 }
 
 } // namespace
