@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Runs the demo: a test table with the demo HUD (demo/demo.hud) under Wine, a
-screenshot in out/demo.png, a click on a notes icon and a right-button drag of a
-seat, and the message lines the client received. scripts/demo.sh builds first.
+screenshot in out/demo.png, then the player's steps (a tooltip, a popup, a seat
+dragged), each with its screenshot and the message lines the client received.
+scripts/demo.sh builds first.
 
 HUD_USE_DISPLAY=1 shows it on your own X display instead of a virtual one."""
 
 import os
-import struct
 import subprocess
 import sys
 import time
@@ -26,12 +26,6 @@ MARGIN = 50
 # Seat 0's group and seat 8's, in layout coordinates (the table is at its reference size).
 SEAT0 = (440, 18)
 SEAT8 = (160, 64)
-
-
-def png_size(path):
-    with open(path, "rb") as file:
-        header = file.read(24)
-    return struct.unpack(">II", header[16:24])
 
 
 def make_data(data):
@@ -79,6 +73,92 @@ class UserDisplay(harness.WineEnvironment):
         return super().start(display=os.environ.get("DISPLAY"))
 
 
+GREEN_VALUE = (90, 220, 110)  # a value in its range's green, as demo_hud.py colours it
+
+
+def find_vpip(shot, session):
+    """Seat 0's VPIP value on the screen: its statistics grid starts with the VPIP
+    column, so the leftmost pixel in its range's green inside the seat is a digit
+    of it. Text widths depend on the fonts, so the demo looks instead of assuming."""
+    left, top = session.screen_point(*SEAT0)
+    hits = [(x, y) for y in range(top, top + 90) for x in range(left, left + 150)
+            if shot.pixel(x, y) == GREEN_VALUE]
+    if not hits:
+        return None
+    x = min(p[0] for p in hits)
+    ys = [p[1] for p in hits if p[0] <= x + 3]
+    return x + 2, (min(ys) + max(ys)) // 2
+
+
+class Demo:
+    """The demo's steps, each printing the client lines it caused; add a step by
+    writing a method and naming it in STEPS."""
+
+    STEPS = ["hover_statistic", "click_statistic", "drag_seat"]
+
+    def __init__(self, env, session, data, table_shot):
+        self.env, self.session, self.data, self.table_shot = env, session, data, table_shot
+        self.vpip = None
+
+    def received_lines(self):
+        return [line for line in self.session.received() if line.replace("\\t", "\t") != harness.KEEP_ALIVE]
+
+    def shot(self, name):
+        path = OUT / name
+        save_cover(self.env.screenshot(), self.session, path, self.table_shot)
+        print("  wrote", path)
+
+    def run(self):
+        for name in self.STEPS:
+            step = getattr(self, name)
+            print("%s: %s" % (name.replace("_", " "), step.__doc__.strip()))
+            before = len(self.received_lines())
+            step()
+            time.sleep(0.5)
+            lines = self.received_lines()[before:]
+            for line in lines:
+                print("  client received: " + line.replace("\t", "\\t"))
+            if not lines:
+                print("  (no message for the client)")
+
+    def hover_statistic(self):
+        """rest the pointer on seat 0's VPIP; its tooltip opens below the pointer"""
+        self.vpip = find_vpip(self.env.screenshot(), self.session)
+        if self.vpip is None:
+            print("  seat 0's VPIP value was not found on the screen")
+            return
+        self.env.xdotool("mousemove", *self.vpip)
+        time.sleep(2.0)  # 300 ms at rest, then the cover's next tick opens it
+        self.shot("demo-tooltip.png")
+
+    def click_statistic(self):
+        """click seat 0's VPIP; its popup with more statistics opens"""
+        if self.vpip is None:
+            return
+        self.env.xdotool("click", 1)
+        time.sleep(1.0)
+        self.env.xdotool("mousemove", self.vpip[0] - 40, self.vpip[1] - 12)  # off the popup, to show it whole
+        time.sleep(0.5)
+        self.shot("demo-popup.png")
+        # A left click on the popup closes it.
+        self.env.xdotool("mousemove", self.vpip[0] + 4, self.vpip[1] + 4)
+        self.env.xdotool("click", 1)
+
+    def drag_seat(self):
+        """drag seat 8 with the right button; every move reports the seat's new position"""
+        sx, sy = self.session.screen_point(SEAT8[0] + 1, SEAT8[1] + 1)
+        self.env.xdotool("mousemove", sx, sy)
+        time.sleep(0.3)
+        self.env.xdotool("mousedown", 3)
+        time.sleep(0.3)
+        for step in range(1, 6):
+            self.env.xdotool("mousemove", sx + 6 * step, sy + 3 * step)
+            time.sleep(0.25)
+        self.env.xdotool("mouseup", 3)
+        time.sleep(1.0)
+        self.shot("demo-after.png")
+
+
 def main():
     OUT.mkdir(exist_ok=True)
     data = OUT / "demo-data"
@@ -98,40 +178,15 @@ def main():
         time.sleep(4)  # the cover repaints on its next tick
         save_cover(env.screenshot(), session, OUT / "demo.png", table_shot)
         print("wrote", OUT / "demo.png")
-
-        # A click on seat 0's notes icon asks the client for its notes editor.
-        icon_w, icon_h = png_size(data / "Data" / "Images" / "Hud" / "notes-n.png")
-        nx, ny = session.screen_point(SEAT0[0] + 3 + (icon_w + 2) // 2, SEAT0[1] + 3 + (icon_h + 2) // 2)
-        env.xdotool("mousemove", nx, ny)
-        time.sleep(0.3)
-        env.xdotool("click", 1)
-        # A right-button drag moves seat 8; every move is reported to the client.
-        sx, sy = session.screen_point(SEAT8[0] + 1, SEAT8[1] + 1)
-        env.xdotool("mousemove", sx, sy)
-        time.sleep(0.3)
-        env.xdotool("mousedown", 3)
-        for step in range(1, 6):
-            env.xdotool("mousemove", sx + 6 * step, sy + 3 * step)
-            time.sleep(0.1)
-        env.xdotool("mouseup", 3)
-        time.sleep(1.5)
-        save_cover(env.screenshot(), session, OUT / "demo-after.png", table_shot)
-        print("wrote", OUT / "demo-after.png")
+        Demo(env, session, data, table_shot).run()
     finally:
         session.close()
         if env is not harness._shared:
             env.stop()
-    lines = [line for line in session.received() if line.replace("\\t", "\t") != harness.KEEP_ALIVE]
     pings = [line.strip() for line in session.output if line.strip().split(" ", 2)[1:2] == ["recv"] and "Ping" in line]
-    print("message lines the client received:")
     if pings:
-        print("  %d keep-alive lines (-1\\tPing\\tPing), about one per 100 ms tick, from %s ms to %s ms"
+        print("and %d keep-alive lines (-1\\tPing\\tPing), about one per 100 ms tick, from %s ms to %s ms"
               % (len(pings), pings[0].split()[0], pings[-1].split()[0]))
-    for line in lines:
-        print("  " + line.replace("\t", "\\t"))
-    if not lines:
-        print("  no other lines: clicks and drags on covers are not handled yet, so the notes click and the"
-              " seat drag send nothing")
 
 
 if __name__ == "__main__":

@@ -12,7 +12,11 @@ build_native() {
 }
 build_sanitize() {
   cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHUD_SANITIZE=ON -DHUD_BENCHMARKS=OFF >/dev/null
-  cmake --build build/sanitize -j"$jobs" --target unit_tests
+  # The fuzz targets too: their replay of the saved inputs runs under the sanitizers.
+  cmake --build build/sanitize -j"$jobs" --target unit_tests $(fuzz_targets)
+}
+fuzz_targets() {
+  for source in fuzz/fuzz_*.cpp; do basename "$source" .cpp; done
 }
 build_win() {
   cmake -S . -B build/win -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686-posix.cmake >/dev/null

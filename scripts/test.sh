@@ -24,6 +24,8 @@ ctest --test-dir build/native --output-on-failure --timeout 120 -j"$(nproc)"
 record "native unit tests" $?
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 build/sanitize/tests/unit/unit_tests --gtest_brief=1
 record "native unit tests under ASan/UBSan" $?
+ctest --test-dir build/sanitize -L fuzz --output-on-failure --timeout 300
+record "fuzz inputs replayed under ASan/UBSan" $?
 
 (
   . scripts/wine-env.sh

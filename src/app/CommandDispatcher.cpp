@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/StringUtils.h"
+#include "items/ItemLinks.h"
 #include "overlay/WindowUpdaterServer.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/ProcessControl.h"
@@ -41,6 +42,8 @@ void CommandDispatcher::releaseAll()
 {
     // Tables first: a table shutting its cover down may still touch the items it shows.
     tableObjects_ = Array<TableRef>();
+    for (ItemRef& item : tableItems_)
+        releaseClientReference(item);
     tableItems_ = Array<ItemRef>();
 }
 
@@ -51,6 +54,8 @@ void CommandDispatcher::executeText(const std::string& batchText, bool& executed
     const std::string_view text(batchText);
     size_t start = 0;
     while (start < text.size()) {
+        if (betweenLines_)
+            betweenLines_();
         size_t end = text.find("\r\n", start);
         const size_t next = end == std::string_view::npos ? text.size() : end + 2;
         if (end == std::string_view::npos)
@@ -254,8 +259,12 @@ bool CommandDispatcher::executeItemCommand(const ObjectCommand& command)
     }
     if (method == "new" && argc >= 1)
         return createItem(command);
-    if (method == "delete")
-        return dropEntry(tableItems_, command.id);
+    if (method == "delete") {
+        if (command.id < 0 || command.id >= tableItems_.count())
+            return false;
+        releaseClientReference(tableItems_.begin()[command.id]);
+        return true;
+    }
     return false;
 }
 
@@ -267,6 +276,8 @@ bool CommandDispatcher::createItem(const ObjectCommand& command)
     if (!item)
         return false;
     growToFit(tableItems_, command.id);
-    tableItems_.begin()[command.id] = item;
+    ItemRef& slot = tableItems_.begin()[command.id];
+    releaseClientReference(slot);
+    slot = item;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,8 @@ public:
     // The pauses after a new table and after "setText" (never taken on the GUI
     // thread); benchmarks skip them.
     void setSleeper(Sleeper sleeper) { sleeper_ = sleeper; }
+    // Runs before every line of a batch (the program lets outgoing lines leave meanwhile).
+    void setBetweenLines(std::function<void()> hook) { betweenLines_ = std::move(hook); }
 
     int tableItemCount() const { return tableItems_.count(); }
     ItemRef tableItem(int id) const;
@@ -77,6 +80,7 @@ private:
     int itemBase_ = 0;
     std::atomic<int64_t> executedCount_{0};
     Sleeper sleeper_;
+    std::function<void()> betweenLines_;
     ObjectCommand command_;
 };
 

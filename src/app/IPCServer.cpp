@@ -96,6 +96,21 @@ bool IPCServer::sleepUnlessStopped(int ms)
     return stopSignal_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopRequested_; });
 }
 
+void IPCServer::duringBatch()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastSent_ < std::chrono::milliseconds(kOutgoingDuringBatchMs))
+        return;
+    lastSent_ = now;
+    if (auto current = connection()) {
+        try {
+            current->sendOutgoing();
+        } catch (const std::exception& error) {
+            writeLog("IPCServer (Error)", error.what());
+        }
+    }
+}
+
 void IPCServer::executeCommands(bool& executed, bool& stop)
 {
     stop = closing_;
@@ -106,6 +121,7 @@ void IPCServer::executeCommands(bool& executed, bool& stop)
         return;
     std::string text;
     try {
+        lastSent_ = std::chrono::steady_clock::now();
         text = current->pollCommands();
     } catch (const std::exception& error) {
         writeLog("IPCServer (Error)", error.what());

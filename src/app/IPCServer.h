@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -41,6 +42,12 @@ public:
     bool commandsOnGuiThread() const { return commandsOnGuiThread_; }
     int executedCount() const;
 
+    // Called between the lines of a batch (by the thread running it): at most
+    // every kOutgoingDuringBatchMs, writes the pending outgoing lines, so a batch
+    // that runs for seconds does not hold back the keep-alives.
+    void duringBatch();
+    static constexpr int kOutgoingDuringBatchMs = 100;
+
     // Asks the command thread to end and waits for it; safe to call when none runs.
     void stopWorker();
 
@@ -62,6 +69,9 @@ private:
     std::mutex connectionLock_;
     std::shared_ptr<IPCServerConnection> connection_;
     IPCServerConnection::Timing timing_;
+
+    // When outgoing lines were last written; only the thread running batches touches it.
+    std::chrono::steady_clock::time_point lastSent_{};
 
     std::thread worker_;
     std::atomic<bool> running_{false};

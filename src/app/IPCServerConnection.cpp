@@ -67,11 +67,17 @@ std::string IPCServerConnection::pollCommands()
 {
     if (!serverArea_.isOpen())
         connectSharedMemory();
+    sendOutgoing();
+    // Most polls find nothing: that look takes no lock and copies nothing.
+    return clientArea_.takeText();
+}
 
+void IPCServerConnection::sendOutgoing()
+{
     // The client reads every write before the next one: the area's emptiness is
     // the flow control. Only this process writes the area, so a look without the
     // mutex that finds it empty stays true until our own write.
-    if (serverArea_.looksEmpty()) {
+    if (serverArea_.isOpen() && serverArea_.looksEmpty()) {
         std::string out;
         {
             std::lock_guard lock(connectionMutex_);
@@ -93,7 +99,4 @@ std::string IPCServerConnection::pollCommands()
             }
         }
     }
-
-    // Most polls find nothing: that look takes no lock and copies nothing.
-    return clientArea_.takeText();
 }

@@ -37,6 +37,11 @@ public:
     // Throws when the client area cannot be reached.
     std::string pollCommands();
 
+    // Writes the pending lines into the server area when the client has emptied
+    // it. Also called in the middle of a long batch, so that keep-alives and
+    // messages do not wait for the batch's end.
+    void sendOutgoing();
+
     // Creates the server area and opens the client's, retrying while the client
     // creates it. Throws when the client area never appears.
     void connectSharedMemory();

@@ -88,6 +88,23 @@ void TableItemServer::calculate() {}
 
 std::string TableItemServer::getTypeName() const { return "TableItem"; }
 
+Array<ItemRef> TableItemServer::linkedItems() const
+{
+    ItemLock lock(itemLock());
+    return popups_.clone();
+}
+
+void TableItemServer::dropPopupLinks()
+{
+    Array<ItemRef> dropped;
+    {
+        ItemLock lock(itemLock());
+        dropped = popups_;
+        popups_ = Array<ItemRef>();
+    }
+    // dropped goes here, after the lock: releasing the last reference runs destructors.
+}
+
 std::string TableItemServer::getName() const { return name_; }
 
 Size TableItemServer::getSize() const

@@ -41,6 +41,13 @@ public:
     virtual void calculate();
     virtual std::string getTypeName() const;
 
+    // The items this one holds references to: its popup list, and for the
+    // kinds that hold more, their children or content.
+    virtual Array<ItemRef> linkedItems() const;
+    // Lets go of the links the client can set ("setPopup", "setPopupGroup"),
+    // so that a reference cycle through them is broken.
+    virtual void dropPopupLinks();
+
     int getId() const { return id_; }
     std::string getName() const;
     Size getSize() const;

@@ -39,6 +39,14 @@ TableItemServerGroup::TableItemServerGroup(int id, std::string name, int layoutM
 
 std::string TableItemServerGroup::getTypeName() const { return "TableItemGroup"; }
 
+Array<ItemRef> TableItemServerGroup::linkedItems() const
+{
+    Array<ItemRef> links = TableItemServer::linkedItems();
+    for (const ItemRef& child : children_)
+        links.add(child);
+    return links;
+}
+
 bool TableItemServerGroup::nestsTooDeep(const Array<ItemRef>& children)
 {
     return 1 + deepestChild(children) > kMaxItemNesting;

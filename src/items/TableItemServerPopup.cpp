@@ -75,3 +75,29 @@ void TableItemServerPopup::draw(Canvas& canvas, int x, int y, int cellWidth, int
     if (const ItemRef content = getContent())
         content->draw(canvas, x, y, cellWidth, cellHeight, flag);
 }
+
+std::string TableItemServerPopup::getToolTip(int x, int y, Rect* rectangle)
+{
+    if (const ItemRef content = getContent())
+        return content->getToolTip(x, y, rectangle);
+    return TableItemServer::getToolTip(x, y, rectangle);
+}
+
+Array<ItemRef> TableItemServerPopup::linkedItems() const
+{
+    Array<ItemRef> links = TableItemServer::linkedItems();
+    if (const ItemRef content = getContent())
+        links.add(content);
+    return links;
+}
+
+void TableItemServerPopup::dropPopupLinks()
+{
+    TableItemServer::dropPopupLinks();
+    ItemRef dropped;
+    {
+        ItemLock lock(itemLock());
+        dropped = content_;
+        content_ = ItemRef();
+    }
+}

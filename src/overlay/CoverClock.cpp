@@ -88,7 +88,9 @@ std::vector<uint32_t> CoverClock::takeDue(uint32_t now)
             continue;
         due.emplace_back(entry.lastRun, key);
         entry.lastRun = now;
-        entry.tickDue = now + entry.periodMs;
+        // Ticks keep a common beat (multiples of the period), so covers of one
+        // period wake the GUI thread once per tick between them, not once each.
+        entry.tickDue = (now / entry.periodMs + 1) * entry.periodMs;
         entry.frameRequested = false;
     }
     std::stable_sort(due.begin(), due.end(), [now](const auto& a, const auto& b) {

@@ -5,8 +5,9 @@
 #include <mutex>
 #include <vector>
 
-// When each cover's update step runs. One clock drives every cover, so two
-// dozen idle covers cost one wake-up per tick rather than one each.
+// When each cover's update step runs. One clock drives every cover, and ticks
+// fall on a common beat, so two dozen idle covers cost one wake-up per tick
+// rather than one each.
 //
 // Every cover has a safety tick (its period) and may ask for a frame: a step
 // as soon as possible but at most one per frame, however many requests come.

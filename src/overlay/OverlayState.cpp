@@ -1,8 +1,13 @@
 #include "overlay/OverlayState.h"
 
+#include "overlay/WindowPopup.h"
+#include "overlay/WindowToolTip.h"
+
 void resetOverlayStateForTesting()
 {
     resetCoverMarginForTesting();
     resetLayeredUpdateUsersForTesting();
     resetWindowClassesForTesting();
+    WindowToolTip::resetForTesting();
+    WindowPopup::resetForTesting();
 }

@@ -223,13 +223,7 @@ void TableHud::removeTableItemLocked(const ItemRef& item)
     }
     if (index < 0)
         return;
-    if (index == pressedIndex_) {
-        // The item under a right-button drag goes: the drag ends with it.
-        dragging_ = false;
-        pressedIndex_ = -1;
-    } else if (index < pressedIndex_) {
-        --pressedIndex_;
-    }
+    forgetPointerStateOf(index);
     failingItems_.erase(item.raw());
     items_.removeAt(index);
     needsRedraw_ = true;

@@ -57,6 +57,15 @@ public:
     void update();
     void scalePoint(Point& p, bool toLayout);
 
+    // Pointer input (TableHudPointer.cpp), from the cover's messages and from
+    // pointer polling; p is in the table's client coordinates, window the one
+    // that received the input (0 when the HUD itself ends a drag).
+    void onMouseMove(WindowHandle window, Point p);
+    void onLeftDown(WindowHandle window, Point p);
+    void onLeftUp(WindowHandle window, Point p);
+    void onRightDown(WindowHandle window, Point p);
+    void onRightUp(WindowHandle window, Point p);
+
     // The cover's events: its timer runs the update step.
     bool onWindowEvent(WindowHandle window, const WindowEvent& event) override;
     const char* errorCategory() const override { return "WUSC (Error)"; }
@@ -107,6 +116,17 @@ private:
     void closeCover(WindowHandle cover);
     void logNoCover(const char* what, int itemId);
 
+    // Pointer input (TableHudPointer.cpp).
+    void routePointerEvent(WindowHandle window, const WindowEvent& event);
+    // The update step's tooltip stage: opens the pending tooltip when the pointer still rests where it was.
+    void openPendingTooltip(int& stage);
+    void moveDraggedItem(Point p);
+    // The drop correction of a dragged item; true when the item was moved. Under the HUD lock.
+    bool correctDrop(const ItemRef& item);
+    // Keeps the drag and the pending tooltip on their own items when the item at index goes. Under the HUD lock.
+    void forgetPointerStateOf(int removedIndex);
+    Size tableClientSize();
+
     const int id_;
     const uint32_t key_;
     const WindowHandle tableWindow_;
@@ -119,7 +139,7 @@ private:
     Array<ItemRef> items_;
     std::string layout_;
     int pressedIndex_ = -1;
-    bool dragging_ = false;
+    std::atomic<bool> dragging_{false}; // read without the lock by pointer moves
     Point dragOffset_;
     int hoverIndex_ = -1;
     uint32_t tooltipDue_ = 0;

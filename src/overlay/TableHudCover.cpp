@@ -141,8 +141,8 @@ bool TableHud::onWindowEvent(WindowHandle window, const WindowEvent& event)
         update();
         break;
     default:
-        // Pointer events reach the HUD's pointer handlers here once those exist;
-        // a destroyed cover leaves the HUD, which the registry no longer finds.
+        // A destroyed cover leaves the HUD, which the registry no longer finds.
+        routePointerEvent(window, event);
         break;
     }
     // Every cover message also reaches the system's default handling.

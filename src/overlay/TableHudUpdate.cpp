@@ -61,14 +61,7 @@ void TableHud::runUpdate(int& stage)
     platform.readTable(tableWindow_, table);
     const bool tableChanged = followTable(stage, margin, table);
 
-    // The tooltip stage: the tooltip window opens here once tooltips exist;
-    // a due time is consumed either way.
-    stage = 3;
-    {
-        TimedMutexLocker lock(mutex_, 500);
-        if (lock.isLocked() && tooltipDue_ != 0 && static_cast<int32_t>(platform.tickCount() - tooltipDue_) >= 0)
-            tooltipDue_ = 0;
-    }
+    openPendingTooltip(stage);
 
     placeMenuIcon(stage);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ enum class CoverShow { Hide, ShowNoActivate, Show };
 
 // Which of the overlay's window classes failed to register; None when all did.
 enum class WindowClassFailure { None, Cover, Tooltip, Popup, Menu };
+
+// The system's colours that the overlay's ordinary windows are drawn in.
+enum class SystemColour { InfoBackground, InfoText, Menu, MenuText, Highlight };
 
 // The kinds of window the program owns, one window class each.
 enum class OverlayWindowKind { Cover, Tooltip, Popup, Menu };
@@ -78,13 +82,18 @@ public:
     // The window's link to its window object; 0 unlinks, so later messages find nothing.
     virtual void linkWindow(WindowHandle window, uint32_t objectKey) = 0;
     virtual void showWindow(WindowHandle window, CoverShow how) = 0;
-    // Moves and sizes the window at the top of the Z-order.
+    // Moves and sizes the window at the top of the Z-order, without taking the
+    // activation from the player's table.
     virtual void moveWindow(WindowHandle window, const Rect& bounds) = 0;
     // From a thread other than the GUI thread the close is posted.
     virtual void destroyWindow(WindowHandle window) = 0;
     // The window receives timer events with this id every periodMs.
     virtual void setWindowTimer(WindowHandle window, uintptr_t timerId, int periodMs) = 0;
     virtual void killWindowTimer(WindowHandle window, uintptr_t timerId) = 0;
+    // Paints an ordinary (not layered) window: painter draws on a canvas of the
+    // given size, which then goes to the window at once. GUI thread.
+    virtual void paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& painter) = 0;
+    virtual Colour systemColour(SystemColour which) = 0;
 
     // The cover: a layered window over a table, linked after it was set up.
     WindowHandle createCover(WindowHandle table, const Rect& bounds, int& lastError)

@@ -25,6 +25,13 @@ public:
     virtual WindowHandle windowFromPoint(Point screen) = 0;
     virtual Point clientToScreen(WindowHandle window, Point client) = 0;
     virtual Point screenToClient(WindowHandle window, Point screen) = 0;
+
+    // The height of the system's standard arrow cursor.
+    virtual int cursorHeight() = 0;
+    // While on, a left press anywhere outside window closes it (a popup goes
+    // away when the player clicks elsewhere). Off for a window no longer watched
+    // leaves a newer one watched. GUI thread.
+    virtual void closeOnClickOutside(WindowHandle window, bool on) = 0;
 };
 
 // The installed platform bundle's pointer service; throws when none is installed.

@@ -9,10 +9,31 @@ import subprocess
 import tempfile
 import threading
 import time
+import unittest
 
 from pathlib import Path
 
 import harness
+
+def x_windows(env, title):
+    """The windows with this title as the X server sees them: [{x, y, w, h, mapped, shape}],
+    shape being the extents (x, y, w, h) of the window's drawn region relative to it, or None."""
+    def run(*args):
+        return subprocess.run(list(args), env=env.env, capture_output=True, text=True, timeout=60).stdout
+
+    windows = []
+    for line in run("xwininfo", "-root", "-tree").splitlines():
+        match = re.match(r'\s*(0x[0-9a-f]+) "%s":.*\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s' % re.escape(title), line + " ")
+        if not match:
+            continue
+        info = run("xwininfo", "-id", match.group(1), "-shape")
+        shape = re.search(r"Window shape extents:\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", info)
+        w, h, x, y = map(int, match.groups()[1:])
+        windows.append({"x": x, "y": y, "w": w, "h": h, "mapped": "IsViewable" in info,
+                        "shape": (int(shape.group(3)), int(shape.group(4)), int(shape.group(1)),
+                                  int(shape.group(2))) if shape else None})
+    return windows
+
 
 READY = re.compile(r"ready hwnd=(\d+) client=(-?\d+),(-?\d+) size=(\d+)x(\d+)")
 
@@ -129,3 +150,26 @@ class TableSession:
     def screen_point(self, x, y):
         """A point of the table's client area (layout coordinates at reference size) on the screen."""
         return self.client[0] + x, self.client[1] + y
+
+
+class TableTestCase(unittest.TestCase):
+    """Base of tests that run the HUD over test tables; skips when a program is not built."""
+
+    @classmethod
+    def setUpClass(cls):
+        reason = harness.requires_programs("GlimmerstackHud.exe", "hudctl.exe", "testtable.exe")
+        if reason:
+            raise unittest.SkipTest(reason)
+        cls.env = harness.environment()
+
+
+def statistic_line(item_id, x, y, text="0", font="8,74,Tahoma,90,90,false", fore=0xFFFFFF, back=0xFF0000,
+                   ranges=""):
+    """A "new" line for a text item with a whole number (decimals 0) at layout (x, y)."""
+    return ("GSKH:TableItem\t%d\tnew\tTableItemText\ts\t%s\t%d\t%d\t%s\t%d,%d\t\t\t0\t0\t%s"
+            % (item_id, text, fore, back, font, x, y, ranges))
+
+
+def error_lines(directory):
+    """The HUD log's lines whose category is an error category."""
+    return [line for line in harness.read_log(directory) if line.category.endswith("(Error)")]

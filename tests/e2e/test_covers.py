@@ -12,7 +12,6 @@ the cover's X window (its shape and map state); opaque item pixels from the scre
 """
 
 import re
-import subprocess
 import threading
 import time
 import unittest
@@ -20,6 +19,7 @@ from pathlib import Path
 
 try:
     import harness
+    from hudsession import x_windows
 except ImportError as missing:  # the harness comes with the IPC tests
     raise unittest.SkipTest("no end-to-end harness: %s" % missing)
 
@@ -103,23 +103,8 @@ def count_pixels(shot, rgb, left, top, width, height):
 
 
 def cover_windows(env):
-    """The covers as the X server sees them: [{x, y, w, h, mapped, shape}], shape being the
-    extents (x, y, w, h) of the cover's drawn region relative to the cover, or None."""
-    def run(*args):
-        return subprocess.run(list(args), env=env.env, capture_output=True, text=True, timeout=60).stdout
-
-    covers = []
-    for line in run("xwininfo", "-root", "-tree").splitlines():
-        match = re.match(r'\s*(0x[0-9a-f]+) "%s":.*\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s' % COVER_TITLE, line + " ")
-        if not match:
-            continue
-        info = run("xwininfo", "-id", match.group(1), "-shape")
-        shape = re.search(r"Window shape extents:\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", info)
-        w, h, x, y = map(int, match.groups()[1:])
-        covers.append({"x": x, "y": y, "w": w, "h": h, "mapped": "IsViewable" in info,
-                       "shape": (int(shape.group(3)), int(shape.group(4)), int(shape.group(1)),
-                                 int(shape.group(2))) if shape else None})
-    return covers
+    """The covers as the X server sees them (see hudsession.x_windows)."""
+    return x_windows(env, COVER_TITLE)
 
 
 class CoverTest(unittest.TestCase):

@@ -111,3 +111,23 @@ TEST_F(OverlayWindowProcedure, LinksAtCreationTranslatesGuardsAndUnlinksAtDestru
 }
 
 } // namespace
+
+TEST_F(OverlayWindowProcedure, OnlyTheMenuTakesTheActivationOnAClick)
+{
+    const struct {
+        OverlayWindowKind kind;
+        LRESULT answer;
+    } cases[] = {{OverlayWindowKind::Cover, MA_NOACTIVATE},
+                 {OverlayWindowKind::Tooltip, MA_NOACTIVATE},
+                 {OverlayWindowKind::Popup, MA_NOACTIVATE},
+                 {OverlayWindowKind::Menu, MA_ACTIVATE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        int lastError = 0;
+        const WindowHandle handle = overlayPlatform().createOverlayWindow(c.kind, 0, {40, 40, 10, 10}, 0, lastError);
+        ASSERT_NE(handle, 0u) << lastError;
+        HWND window = reinterpret_cast<HWND>(handle);
+        EXPECT_EQ(SendMessageA(window, WM_MOUSEACTIVATE, 0, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)), c.answer);
+        DestroyWindow(window);
+    }
+}

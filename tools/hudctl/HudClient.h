@@ -63,12 +63,28 @@ public:
     // coordinates) differs from before the write. Prints a summary.
     bool measurePixels(int count, int gapMs, const RECT& box, const std::vector<std::string>& batches);
 
+    // Hostile writes, for tests of the server's robustness (see README.md).
+    // Writes the file's bytes as they are, in area-sized pieces, each once the
+    // area is empty; no line end is added.
+    bool sendRaw(const std::string& path, int timeoutMs);
+    // For ms milliseconds writes exactly full batches (no zero byte left) made of
+    // `unit` repeated, with "{seq}" in it counting up, whenever the area is empty.
+    bool flood(int ms, const std::string& unit);
+    // Closes the conversation at once, without waiting for written lines to be taken.
+    void dropConversation();
+    // Prints the started server's GDI and USER object counts, handle count,
+    // private bytes, working set and top-level window count.
+    bool printResources();
+
     double elapsedMs() const;
     void info(const std::string& text) const;
     static void error(const std::string& text);
 
 private:
     void readServerArea();
+    // Waits (reading meanwhile) until the client area is empty; false after timeoutMs.
+    bool waitForEmptyArea(int timeoutMs);
+    int countServerWindows() const;
     void writeQueuedLines();
 
     Options options_;

@@ -27,6 +27,14 @@ std::string trimRight(std::string text)
     return text;
 }
 
+// The two characters "\n" (left by unescapeTabs) separate the lines of a flood unit.
+std::string replaceLineEnds(std::string text)
+{
+    for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 2))
+        text.replace(at, 2, "\r\n");
+    return text;
+}
+
 } // namespace
 
 std::string unescapeTabs(const std::string& text)
@@ -163,6 +171,20 @@ bool ScriptRunner::directive(const std::string& text)
         }
         return true;
     }
+    if (name == "send-raw" && !rest.empty())
+        return client_.sendRaw(rest, options_.flushTimeoutMs);
+    if (name == "flood") {
+        const size_t space = rest.find(' ');
+        if (space != std::string::npos && readInt(rest.substr(0, space), number))
+            return client_.flood(number, replaceLineEnds(unescapeTabs(rest.substr(space + 1))));
+    }
+    if (name == "drop" && rest.empty()) {
+        client_.dropConversation();
+        closed_ = true;
+        return true;
+    }
+    if (name == "resources" && rest.empty())
+        return client_.printResources();
     if (name == "echo") {
         client_.info("echo " + rest);
         return true;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "HudClient.h"
+#include "Hostile.h"
 #include "Script.h"
 #include "core/Format.h"
 #include "platform/Platform.h"
@@ -32,7 +33,10 @@ const char* usage =
     "  --linger MS           keep reading for MS after the input ends\n"
     "  --connect-timeout MS  how long to retry reaching the server (default 30000)\n"
     "  --exit-timeout MS     how long a started server may take to exit (default 5000)\n"
-    "  --escape-tabs         \\t in command lines stands for a tab\n";
+    "  --flush-timeout MS    how long the server may take to take written lines (default 10000)\n"
+    "  --escape-tabs         \\t in command lines stands for a tab\n"
+    "  --abandon-mutex AREA MS  only take the mutex of the client or server AREA,\n"
+    "                        hold it MS and exit without releasing it\n";
 
 enum Status { ok = 0, usageError = 1, unreachable = 2, directiveFailed = 3, serverStayed = 4 };
 
@@ -105,7 +109,7 @@ int run(int argc, char** argv)
     HudClient::Options clientOptions;
     ScriptOptions scriptOptions;
     std::string startPath, scriptPath;
-    int lingerMs = 0, connectTimeoutMs = 30000, exitTimeoutMs = 5000;
+    int lingerMs = 0, connectTimeoutMs = 30000, exitTimeoutMs = 5000, holdMs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -123,6 +127,10 @@ int run(int argc, char** argv)
             ++i;
         } else if (argument == "--exit-timeout" && hasValue && readNumber(argv[i + 1], exitTimeoutMs)) {
             ++i;
+        } else if (argument == "--flush-timeout" && hasValue && readNumber(argv[i + 1], scriptOptions.flushTimeoutMs)) {
+            ++i;
+        } else if (argument == "--abandon-mutex" && i + 2 < argc && readNumber(argv[i + 2], holdMs)) {
+            return abandonAreaMutex(argv[i + 1], holdMs);
         } else if (argument == "--help" || argument == "-h") {
             std::fputs(usage, stdout);
             return ok;

@@ -36,6 +36,20 @@ std::mutex pendingMutex;
 std::vector<std::string> pendingLines;
 long controlFileOffset = 0;
 
+// Every line goes to standard output and, appended, to the info file, so a
+// reader never sees a half-rewritten file.
+void emit(const char* line)
+{
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+    if (!options.infoFile.empty()) {
+        if (FILE* info = std::fopen(options.infoFile.c_str(), "ab")) {
+            std::fputs(line, info);
+            std::fclose(info);
+        }
+    }
+}
+
 // One line of state after every command, so a test knows where the client area is.
 void report(const char* event)
 {
@@ -47,15 +61,16 @@ void report(const char* event)
     std::snprintf(line, sizeof line, "%s hwnd=%lu client=%ld,%ld size=%ldx%ld iconic=%d\n", event,
                   static_cast<unsigned long>(reinterpret_cast<uintptr_t>(tableWindow)), origin.x, origin.y,
                   client.right - client.left, client.bottom - client.top, IsIconic(tableWindow) ? 1 : 0);
-    std::fputs(line, stdout);
-    std::fflush(stdout);
-    if (!options.infoFile.empty()) {
-        // Appended, so a reader never sees a half-rewritten file.
-        if (FILE* info = std::fopen(options.infoFile.c_str(), "ab")) {
-            std::fputs(line, info);
-            std::fclose(info);
-        }
-    }
+    emit(line);
+}
+
+// A released button over the table: a test sees which clicks reached it.
+void reportClick(const char* button, LPARAM lParam)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, "click %s at=%d,%d\n", button, static_cast<short>(LOWORD(lParam)),
+                  static_cast<short>(HIWORD(lParam)));
+    emit(line);
 }
 
 // Moves the window so that its client origin lands at (x, y) on the screen.
@@ -169,6 +184,12 @@ LRESULT CALLBACK tableProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
     }
     case WM_ERASEBKGND:
         return 1;
+    case WM_LBUTTONUP:
+        reportClick("left", lParam);
+        return 0;
+    case WM_RBUTTONUP:
+        reportClick("right", lParam);
+        return 0;
     case WM_ACTIVATE:
         // Tests check that clicks on a cover leave the table active.
         report(LOWORD(wParam) == WA_INACTIVE ? "deactivated" : "activated");

@@ -493,6 +493,35 @@ uint32_t FakeOverlayPlatform::windowProcessId(WindowHandle window)
     return it == windows_.end() || !it->second.exists ? 0 : it->second.processId;
 }
 
+void FakeOverlayPlatform::paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& painter)
+{
+    SoftwareCanvas canvas(size.width, size.height);
+    painter(canvas);
+    Image picture{size.width, size.height, {}};
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            picture.pixels.push_back(canvas.pixels().at(x, y));
+    std::lock_guard lock(mutex_);
+    record("paint");
+    painted_[window] = std::move(picture);
+}
+
+Image FakeOverlayPlatform::painted(WindowHandle window)
+{
+    std::lock_guard lock(mutex_);
+    auto found = painted_.find(window);
+    return found == painted_.end() ? Image{} : found->second;
+}
+
+Colour FakeOverlayPlatform::systemColour(SystemColour which)
+{
+    // Distinct fixed colours, so a test tells them apart.
+    static const Colour colours[] = {Colour::fromRgb(255, 255, 225), Colour::fromRgb(0, 0, 0),
+                                     Colour::fromRgb(240, 240, 240), Colour::fromRgb(0, 0, 1),
+                                     Colour::fromRgb(0, 120, 215)};
+    return colours[static_cast<int>(which)];
+}
+
 uintptr_t FakeOverlayPlatform::hookProcessWindows(uint32_t processId)
 {
     std::lock_guard lock(mutex_);

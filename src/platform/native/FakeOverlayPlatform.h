@@ -64,6 +64,8 @@ public:
     // The last image presented to the cover, top-down; empty before the first.
     Image presented(WindowHandle cover);
     int presentCount();
+    // The last picture painted into an ordinary window (tooltip, popup, menu), top-down.
+    Image painted(WindowHandle window);
     // How many painting surfaces were made (the kept one is made anew only when it must grow or was discarded).
     // Repaints begun, whether or not they were presented.
     int paintCount() const { return paints_.load(); }
@@ -124,6 +126,8 @@ public:
     void destroyWindow(WindowHandle window) override;
     void setWindowTimer(WindowHandle window, uintptr_t timerId, int periodMs) override;
     void killWindowTimer(WindowHandle window, uintptr_t timerId) override;
+    void paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& painter) override;
+    Colour systemColour(SystemColour which) override;
     void placeCoverAboveTable(WindowHandle cover, WindowHandle table) override;
     void moveCover(WindowHandle cover, Point topLeft) override;
     void resizeCover(WindowHandle cover, Size size, bool keepZOrder) override;
@@ -148,6 +152,7 @@ private:
     KeptSurface surface_;
     std::map<WindowHandle, Window> windows_;
     std::map<WindowHandle, Image> presented_;
+    std::map<WindowHandle, Image> painted_;
     std::vector<std::string> calls_;
     std::map<std::string, int> failures_;
     WindowHandle nextHandle_ = 0x100;

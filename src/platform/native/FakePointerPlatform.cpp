@@ -86,3 +86,18 @@ Point FakePointerPlatform::screenToClient(WindowHandle window, Point screen)
     const Point at = origin(window);
     return {screen.x - at.x, screen.y - at.y};
 }
+
+void FakePointerPlatform::closeOnClickOutside(WindowHandle window, bool on)
+{
+    std::lock_guard lock(mutex_);
+    if (on)
+        watched_ = window;
+    else if (watched_ == window)
+        watched_ = 0;
+}
+
+WindowHandle FakePointerPlatform::watchedForOutsideClicks()
+{
+    std::lock_guard lock(mutex_);
+    return watched_;
+}

@@ -31,6 +31,10 @@ public:
     WindowHandle windowFromPoint(Point screen) override;
     Point clientToScreen(WindowHandle window, Point client) override;
     Point screenToClient(WindowHandle window, Point screen) override;
+    int cursorHeight() override { return 32; }
+    void closeOnClickOutside(WindowHandle window, bool on) override;
+    // The window whose outside clicks close it, or 0.
+    WindowHandle watchedForOutsideClicks();
 
 private:
     struct Area {
@@ -45,6 +49,7 @@ private:
     bool left_ = false;
     bool right_ = false;
     WindowHandle capture_ = 0;
+    WindowHandle watched_ = 0;
     std::vector<Area> areas_;
     std::vector<std::string> captureCalls_;
 };

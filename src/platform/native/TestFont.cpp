@@ -1,12 +1,16 @@
 #include "platform/native/TestFont.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace TestFont {
 
 Size glyphSize(const Font& font)
 {
-    const int height = std::max(1, (font.pointSize * 4 + 1) / 3);
+    // Client font sizes are not bounded; the box is kept to what a screen can show,
+    // as the platform's font mapping keeps real glyphs.
+    const int64_t scaled = (static_cast<int64_t>(font.pointSize) * 4 + 1) / 3;
+    const int height = static_cast<int>(std::clamp<int64_t>(scaled, 1, kMaxGlyphHeight));
     int width = std::max(1, height / 2);
     if (font.weight == 92)
         ++width;

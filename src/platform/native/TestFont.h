@@ -7,7 +7,7 @@
 
 // The deterministic font of the native build, so that layout in tests can be
 // worked out by hand. Every character is a box of the same advance:
-//   height = pointSize * 4 / 3 (rounded, at least 1), as at 96 dots per inch;
+//   height = pointSize * 4 / 3 (rounded, at least 1, at most kMaxGlyphHeight), as at 96 dots per inch;
 //   width  = height / 2 (at least 1), plus 1 when bold, plus 1 when italic or slant;
 //   the infinity sign is twice as wide.
 // A glyph's ink is its box without its last column and without its first and
@@ -15,6 +15,9 @@
 // every box, space included. Text has no kerning: a text is as wide as the sum
 // of its characters and as high as one box (an empty text is 0 x 0).
 namespace TestFont {
+
+// The tallest box; larger point sizes give this one.
+constexpr int kMaxGlyphHeight = 4096;
 
 Size glyphSize(const Font& font);
 Size infinitySize(const Font& font);

@@ -10,12 +10,19 @@
 #include "core/Log.h"
 #include "core/ThreadIdentity.h"
 #include "platform/win32/OverlayWindowClasses.h"
+#include "platform/win32/GdiCanvas.h"
 #include "platform/KeptSurface.h"
 #include "platform/win32/Win32CoverSurface.h"
 
 namespace {
 
 HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
+
+// Whether the calling thread made the window (the GUI thread, for every overlay window).
+bool onWindowThread(WindowHandle window)
+{
+    return GetWindowThreadProcessId(toHwnd(window), nullptr) == GetCurrentThreadId();
+}
 
 // A window call that failed leaves its window without that piece (no timer,
 // no link, not moved, not closed): said once per failure, with the error.
@@ -129,13 +136,41 @@ public:
     {
         // Shown "normally" still leaves the activation where it is.
         static const int commands[] = {SW_HIDE, SW_SHOWNOACTIVATE, SW_SHOWNA};
-        ShowWindow(toHwnd(window), commands[static_cast<int>(how)]);
+        // From another thread the window's own thread carries it out: waiting
+        // for it here could hold a lock the GUI thread needs.
+        if (onWindowThread(window))
+            ShowWindow(toHwnd(window), commands[static_cast<int>(how)]);
+        else
+            ShowWindowAsync(toHwnd(window), commands[static_cast<int>(how)]);
     }
 
     void moveWindow(WindowHandle window, const Rect& bounds) override
     {
-        if (!SetWindowPos(toHwnd(window), HWND_TOP, bounds.x, bounds.y, bounds.width, bounds.height, 0))
+        // Never activated: a tooltip or popup leaves the table active (and Wine
+        // would make an activated window one its window manager handles).
+        const UINT flags = SWP_NOACTIVATE | (onWindowThread(window) ? 0 : SWP_ASYNCWINDOWPOS);
+        if (!SetWindowPos(toHwnd(window), HWND_TOP, bounds.x, bounds.y, bounds.width, bounds.height, flags))
             reportFailure("SetWindowPos", window);
+    }
+
+    void paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& painter) override
+    {
+        if (size.width <= 0 || size.height <= 0)
+            return;
+        GdiCanvas canvas(size.width, size.height);
+        if (!canvas.isValid())
+            return;
+        painter(canvas);
+        WindowDc target(toHwnd(window));
+        if (target)
+            BitBlt(target.get(), 0, 0, size.width, size.height, canvas.dc(), 0, 0, SRCCOPY);
+    }
+
+    Colour systemColour(SystemColour which) override
+    {
+        static const int indexes[] = {COLOR_INFOBK, COLOR_INFOTEXT, COLOR_MENU, COLOR_MENUTEXT, COLOR_HIGHLIGHT};
+        // A COLORREF keeps red in its lowest byte, as the overlay's colours do.
+        return Colour{static_cast<uint32_t>(GetSysColor(indexes[static_cast<int>(which)]))};
     }
 
     void destroyWindow(WindowHandle window) override

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/OutsideClickWatch.h"
+
 namespace {
 
 HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
@@ -41,6 +43,16 @@ public:
         POINT p{screen.x, screen.y};
         ScreenToClient(toHwnd(window), &p);
         return {p.x, p.y};
+    }
+
+    int cursorHeight() override { return GetSystemMetrics(SM_CYCURSOR); }
+
+    void closeOnClickOutside(WindowHandle window, bool on) override
+    {
+        if (on)
+            watchClicksOutside(toHwnd(window));
+        else
+            unwatchClicksOutside(toHwnd(window));
     }
 };
 

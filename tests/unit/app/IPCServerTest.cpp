@@ -147,3 +147,41 @@ TEST_F(IPCServerTest, DisconnectingEndsAnIdlingThreadWithoutWaitingOutItsPause)
 }
 
 } // namespace
+
+TEST_F(IPCServerTest, ALongBatchLetsOutgoingLinesLeaveWhileItRuns)
+{
+    // A batch that runs for seconds (thousands of "setText" with their pauses) must not
+    // hold back the keep-alives the GUI thread queues meanwhile.
+    std::shared_ptr<FakeSharedAreas::Region> serverRegion;
+    std::string seenDuringBatch;
+    size_t queued = 0;
+    IPCServer* running = nullptr;
+    auto server = makeServer([&](const std::string& text, bool& wasExecuted, bool&) {
+        wasExecuted = true;
+        auto connection = running->connection();
+        for (int line = 0; line < 30; ++line) {
+            connection->queueOutgoing("-1\tPing\tPing");
+            ++queued;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            running->duringBatch();
+            if (seenDuringBatch.empty())
+                seenDuringBatch = FakeSharedAreas::text(*serverRegion);
+        }
+        std::lock_guard lock(mutex);
+        batches.push_back(text);
+    });
+    running = server.get();
+    server->onAcceptConnection();
+    ASSERT_TRUE(eventually([&] { return (serverRegion = areas.find(IPCServerConnection::serverAreaName)) != nullptr; }));
+    FakeSharedAreas::setText(*clientRegion, "long batch");
+    ASSERT_TRUE(eventually([&] { return !taken().empty(); }));
+    EXPECT_EQ(seenDuringBatch.substr(0, 14), "-1\tPing\tPing\r\n") << "nothing was written before the batch ended";
+
+    // The client empties the area; the next write brings the rest, nothing lost.
+    const size_t first = seenDuringBatch.size() / 14;
+    FakeSharedAreas::setText(*serverRegion, "");
+    ASSERT_TRUE(eventually([&] { return !FakeSharedAreas::text(*serverRegion).empty(); }));
+    const size_t rest = FakeSharedAreas::text(*serverRegion).size() / 14;
+    EXPECT_EQ(first + rest, queued);
+    server->onDisconnect();
+}

@@ -17,8 +17,10 @@ class Holder {
 public:
     explicit Holder(HudMutex& mutex, std::chrono::milliseconds releaseAfter = std::chrono::milliseconds(-1))
         : thread_([this, &mutex, releaseAfter] {
-              std::unique_lock state(stateMutex_);
+              // The held mutex first, the state's after it, always in that order
+              // (the wait below takes the state's again while the mutex is held).
               mutex.lock();
+              std::unique_lock state(stateMutex_);
               held_ = true;
               changed_.notify_all();
               if (releaseAfter.count() >= 0)

@@ -23,7 +23,7 @@ TEST(CoverClockTest, TicksRunEachCoverAtItsOwnPeriodFromOneTimer)
         {1000, {1}, 1000},
         {2000, {1}, 500},
         {2500, {2}, 500},
-        {3200, {1}, 1000}, // late: the next tick counts from when the step ran
+        {3200, {1}, 800}, // late: the next tick keeps the common beat
     };
     for (const Case& c : cases) {
         EXPECT_EQ(clock.takeDue(c.now), c.due) << c.now;
@@ -40,7 +40,7 @@ TEST(CoverClockTest, ABurstOfRequestsWakesOnceAndRunsOneStepPerFrame)
     CoverClock clock;
     clock.add(7, 1000, 100);
     clock.takeDue(100);
-    EXPECT_EQ(clock.armNext(100), 1000);
+    EXPECT_EQ(clock.armNext(100), 900) << "the tick's beat";
 
     int wakes = 0;
     for (int i = 0; i < 1000; ++i)
@@ -51,12 +51,12 @@ TEST(CoverClockTest, ABurstOfRequestsWakesOnceAndRunsOneStepPerFrame)
     EXPECT_EQ(clock.armNext(104), 12);
     EXPECT_FALSE(clock.requestFrame(7, 110)) << "already requested; the armed timer brings it";
     EXPECT_EQ(clock.takeDue(116), (std::vector<uint32_t>{7}));
-    EXPECT_EQ(clock.armNext(116), 1000);
+    EXPECT_EQ(clock.armNext(116), 884) << "a frame leaves the tick's beat as it was";
 
     // Long after the last step a request is due at once.
     EXPECT_TRUE(clock.requestFrame(7, 600));
     EXPECT_EQ(clock.takeDue(600), (std::vector<uint32_t>{7}));
-    EXPECT_EQ(clock.armNext(600), 1000);
+    EXPECT_EQ(clock.armNext(600), 400);
 }
 
 TEST(CoverClockTest, RequestsWhileStepsRunNeedNoWakeAndAreArmedFor)
@@ -72,20 +72,32 @@ TEST(CoverClockTest, RequestsWhileStepsRunNeedNoWakeAndAreArmedFor)
     EXPECT_FALSE(clock.requestFrame(99, 6)) << "a cover the clock does not run";
     EXPECT_FALSE(clock.requestFrameForAll(6)) << "both already requested";
     EXPECT_EQ(clock.takeDue(16), (std::vector<uint32_t>{1, 2}));
-    EXPECT_EQ(clock.armNext(16), 1000);
+    EXPECT_EQ(clock.armNext(16), 984);
     EXPECT_TRUE(clock.requestFrameForAll(20));
     EXPECT_EQ(clock.takeDue(32).size(), 2u);
+}
+
+TEST(CoverClockTest, CoversAddedAtDifferentTimesTickTogether)
+{
+    CoverClock clock;
+    for (uint32_t key = 1; key <= 24; ++key) {
+        clock.add(key, 1000, 37 * key);
+        clock.takeDue(37 * key);
+    }
+    EXPECT_EQ(clock.armNext(900), 100);
+    EXPECT_EQ(clock.takeDue(1000).size(), 24u) << "one wake-up runs every cover's tick";
 }
 
 TEST(CoverClockTest, TimesAcrossTheTickCountWrap)
 {
     CoverClock clock;
     const uint32_t start = 0xFFFFFF00u;
-    clock.add(1, 1000, start);
+    clock.add(1, 1024, start);
     clock.takeDue(start);
-    EXPECT_EQ(clock.armNext(start), 1000);
-    EXPECT_TRUE(clock.takeDue(start + 999).empty());
-    EXPECT_EQ(clock.takeDue(start + 1000), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(clock.armNext(start), 256) << "the beat: the next multiple of the period, past the wrap";
+    EXPECT_TRUE(clock.takeDue(start + 255).empty());
+    EXPECT_EQ(clock.takeDue(start + 256), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(clock.armNext(start + 256), 1024);
 }
 
 TEST(FollowTrackerTest, FollowsAtFrameRateUntilTheTableRestedASecond)

@@ -112,7 +112,7 @@ TEST_F(CoverScheduleTest, AMovingTableIsFollowedEveryFrameUntilItRests)
     TableRef hud = runningHud();
     const WindowHandle cover = hud->getCoverWindow();
     runFor(1100);
-    ASSERT_EQ(fake.armedMs(), 1000) << "at rest: the tick";
+    ASSERT_GT(fake.armedMs(), static_cast<int>(CoverClock::frameMs)) << "at rest: the tick";
 
     // A drag: the first move is seen at the tick, every later one within a frame.
     fake.moveWindowTo(table, {210, 150});
@@ -130,7 +130,7 @@ TEST_F(CoverScheduleTest, AMovingTableIsFollowedEveryFrameUntilItRests)
     const int runs = runFor(1100);
     EXPECT_GE(runs, 50);
     EXPECT_FALSE(hud->hud().isFollowing());
-    EXPECT_EQ(fake.armedMs(), 1000);
+    EXPECT_GT(fake.armedMs(), static_cast<int>(CoverClock::frameMs)) << "back to the tick";
 }
 
 TEST_F(CoverScheduleTest, TheSystemsReportOfAMovedTableStartsTheFollowAtOnce)

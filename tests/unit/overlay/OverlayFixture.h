@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/HudWindowMain.h"
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -77,8 +79,10 @@ protected:
         resetOverlayStateForTesting();
         resetLogForTesting();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // The process id keeps test runs of several checkouts on one machine apart.
         logPath_ = std::filesystem::temp_directory_path() /
-                   (std::string("overlay-") + info->test_suite_name() + "-" + info->name() + ".log");
+                   (std::string("overlay-") + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" +
+                    info->name() + ".log");
         std::filesystem::remove(logPath_);
         setLogFile(logPath_.string());
         installNativePlatformForTesting({.overlay = &fake, .schedule = &fake, .pointer = &pointer});

@@ -48,6 +48,8 @@ int runHud(HINSTANCE instance)
         [commands](const std::string& text, bool& executed, bool& stop) { commands->executeText(text, executed, stop); },
         [commands] { return static_cast<int>(commands->executedCount()); });
     server->setThreadStartHook(&translateFaultsOnThisThread);
+    IPCServer* ipc = server.get();
+    dispatcher->setBetweenLines([ipc] { ipc->duringBatch(); });
     auto frame = std::make_unique<HudWindowMain>(server.get());
     auto dde = std::make_unique<DdeServer>(*server);
     dde->setPartnerListener(&recordPartner);

@@ -1,0 +1,264 @@
+// Pointer input on a table's cover: hover tooltips, clicks and popups, and
+// right-button drags. TableHud is the HUD the dispatcher's WindowUpdaterServer
+// holds; this file is its pointer half (see TableHud.h).
+#include "overlay/TableHud.h"
+
+#include "app/HudWindowMain.h"
+#include "core/Format.h"
+#include "core/Log.h"
+#include "overlay/CoverMargin.h"
+#include "overlay/CoverPixels.h"
+#include "overlay/OverlayLock.h"
+#include "overlay/PointerGeometry.h"
+#include "overlay/WindowPopup.h"
+#include "overlay/WindowToolTip.h"
+#include "platform/OverlayPlatform.h"
+#include "platform/PointerPlatform.h"
+
+namespace {
+
+constexpr int kHoverRestMs = 300;
+// Wakes the update step when a hover's rest is over, instead of at the cover's next regular tick.
+constexpr uintptr_t kTooltipTimerId = 2;
+
+} // namespace
+
+void TableHud::routePointerEvent(WindowHandle window, const WindowEvent& event)
+{
+    using Kind = WindowEvent::Kind;
+    void (TableHud::*handler)(WindowHandle, Point) = nullptr;
+    switch (event.kind) {
+    case Kind::MouseMove:
+        handler = &TableHud::onMouseMove;
+        break;
+    case Kind::LeftDown:
+        handler = &TableHud::onLeftDown;
+        break;
+    case Kind::LeftUp:
+    case Kind::LeftDoubleClick:
+        handler = &TableHud::onLeftUp;
+        break;
+    case Kind::RightDown:
+        handler = &TableHud::onRightDown;
+        break;
+    case Kind::RightUp:
+    case Kind::RightDoubleClick:
+    case Kind::CaptureLost: // a capture taken away mid-drag ends the drag where the item is
+        handler = &TableHud::onRightUp;
+        break;
+    default:
+        return;
+    }
+    // The cover starts a margin above and left of the table's client area:
+    // through the screen, the point lands in the table's client coordinates.
+    PointerPlatform& pointer = pointerPlatform();
+    (this->*handler)(window, pointer.screenToClient(tableWindow_, pointer.clientToScreen(window, event.point)));
+}
+
+Size TableHud::tableClientSize()
+{
+    Size client;
+    overlayPlatform().clientSize(tableWindow_, client);
+    return client;
+}
+
+void TableHud::onMouseMove(WindowHandle, Point p)
+{
+    if (dragging_.load()) {
+        moveDraggedItem(p);
+        return;
+    }
+    // Hover gives up at once when the HUD is busy: pointer moves never wait.
+    TimedMutexLocker lock(mutex_, 0);
+    if (!lock.isLocked())
+        return;
+    const ItemHit hit = hitTestItems(items_, p, tableClientSize(), reference_);
+    if (hit.index < 0)
+        return;
+    const std::string tip = items_.at(hit.index)->getToolTip(hit.relative.x, hit.relative.y, nullptr);
+    if (tip.empty())
+        return;
+    const Point at = pointerPlatform().cursorPosition();
+    if (at == hoverPoint_)
+        return;
+    hoverIndex_ = hit.index;
+    // 0 means "none pending", so a due time that wraps to 0 becomes 1.
+    const uint32_t due = overlayPlatform().tickCount() + kHoverRestMs;
+    tooltipDue_ = due != 0 ? due : 1;
+    hoverPoint_ = at;
+    hoverText_ = tip;
+    OverlayPlatform& platform = overlayPlatform();
+    if (const WindowHandle cover = coverWindow_.load(); cover && platform.isGuiThread())
+        platform.setWindowTimer(cover, kTooltipTimerId, kHoverRestMs);
+}
+
+void TableHud::moveDraggedItem(Point p)
+{
+    {
+        // The dispatcher may remove the item meanwhile: the index is only
+        // trusted under the lock, where removals keep it up to date.
+        TimedMutexLocker lock(mutex_, 100);
+        if (!lock.isLocked() || !dragging_.load() || pressedIndex_ < 0 || pressedIndex_ >= items_.count())
+            return;
+        const Point layout = dragLayoutPosition(p, dragOffset_, tableClientSize(), reference_);
+        items_.at(pressedIndex_)->setPosition(layout.x, layout.y, true);
+        if (pressedIndex_ == 0) {
+            // The menu icon's own report is dropped (its id is -1); the table's says where it went.
+            if (HudWindowMain* frame = HudWindowMain::instance())
+                frame->sendMessage(id_, "WindowUpdater", formatText("setMenuItemPos\t%d,%d", layout.x, layout.y));
+        }
+    }
+    // The step runs outside the HUD lock: it may move the cover, which waits
+    // for the GUI thread when a drag comes from another thread.
+    refresh();
+    update();
+}
+
+void TableHud::onLeftDown(WindowHandle, Point) { writeLog(kLogCategory, "Item clicked"); }
+
+void TableHud::onLeftUp(WindowHandle, Point p)
+{
+    ItemRef item;
+    ItemHit hit;
+    {
+        TimedMutexLocker lock(mutex_, 500);
+        if (!lock.isLocked())
+            return;
+        hit = hitTestItems(items_, p, tableClientSize(), reference_);
+        if (hit.index < 0)
+            return;
+        item = items_.at(hit.index);
+    }
+    // The item's own action may run a modal menu loop: it runs with the HUD
+    // lock released, so commands for this table keep flowing meanwhile.
+    if (item->onClick(hit.relative.x, hit.relative.y, 0))
+        return;
+    const ItemRef popup = item->getPopup(hit.relative.x, hit.relative.y);
+    if (!popup) {
+        writeLog(kLogCategory, "No popup associated with item");
+        return;
+    }
+    writeLog(kLogCategory, "Popup found.  Open.");
+    Point at = pointerPlatform().clientToScreen(tableWindow_, p);
+    const Size before = popup->getSize();
+    clampToMonitor(at, before.width, before.height);
+    popup->calculate();
+    HudWindowMain::queueNew<WindowPopupCreator>(coverWindow_.load(), at, popup);
+    const Size size = popup->getSize();
+    writeLog(kLogCategory, formatText("Popup (%s) pos: %d, %d; Popup size: %d, %d", popup->getName().c_str(), at.x,
+                                      at.y, size.width, size.height));
+}
+
+void TableHud::onRightDown(WindowHandle window, Point p)
+{
+    writeLog(kLogCategory, "Item right clicked");
+    TimedMutexLocker lock(mutex_, 500);
+    if (!lock.isLocked())
+        return;
+    const ItemHit hit = hitTestItems(items_, p, tableClientSize(), reference_);
+    if (hit.index < 0)
+        return;
+    pressedIndex_ = hit.index;
+    PointerPlatform& pointer = pointerPlatform();
+    if (window)
+        pointer.setCapture(window);
+    if (!items_.at(hit.index)->canMove(hit.relative.x, hit.relative.y)) {
+        if (window)
+            pointer.releaseCapture();
+        return;
+    }
+    dragOffset_ = hit.relative;
+    dragging_ = true;
+    refresh();
+}
+
+void TableHud::onRightUp(WindowHandle window, Point)
+{
+    PointerPlatform& pointer = pointerPlatform();
+    bool moved = false;
+    {
+        TimedMutexLocker lock(mutex_, 500);
+        if (!lock.isLocked() || !dragging_.load()) {
+            // A drag ended by another thread (its item removed) could not
+            // release this thread's capture: the button's release does.
+            if (window && pointer.captureWindow() == window)
+                pointer.releaseCapture();
+            return;
+        }
+        dragging_ = false;
+        pointer.releaseCapture();
+        if (pressedIndex_ >= 0 && pressedIndex_ < items_.count())
+            moved = correctDrop(items_.at(pressedIndex_));
+        pressedIndex_ = -1;
+    }
+    if (moved) {
+        refresh();
+        update();
+    }
+}
+
+bool TableHud::correctDrop(const ItemRef& item)
+{
+    const WindowHandle cover = coverWindow_.load();
+    Rect coverRect;
+    if (!cover || !overlayPlatform().windowRect(cover, coverRect))
+        return false;
+    const Size client = tableClientSize();
+    const Rect rect = itemClientRect(*item, client, reference_);
+    const Point corrected = dropCorrection(rect, {coverRect.width, coverRect.height}, coverMargin());
+    if (corrected == Point{rect.x, rect.y})
+        return false;
+    const Point layout = scaleLayoutPoint(corrected, client, reference_, true);
+    item->setPosition(layout.x, layout.y, true);
+    return true;
+}
+
+void TableHud::forgetPointerStateOf(int removedIndex)
+{
+    if (removedIndex == pressedIndex_) {
+        // The dragged item goes: the drag ends first, without a drop correction.
+        dragging_ = false;
+        pressedIndex_ = -1;
+        PointerPlatform& pointer = pointerPlatform();
+        const WindowHandle cover = coverWindow_.load();
+        if (cover && pointer.captureWindow() == cover)
+            pointer.releaseCapture();
+    } else if (removedIndex < pressedIndex_) {
+        --pressedIndex_;
+    }
+    if (removedIndex == hoverIndex_) {
+        hoverIndex_ = -1;
+        tooltipDue_ = 0;
+    } else if (removedIndex < hoverIndex_) {
+        --hoverIndex_;
+    }
+}
+
+void TableHud::openPendingTooltip(int& stage)
+{
+    stage = 3;
+    OverlayPlatform& platform = overlayPlatform();
+    Point hoverPoint;
+    {
+        TimedMutexLocker lock(mutex_, 500);
+        if (!lock.isLocked() || tooltipDue_ == 0 || static_cast<int32_t>(platform.tickCount() - tooltipDue_) < 0)
+            return;
+        // Consumed whatever comes next: a pointer that moved on has to rest again.
+        tooltipDue_ = 0;
+        hoverPoint = hoverPoint_;
+    }
+    if (const WindowHandle cover = coverWindow_.load(); cover && platform.isGuiThread())
+        platform.killWindowTimer(cover, kTooltipTimerId);
+    if (pointerPlatform().cursorPosition() != hoverPoint)
+        return;
+    TimedMutexLocker overlay(overlayLock(), 500);
+    if (!overlay.isLocked())
+        return;
+    TimedMutexLocker lock(mutex_, 500);
+    if (!lock.isLocked() || hoverIndex_ < 0 || hoverIndex_ >= items_.count() || !items_.at(hoverIndex_))
+        return;
+    if (const auto tip = WindowToolTip::current(); tip && tip->text() == hoverText_)
+        return;
+    const Rect rect = itemClientRect(*items_.at(hoverIndex_), tableClientSize(), reference_);
+    HudWindowMain::queueNew<WindowToolTipCreator>(tableWindow_, hoverPoint_, rect, hoverText_);
+}

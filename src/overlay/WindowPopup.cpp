@@ -1,0 +1,139 @@
+#include "overlay/WindowPopup.h"
+
+#include "app/HudWindowMain.h"
+#include "overlay/PointerGeometry.h"
+#include "overlay/WindowToolTip.h"
+#include "platform/PointerPlatform.h"
+
+namespace {
+
+constexpr int kTimerMs = 100;
+// The popup class's background, which shows wherever the item paints nothing.
+constexpr Colour kGrey{0x7B7B7B};
+
+} // namespace
+
+WindowPopup::WindowPopup(WindowHandle owner, Point at, ItemRef item) : owner_(owner), at_(at), item_(std::move(item))
+{
+}
+
+void WindowPopup::open(WindowHandle window)
+{
+    writeLog("WindowPopup", "Creating new popup");
+    if (!becomeCurrent(window))
+        return;
+    item_->calculate();
+    size_ = item_->getSize();
+    showAt(at_, kTimerMs);
+    // Shown without taking the focus, it still goes when the player clicks elsewhere.
+    pointerPlatform().closeOnClickOutside(window, true);
+    writeLog("WindowPopup", "Popup created");
+}
+
+void WindowPopup::close()
+{
+    stopBeingCurrent();
+    if (dragging_)
+        endDrag();
+    OverlayPlatform& platform = overlayPlatform();
+    platform.killWindowTimer(window_, kTimerId);
+    platform.destroyWindow(window_);
+    item_ = ItemRef();
+}
+
+void WindowPopup::onDestroyed(WindowHandle window) { pointerPlatform().closeOnClickOutside(window, false); }
+
+void WindowPopup::onMouseMove(Point client)
+{
+    if (!item_)
+        return;
+    PointerPlatform& pointer = pointerPlatform();
+    if (dragging_) {
+        const Point at = pointer.clientToScreen(window_, {client.x - grab_.x, client.y - grab_.y});
+        overlayPlatform().moveWindow(window_, {at.x, at.y, size_.width, size_.height});
+        return;
+    }
+    Rect area;
+    const std::string tip = item_->getToolTip(client.x, client.y, &area);
+    if (tip.empty() || tip == tipText_)
+        return;
+    tipText_ = tip;
+    // 0 means none pending, so a tick count of 0 is taken as 1.
+    const uint32_t now = overlayPlatform().tickCount();
+    tipTime_ = now != 0 ? now : 1;
+    tipPoint_ = pointer.cursorPosition();
+    tipRect_ = area;
+}
+
+void WindowPopup::onTimer()
+{
+    if (!popupTipDue(overlayPlatform().tickCount(), tipTime_))
+        return;
+    tipTime_ = 0;
+    const Point at = pointerPlatform().cursorPosition();
+    if (pointerMovedAway(at, tipPoint_)) {
+        tipText_.clear();
+        return;
+    }
+    if (const auto tip = WindowToolTip::current(); tip && tip->text() == tipText_)
+        return;
+    // Owned by the popup: it closes when the pointer leaves the statistic's area.
+    HudWindowMain::queueNew<WindowToolTipCreator>(window_, at, tipRect_, tipText_);
+}
+
+void WindowPopup::beginDrag(Point client)
+{
+    dragging_ = true;
+    grab_ = client;
+    pointerPlatform().setCapture(window_);
+}
+
+void WindowPopup::endDrag()
+{
+    dragging_ = false;
+    PointerPlatform& pointer = pointerPlatform();
+    if (pointer.captureWindow() == window_)
+        pointer.releaseCapture();
+}
+
+void WindowPopup::paint(Canvas& canvas)
+{
+    canvas.fillRect({0, 0, size_.width, size_.height}, kGrey);
+    if (item_)
+        item_->draw(canvas, 0, 0, size_.width, size_.height, 0);
+}
+
+void WindowPopup::onCurrentWindowEvent(const WindowEvent& event)
+{
+    using Kind = WindowEvent::Kind;
+    switch (event.kind) {
+    case Kind::Timer:
+        onTimer();
+        break;
+    case Kind::MouseMove:
+        onMouseMove(event.point);
+        break;
+    case Kind::LeftDown:
+        close();
+        break;
+    case Kind::RightDown:
+        beginDrag(event.point);
+        break;
+    case Kind::RightUp:
+    case Kind::RightDoubleClick:
+        endDrag();
+        break;
+    case Kind::CaptureLost:
+        dragging_ = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void WindowPopupCreator::execute()
+{
+    if (item_)
+        WindowPopup::create(std::make_shared<WindowPopup>(owner_, at_, item_), OverlayWindowKind::Popup, owner_, at_,
+                            "Unable to create popup window");
+}

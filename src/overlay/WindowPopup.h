@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/GuiThreadExecutor.h"
+#include "core/Geometry.h"
+#include "items/TableItemServer.h"
+#include "overlay/CurrentWindow.h"
+
+// The one popup window of the process: shows a whole item (usually a group of
+// statistics) opened by a click on a table item. A left click on it or
+// anywhere else closes it, the right button drags it, and resting on a
+// statistic inside for a second opens that statistic's tooltip. Opening
+// another popup closes it.
+class WindowPopup : public CurrentWindow<WindowPopup> {
+public:
+    WindowPopup(WindowHandle owner, Point at, ItemRef item);
+
+    // Adopts the created window: becomes current, takes the item's size, stays
+    // on the monitor, shows itself and starts its 100 ms timer. GUI thread.
+    void open(WindowHandle window);
+    // Destroys the window (posted from other threads) and lets go of the item.
+    void close();
+    // The pointer at a point of the popup's client area: drags the window, or
+    // notes the tooltip of the statistic under it. From another thread, with
+    // the overlay lock held.
+    void onMouseMove(Point client);
+    void onTimer();
+    void beginDrag(Point client);
+    void endDrag();
+    void paint(Canvas& canvas) override;
+
+    const char* errorCategory() const override { return "WPC (Error)"; }
+
+private:
+    void onCurrentWindowEvent(const WindowEvent& event) override;
+    void onDestroyed(WindowHandle window) override;
+
+    const WindowHandle owner_;
+    const Point at_;
+    ItemRef item_;
+    // The pending tooltip of the statistic under the pointer: 0 time when none.
+    std::string tipText_;
+    uint32_t tipTime_ = 0;
+    Point tipPoint_;
+    Rect tipRect_;
+    bool dragging_ = false;
+    Point grab_;
+};
+
+// Opens a popup window for an item on the GUI thread at a screen position.
+class WindowPopupCreator : public GuiThreadExecutor {
+public:
+    WindowPopupCreator(WindowHandle owner, Point at, ItemRef item) : owner_(owner), at_(at), item_(std::move(item)) {}
+    void execute() override;
+
+private:
+    WindowHandle owner_;
+    Point at_;
+    ItemRef item_;
+};

@@ -1,0 +1,91 @@
+#include "overlay/WindowToolTip.h"
+
+#include "overlay/PointerGeometry.h"
+#include "platform/PointerPlatform.h"
+#include "platform/TextBackend.h"
+
+namespace {
+
+constexpr int kTimerMs = 100;
+constexpr Colour kWhite{0xFFFFFF};
+
+} // namespace
+
+WindowToolTip::WindowToolTip(WindowHandle owner, Point at, const Rect& itemRect, std::string text)
+    : owner_(owner), at_(at), itemRect_(itemRect), text_(std::move(text)), lines_(tooltipLines(text_))
+{
+}
+
+void WindowToolTip::open(WindowHandle window)
+{
+    writeLog("WindowToolTip", "Creating new tip: " + text_);
+    if (!becomeCurrent(window))
+        return;
+    TextBackend& text = textBackend();
+    const Font font = text.defaultGuiFont();
+    std::vector<Size> extents;
+    for (const std::string& line : lines_)
+        extents.push_back(text.measure(font, line));
+    size_ = tooltipSize(extents);
+
+    showAt(at_, kTimerMs);
+}
+
+void WindowToolTip::close()
+{
+    writeLog("WindowToolTip", "Closing Tooltip");
+    stopBeingCurrent();
+    OverlayPlatform& platform = overlayPlatform();
+    platform.killWindowTimer(window_, kTimerId);
+    platform.destroyWindow(window_);
+}
+
+void WindowToolTip::onTimer()
+{
+    PointerPlatform& pointer = pointerPlatform();
+    if (!itemRect_.contains(pointer.screenToClient(owner_, pointer.cursorPosition())))
+        close();
+}
+
+void WindowToolTip::paint(Canvas& canvas)
+{
+    const Colour ink = overlayPlatform().systemColour(SystemColour::InfoText);
+    const int right = size_.width - 1;
+    const int bottom = size_.height - 1;
+    canvas.fillRect({0, 0, size_.width, size_.height}, kWhite);
+    // A one-pixel frame inside the window, as a rectangle drawn with a pen is.
+    canvas.drawLine({0, 0}, {right, 0}, ink);
+    canvas.drawLine({right, 0}, {right, bottom}, ink);
+    canvas.drawLine({right, bottom}, {0, bottom}, ink);
+    canvas.drawLine({0, bottom}, {0, 0}, ink);
+    canvas.setFont(textBackend().defaultGuiFont());
+    canvas.setTextColour(ink);
+    int y = 3;
+    for (const std::string& line : lines_) {
+        canvas.drawText(line, {3, y});
+        y += canvas.textExtent(line).height;
+    }
+}
+
+void WindowToolTip::onCurrentWindowEvent(const WindowEvent& event)
+{
+    if (event.kind == WindowEvent::Kind::Timer)
+        onTimer();
+}
+
+void WindowToolTipCreator::execute()
+{
+    {
+        TimedMutexLocker lock(overlayLock(), 500);
+        if (!lock.isLocked())
+            return;
+        if (const auto open = WindowToolTip::current()) {
+            if (open->text() == text_)
+                return;
+            open->close();
+        }
+    }
+    const Point at{at_.x, tooltipTop(at_.y, pointerPlatform().cursorHeight())};
+    WindowToolTip::create(std::make_shared<WindowToolTip>(owner_, at, itemRect_, text_), OverlayWindowKind::Tooltip,
+                          owner_, at, "Unable to create table tooltip window");
+}
