@@ -182,21 +182,29 @@ bool HudClient::printResources()
     return true;
 }
 
+namespace {
+
+struct WindowCount {
+    DWORD processId;
+    int windows;
+};
+
+// A named callback: the 32-bit build needs the system's calling convention, which a lambda lacks.
+BOOL CALLBACK countWindowOfProcess(HWND window, LPARAM data)
+{
+    auto* counting = reinterpret_cast<WindowCount*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    counting->windows += owner == counting->processId;
+    return TRUE;
+}
+
+} // namespace
+
 int HudClient::countServerWindows() const
 {
-    struct Count {
-        DWORD processId;
-        int windows;
-    } count{GetProcessId(serverProcess_), 0};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* counting = reinterpret_cast<Count*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            counting->windows += owner == counting->processId;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
+    WindowCount count{GetProcessId(serverProcess_), 0};
+    EnumWindows(countWindowOfProcess, reinterpret_cast<LPARAM>(&count));
     return count.windows;
 }
 

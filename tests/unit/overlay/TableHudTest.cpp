@@ -253,8 +253,9 @@ TEST_F(TableHudTest, OnlyWhatChangedReachesTheWindowAndTheWindowMatchesAFullRepa
         step.change();
         hud->update();
         EXPECT_EQ(fake.presentCount(), before + (step.presented ? 1 : 0)) << step.what;
-        if (step.presented)
+        if (step.presented) {
             EXPECT_EQ(fake.presentedDirty(cover), step.dirty) << step.what;
+        }
     }
     EXPECT_GT(fake.presentCount(), presents);
 
