@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the demo: a test table with the demo HUD (demo/demo.hud) under Wine, a
 screenshot in out/demo.png, then the player's steps (a tooltip, a popup, a seat
-dragged), each with its screenshot and the message lines the client received.
+dragged, the table's menu, a notes icon), each with its screenshot and the message
+lines the client received.
 scripts/demo.sh builds first.
 
 HUD_USE_DISPLAY=1 shows it on your own X display instead of a virtual one."""
@@ -26,6 +27,8 @@ MARGIN = 50
 # Seat 0's group and seat 8's, in layout coordinates (the table is at its reference size).
 SEAT0 = (440, 18)
 SEAT8 = (160, 64)
+# The menu icon (16 x 16) is centred on the table's top edge, one pixel down.
+MENU_ICON = (TABLE["width"] // 2 - 8, 1)
 
 
 def make_data(data):
@@ -94,7 +97,7 @@ class Demo:
     """The demo's steps, each printing the client lines it caused; add a step by
     writing a method and naming it in STEPS."""
 
-    STEPS = ["hover_statistic", "click_statistic", "drag_seat"]
+    STEPS = ["hover_statistic", "click_statistic", "drag_seat", "open_menu", "notes_icon"]
 
     def __init__(self, env, session, data, table_shot):
         self.env, self.session, self.data, self.table_shot = env, session, data, table_shot
@@ -157,6 +160,24 @@ class Demo:
         self.env.xdotool("mouseup", 3)
         time.sleep(1.0)
         self.shot("demo-after.png")
+
+    def open_menu(self):
+        """click the menu icon; the table's menu opens at the pointer, and "Treat as 6 Max" is chosen"""
+        self.env.xdotool("mousemove", *self.session.screen_point(MENU_ICON[0] + 8, MENU_ICON[1] + 8))
+        time.sleep(0.3)
+        self.env.xdotool("click", 1)
+        time.sleep(1.0)
+        self.env.xdotool("key", "t")  # "&Treat as": its sub-menu opens with its first entry lit
+        time.sleep(0.8)
+        self.shot("demo-menu.png")
+        self.env.xdotool("key", "Return")
+
+    def notes_icon(self):
+        """rest on seat 0's notes icon (its tooltip lists the notes), then click it for the client's notes editor"""
+        self.env.xdotool("mousemove", *self.session.screen_point(SEAT0[0] + 12, SEAT0[1] + 12))
+        time.sleep(2.0)
+        self.shot("demo-notes.png")
+        self.env.xdotool("click", 1)
 
 
 def main():

@@ -1,15 +1,20 @@
 #include "items/TableItemServerMenu.h"
 
 #include "app/HudWindowMain.h"
+#include "core/Format.h"
+#include "core/Log.h"
 #include "core/Settings.h"
 #include "core/StringUtils.h"
 #include "platform/Canvas.h"
+#include "platform/OverlayPlatform.h"
+#include "platform/PointerPlatform.h"
 #include "resources/BitmapManager.h"
 
 namespace {
 
 using MenuEntry = TableItemServerMenu::MenuEntry;
 
+constexpr const char* kCategory = "TableItemServerMenu";
 const MenuEntry kSeparator{"-", 0, {}};
 
 const char* payloadOf(int commandId)
@@ -50,12 +55,27 @@ std::vector<MenuEntry> treatAsEntries(int flags)
     return entries;
 }
 
+// The pop-up menu reads "&" as the mark of a shortcut letter; a player's name
+// keeps its "&" when it is doubled.
+std::string literalMenuText(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '&')
+            out += '&';
+    }
+    return out;
+}
+
 // Newest first, each with the command id of its place in the (oldest-first) list.
-std::vector<MenuEntry> reviewEntries(const Array<std::string>& hands, const std::string& labelPrefix)
+std::vector<MenuEntry> reviewEntries(const Array<std::string>& hands, const std::string& labelPrefix, bool popupMenu)
 {
     std::vector<MenuEntry> entries;
-    for (int n = hands.count() - 1; n >= 0; --n)
-        entries.push_back({labelPrefix + hands.at(n), TableItemServerMenu::MarkHandFirst + n, {}});
+    for (int n = hands.count() - 1; n >= 0; --n) {
+        const std::string label = labelPrefix + hands.at(n);
+        entries.push_back({popupMenu ? literalMenuText(label) : label, TableItemServerMenu::MarkHandFirst + n, {}});
+    }
     return entries;
 }
 
@@ -68,8 +88,9 @@ std::string unquoted(const std::string& name)
 
 } // namespace
 
-TableItemServerMenu::TableItemServerMenu(int ownerTableId, int treatAsFlags, bool useMenuWindow)
-    : TableItemServer(-1, "Menu"), ownerTableId_(ownerTableId), treatAsFlags_(treatAsFlags),
+TableItemServerMenu::TableItemServerMenu(int ownerTableId, int treatAsFlags, bool useMenuWindow,
+                                         std::weak_ptr<TableMenuHost> owner)
+    : TableItemServer(-1, "Menu"), ownerTableId_(ownerTableId), owner_(std::move(owner)), treatAsFlags_(treatAsFlags),
       useMenuWindow_(useMenuWindow), icon_(BitmapManager::instance().getBitmap(Settings::dataDirectory() + kIcon))
 {
     calculate();
@@ -126,6 +147,60 @@ void TableItemServerMenu::hand(const std::string& handId, const std::string& boa
     reviewHands_ = hands;
 }
 
+bool TableItemServerMenu::onClick(int, int, int)
+{
+    // The review list is copied once: the menu shows that copy and a choice acts
+    // on it, so a hand arriving while the menu is open cannot shift what a
+    // review entry marks.
+    const Array<std::string> hands = getReviewHands();
+    // The pop-up menu's modal loop belongs to the GUI thread; a click that
+    // arrives on any other thread gets the menu window, which opens there.
+    if (useMenuWindow_ || !overlayPlatform().isGuiThread())
+        launchMenuWindow(hands);
+    else
+        popUpMenu(hands);
+    return true;
+}
+
+void TableItemServerMenu::popUpMenu(const Array<std::string>& reviewHands)
+{
+    // The caller holds no HUD lock here (the pointer handler lets go before it
+    // runs a click): the modal loop below keeps dispatching the table's
+    // messages, and commands for this table must not stall behind it.
+    const Point at = pointerPlatform().cursorPosition();
+    const int chosen = popupMenuPlatform().showPopupMenu(popupMenuEntries(reviewHands), at);
+    if (chosen != 0)
+        runChosenCommand(chosen, ownerTableId_, owner_, reviewHands);
+}
+
+void TableItemServerMenu::launchMenuWindow(const Array<std::string>& reviewHands)
+{
+    writeLog(kCategory, "Launching menu");
+    // The window holds the table's id, a weak link to the table and its own list.
+    const int tableId = ownerTableId_;
+    const std::weak_ptr<TableMenuHost> owner = owner_;
+    auto listener = [tableId, owner, reviewHands](int commandId) {
+        runChosenCommand(commandId, tableId, owner, reviewHands);
+    };
+    const std::shared_ptr<TableMenuHost> host = owner_.lock();
+    if (!host || !host->openMenuWindow(pointerPlatform().cursorPosition(), menuWindowEntries(reviewHands),
+                                       std::move(listener)))
+        writeLog(kCategory, formatText("No menu for table %d: its cover is gone", ownerTableId_));
+}
+
+void TableItemServerMenu::runChosenCommand(int commandId, int ownerTableId,
+                                           const std::weak_ptr<TableMenuHost>& owner,
+                                           const Array<std::string>& reviewHands)
+{
+    const std::shared_ptr<TableMenuHost> host = owner.lock();
+    if (!host || !host->isTableOpen()) {
+        writeLog(kCategory, formatText("Menu choice %d for table %d dropped: the table is gone", commandId,
+                                       ownerTableId));
+        return;
+    }
+    runMenuCommand(commandId, ownerTableId, reviewHands);
+}
+
 void TableItemServerMenu::runMenuCommand(int commandId) { runMenuCommand(commandId, ownerTableId_, getReviewHands()); }
 
 void TableItemServerMenu::runMenuCommand(int commandId, int ownerTableId, const Array<std::string>& reviewHands)
@@ -149,22 +224,21 @@ void TableItemServerMenu::runMenuCommand(int commandId, int ownerTableId, const 
         frame->sendMessage(ownerTableId, "WindowUpdater", payload);
 }
 
-std::vector<MenuEntry> TableItemServerMenu::popupMenuEntries() const
+std::vector<MenuEntry> TableItemServerMenu::popupMenuEntries(const Array<std::string>& hands) const
 {
     std::vector<MenuEntry> menu = commandEntries();
     if (treatAsFlags_ != 0) {
         menu.push_back(kSeparator);
         menu.push_back({"&Treat as", 0, treatAsEntries(treatAsFlags_)});
     }
-    const Array<std::string> hands = getReviewHands();
     if (hands.count() > 0) {
         menu.push_back(kSeparator);
-        menu.push_back({"Mark Hand for Review", 0, reviewEntries(hands, "")});
+        menu.push_back({"Mark Hand for Review", 0, reviewEntries(hands, "", true)});
     }
     return menu;
 }
 
-std::vector<MenuEntry> TableItemServerMenu::menuWindowEntries() const
+std::vector<MenuEntry> TableItemServerMenu::menuWindowEntries(const Array<std::string>& hands) const
 {
     std::vector<MenuEntry> menu = commandEntries();
     if (treatAsFlags_ != 0) {
@@ -172,10 +246,9 @@ std::vector<MenuEntry> TableItemServerMenu::menuWindowEntries() const
         for (MenuEntry& entry : treatAsEntries(treatAsFlags_))
             menu.push_back(std::move(entry));
     }
-    const Array<std::string> hands = getReviewHands();
     if (hands.count() > 0) {
         menu.push_back(kSeparator);
-        for (MenuEntry& entry : reviewEntries(hands, "Mark for Review: "))
+        for (MenuEntry& entry : reviewEntries(hands, "Mark for Review: ", false))
             menu.push_back(std::move(entry));
     }
     return menu;

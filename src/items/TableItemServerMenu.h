@@ -1,11 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/Array.h"
 #include "items/TableItemServer.h"
+#include "items/TableMenuHost.h"
 #include "platform/Image.h"
+#include "platform/PopupMenu.h"
 
 // The table's menu icon, item 0 of every table HUD. Its menu sends the client
 // commands addressed to the owning table, a choice of how to treat the table's
@@ -31,19 +34,19 @@ public:
     static constexpr int kOffer2Max = 0x10;
     static constexpr int kOffer5Max = 0x20;
 
-    // One menu line: a label "-" with id 0 is a separator; a non-empty submenu makes
-    // a sub-menu header (id 0) in the pop-up menu form.
-    struct MenuEntry {
-        std::string label;
-        int id = 0;
-        std::vector<MenuEntry> submenu;
-    };
+    using MenuEntry = PopupMenuEntry;
 
-    TableItemServerMenu(int ownerTableId, int treatAsFlags, bool useMenuWindow);
+    // owner: the table that holds the icon, held weakly (none in some tests).
+    TableItemServerMenu(int ownerTableId, int treatAsFlags, bool useMenuWindow,
+                        std::weak_ptr<TableMenuHost> owner = {});
 
     void draw(Canvas& canvas, int x, int y, int cellWidth, int cellHeight, int flag) override;
     // The size is the icon's; (0, 0) without one, so a missing icon cannot be hit.
     void calculate() override;
+    // Opens the table's menu, wherever the icon is clicked: the system pop-up menu
+    // (on the GUI thread; returns once it has closed and the choice has run), or
+    // the flat menu window for polled tables, which opens at a later tick.
+    bool onClick(int x, int y, int flag) override;
     std::string getTypeName() const override;
 
     // Adds a review entry "#id [tag] [board] (name won amount, ...)", keeping the last five.
@@ -55,11 +58,17 @@ public:
     // Sends the command's message to the client for the table ownerTableId; review ids
     // look their entry up in reviewHands. Unknown ids, and review ids beyond the list, send nothing.
     static void runMenuCommand(int commandId, int ownerTableId, const Array<std::string>& reviewHands);
+    // A choice made in an open menu: carried out only while the owning HUD still
+    // exists, since the table may have closed while the menu was open.
+    static void runChosenCommand(int commandId, int ownerTableId, const std::weak_ptr<TableMenuHost>& owner,
+                                 const Array<std::string>& reviewHands);
 
     // The menu as a pop-up menu shows it (sub-menus "&Treat as" and "Mark Hand for Review").
-    std::vector<MenuEntry> popupMenuEntries() const;
+    std::vector<MenuEntry> popupMenuEntries() const { return popupMenuEntries(getReviewHands()); }
+    std::vector<MenuEntry> popupMenuEntries(const Array<std::string>& reviewHands) const;
     // The same menu as one flat list, for the menu window of polled tables.
-    std::vector<MenuEntry> menuWindowEntries() const;
+    std::vector<MenuEntry> menuWindowEntries() const { return menuWindowEntries(getReviewHands()); }
+    std::vector<MenuEntry> menuWindowEntries(const Array<std::string>& reviewHands) const;
 
     Array<std::string> getReviewHands() const; // a copy, oldest first
     int getOwnerTableId() const { return ownerTableId_; }
@@ -67,7 +76,11 @@ public:
     bool usesMenuWindow() const { return useMenuWindow_; }
 
 private:
+    void popUpMenu(const Array<std::string>& reviewHands);
+    void launchMenuWindow(const Array<std::string>& reviewHands);
+
     const int ownerTableId_;
+    const std::weak_ptr<TableMenuHost> owner_;
     const int treatAsFlags_;
     const bool useMenuWindow_;
     const Bitmap icon_;

@@ -1,5 +1,6 @@
 #include "overlay/OverlayState.h"
 
+#include "overlay/WindowMenu.h"
 #include "overlay/WindowPopup.h"
 #include "overlay/WindowToolTip.h"
 
@@ -10,4 +11,5 @@ void resetOverlayStateForTesting()
     resetWindowClassesForTesting();
     WindowToolTip::resetForTesting();
     WindowPopup::resetForTesting();
+    WindowMenu::resetForTesting();
 }

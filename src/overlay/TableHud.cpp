@@ -13,6 +13,7 @@
 #include "overlay/HudRegistry.h"
 #include "overlay/LayeredUpdateUsers.h"
 #include "overlay/WindowCoverCreator.h"
+#include "overlay/WindowMouseMonitor.h"
 #include "platform/OverlayPlatform.h"
 
 namespace {
@@ -66,7 +67,9 @@ void TableHud::destroy()
                  formatText("[0x%08x] The cover was not shut down after three steps; it is closed.", identity()));
         closeCover(cover);
     }
-    // The mouse monitor's registration is ended here once pointer polling exists.
+    // After the cover is down: the monitor finds no HUD for the entry meanwhile.
+    if (mouseMonitored_.load())
+        WindowMouseMonitor::removeHud(key_);
     if (layeredAcquired_.exchange(false))
         releaseLayeredUpdate();
     TimedMutexLocker lock(mutex_, 500);

@@ -12,6 +12,7 @@
 #include "core/Geometry.h"
 #include "core/TimedMutexLocker.h"
 #include "items/TableItemServer.h"
+#include "items/TableMenuHost.h"
 #include "overlay/FollowTracker.h"
 #include "overlay/FrameSignature.h"
 #include "overlay/WindowObject.h"
@@ -24,7 +25,7 @@
 // key, so a HUD that is gone is never touched. The HUD is its cover's window
 // object. Its work lives in TableHud.cpp (life, items, commands),
 // TableHudUpdate.cpp (the update step) and TableHudCover.cpp (the cover window).
-class TableHud : public WindowObject, public std::enable_shared_from_this<TableHud> {
+class TableHud : public WindowObject, public TableMenuHost, public std::enable_shared_from_this<TableHud> {
 public:
     TableHud(int id, WindowHandle tableWindow, std::string clientName, std::string layout, const Rect& rectangle,
              int menuValue);
@@ -65,10 +66,22 @@ public:
     void onLeftUp(WindowHandle window, Point p);
     void onRightDown(WindowHandle window, Point p);
     void onRightUp(WindowHandle window, Point p);
+    // For the mouse monitor: whether a visible item lies under a point of the
+    // table's client area (false when the HUD is busy: the pass is skipped);
+    // and whether the cover's own messages already told the HUD of the pointer
+    // at this screen point, so polling must not deliver it a second time.
+    bool hasItemAt(Point p);
+    bool coverHeardPointerAt(Point screen) const;
 
     // The cover's events: its timer runs the update step.
     bool onWindowEvent(WindowHandle window, const WindowEvent& event) override;
     const char* errorCategory() const override { return "WUSC (Error)"; }
+
+    // The menu icon's table: open until the owner deletes the HUD; the menu
+    // window is owned by the cover, so it goes with it.
+    bool isTableOpen() const override { return !gone_.load(); }
+    bool openMenuWindow(Point at, std::vector<PopupMenuEntry> entries,
+                        std::function<void(int commandId)> listener) override;
 
     int getId() const { return id_; }
     uint32_t key() const { return key_; }
@@ -111,6 +124,8 @@ private:
     WindowHandle openCoverWindow(Point margin);
     // coverCreated, or the cover taken down again when that fails.
     bool adoptCover(WindowHandle cover);
+    // coverCreated's part under the HUD lock: link, menu icon, scaling base.
+    void adoptCoverLocked(WindowHandle cover);
     void shutDownCover(int& stage);
     // Unlinks the cover, stops its timer and destroys (or, off the GUI thread, closes) it.
     void closeCover(WindowHandle cover);
@@ -148,7 +163,10 @@ private:
     Size reference_;
     // Items whose drawing failed at their last repaint, so each failure is logged once.
     std::set<const TableItemServer*> failingItems_;
-    bool mouseMonitored_ = false;
+    std::atomic<bool> mouseMonitored_{false}; // read by destroy without the lock
+    // The screen point of the last pointer message the cover received, packed
+    // as (x << 32 | y); a value no point packs to until the first.
+    std::atomic<uint64_t> heardPointer_{~uint64_t{0}};
 
     // Read by several threads without the HUD lock, hence atomic.
     std::atomic<WindowHandle> coverWindow_{0};

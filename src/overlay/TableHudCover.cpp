@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "app/HudWindowMain.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -11,6 +12,8 @@
 #include "overlay/CoverMargin.h"
 #include "overlay/CoverSchedule.h"
 #include "overlay/WindowClasses.h"
+#include "overlay/WindowMenu.h"
+#include "overlay/WindowMouseMonitor.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/ProcessControl.h"
 
@@ -113,17 +116,25 @@ bool TableHud::adoptCover(WindowHandle cover)
 
 void TableHud::coverCreated(WindowHandle cover)
 {
+    adoptCoverLocked(cover);
+    // Pointer polling for "OnGame" tables; registered outside the HUD lock,
+    // which the monitor's passes take.
+    if (mouseMonitored_.load())
+        WindowMouseMonitor::addCover(key_, cover);
+}
+
+void TableHud::adoptCoverLocked(WindowHandle cover)
+{
     OverlayPlatform& platform = overlayPlatform();
     // Adopting the cover cannot be skipped: without it the window would be orphaned.
     std::lock_guard lock(mutex_);
-    // Pointer polling for "OnGame" tables registers the cover here once it exists.
     mouseMonitored_ = clientName_.find("OnGame") != std::string::npos;
     coverWindow_ = cover;
     platform.linkCover(cover, key_);
 
     Size client;
     platform.clientSize(tableWindow_, client);
-    ItemRef icon(new TableItemServerMenu(id_, menuValue_, mouseMonitored_));
+    ItemRef icon(new TableItemServerMenu(id_, menuValue_, mouseMonitored_, weak_from_this()));
     const Size iconSize = icon->getSize();
     icon->setPosition(client.width / 2 - iconSize.width / 2, 1, false);
     icon->setTransparency(0);
@@ -131,6 +142,15 @@ void TableHud::coverCreated(WindowHandle cover)
     needsRedraw_ = true;
     iconic_ = platform.isIconic(tableWindow_);
     reference_ = {creationRectangle_.width, creationRectangle_.height};
+}
+
+bool TableHud::openMenuWindow(Point at, std::vector<PopupMenuEntry> entries, std::function<void(int)> listener)
+{
+    const WindowHandle cover = coverWindow_.load();
+    if (!cover)
+        return false;
+    HudWindowMain::queueNew<WindowMenuCreator>(cover, at, std::move(entries), std::move(listener));
+    return true;
 }
 
 bool TableHud::onWindowEvent(WindowHandle window, const WindowEvent& event)

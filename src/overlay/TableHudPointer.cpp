@@ -21,6 +21,11 @@ constexpr int kHoverRestMs = 300;
 // Wakes the update step when a hover's rest is over, instead of at the cover's next regular tick.
 constexpr uintptr_t kTooltipTimerId = 2;
 
+uint64_t packPoint(Point p)
+{
+    return uint64_t(uint32_t(p.x)) << 32 | uint32_t(p.y);
+}
+
 } // namespace
 
 void TableHud::routePointerEvent(WindowHandle window, const WindowEvent& event)
@@ -52,7 +57,17 @@ void TableHud::routePointerEvent(WindowHandle window, const WindowEvent& event)
     // The cover starts a margin above and left of the table's client area:
     // through the screen, the point lands in the table's client coordinates.
     PointerPlatform& pointer = pointerPlatform();
-    (this->*handler)(window, pointer.screenToClient(tableWindow_, pointer.clientToScreen(window, event.point)));
+    const Point screen = pointer.clientToScreen(window, event.point);
+    heardPointer_ = packPoint(screen);
+    (this->*handler)(window, pointer.screenToClient(tableWindow_, screen));
+}
+
+bool TableHud::coverHeardPointerAt(Point screen) const { return heardPointer_.load() == packPoint(screen); }
+
+bool TableHud::hasItemAt(Point p)
+{
+    TimedMutexLocker lock(mutex_, 0);
+    return lock.isLocked() && hitTestItems(items_, p, tableClientSize(), reference_).index >= 0;
 }
 
 Size TableHud::tableClientSize()

@@ -10,6 +10,7 @@
 #include "platform/ImageDecoder.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/PointerPlatform.h"
+#include "platform/PopupMenu.h"
 #include "platform/ProcessControl.h"
 #include "platform/SharedArea.h"
 #include "platform/TextBackend.h"
@@ -23,6 +24,7 @@ struct InstalledPlatform {
     std::atomic<OverlayPlatform*> overlay{nullptr};
     std::atomic<CoverSchedulePlatform*> schedule{nullptr};
     std::atomic<PointerPlatform*> pointer{nullptr};
+    std::atomic<PopupMenuPlatform*> popupMenu{nullptr};
     std::atomic<TextBackend*> text{nullptr};
     std::atomic<ImageDecoder*> images{nullptr};
     std::atomic<ProcessControl*> processes{nullptr};
@@ -50,6 +52,7 @@ void installPlatform(const Platform& platform)
     installed.overlay = platform.overlay;
     installed.schedule = platform.schedule;
     installed.pointer = platform.pointer;
+    installed.popupMenu = platform.popupMenu;
     installed.text = platform.text;
     installed.images = platform.images;
     installed.processes = platform.processes;
@@ -65,6 +68,7 @@ Platform installedPlatform()
     platform.overlay = installed.overlay.load();
     platform.schedule = installed.schedule.load();
     platform.pointer = installed.pointer.load();
+    platform.popupMenu = installed.popupMenu.load();
     platform.text = installed.text.load();
     platform.images = installed.images.load();
     platform.processes = installed.processes.load();
@@ -77,6 +81,7 @@ Platform installedPlatform()
 OverlayPlatform& overlayPlatform() { return required(installed.overlay, "overlay platform"); }
 CoverSchedulePlatform& coverSchedulePlatform() { return required(installed.schedule, "cover schedule platform"); }
 PointerPlatform& pointerPlatform() { return required(installed.pointer, "pointer platform"); }
+PopupMenuPlatform& popupMenuPlatform() { return required(installed.popupMenu, "pop-up menu platform"); }
 TextBackend& textBackend() { return required(installed.text, "text backend"); }
 ImageDecoder& imageDecoder() { return required(installed.images, "image decoder"); }
 SharedAreaProvider& sharedAreaProvider() { return required(installed.sharedAreas, "shared area provider"); }

@@ -6,6 +6,7 @@ class CoverSchedulePlatform;
 class ImageDecoder;
 class OverlayPlatform;
 class PointerPlatform;
+class PopupMenuPlatform;
 class ProcessControl;
 class SharedAreaProvider;
 class TextBackend;
@@ -20,6 +21,8 @@ struct Platform {
     // The one clock of every cover's steps and the window-event hooks.
     CoverSchedulePlatform* schedule = nullptr;
     PointerPlatform* pointer = nullptr;
+    // The system pop-up menu (the table menu of ordinary tables).
+    PopupMenuPlatform* popupMenu = nullptr;
     TextBackend* text = nullptr;
     ImageDecoder* images = nullptr;
     // May stay null: the process then leaves processor affinity and foreground rights alone.

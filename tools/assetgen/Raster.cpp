@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -68,7 +69,7 @@ void Raster::draw(const Raster& other, int x, int y)
     }
 }
 
-bool Raster::writePng(const std::string& path) const
+std::vector<unsigned char> Raster::straightRgba() const
 {
     std::vector<unsigned char> bytes;
     bytes.reserve(pixels_.size() * 4);
@@ -80,6 +81,12 @@ bool Raster::writePng(const std::string& path) const
         bytes.push_back(a > 0 ? byteOf(p.b / a) : 0);
         bytes.push_back(byteOf(a));
     }
+    return bytes;
+}
+
+bool Raster::writePng(const std::string& path) const
+{
+    const std::vector<unsigned char> bytes = straightRgba();
     return stbi_write_png(path.c_str(), width_, height_, 4, bytes.data(), width_ * 4) != 0;
 }
 
@@ -106,4 +113,81 @@ bool insideTriangle(float x, float y, float x1, float y1, float x2, float y2, fl
     const bool negative = d1 < 0 || d2 < 0 || d3 < 0;
     const bool positive = d1 > 0 || d2 > 0 || d3 > 0;
     return !(negative && positive);
+}
+
+namespace {
+
+void put16(std::vector<unsigned char>& out, unsigned value)
+{
+    out.push_back(static_cast<unsigned char>(value & 0xFF));
+    out.push_back(static_cast<unsigned char>((value >> 8) & 0xFF));
+}
+
+void put32(std::vector<unsigned char>& out, unsigned value)
+{
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+// One icon image: a bitmap header whose height counts the colour rows and the
+// mask rows, the colour rows bottom-up in blue, green, red, alpha order, then
+// the 1-bit mask (all 0: the alpha decides), each mask row padded to 4 bytes.
+std::vector<unsigned char> iconImage(const Raster& raster)
+{
+    const int w = raster.width();
+    const int h = raster.height();
+    const std::vector<unsigned char> rgba = raster.straightRgba();
+    std::vector<unsigned char> out;
+    put32(out, 40);
+    put32(out, static_cast<unsigned>(w));
+    put32(out, static_cast<unsigned>(h * 2));
+    put16(out, 1);
+    put16(out, 32);
+    for (int field = 0; field < 6; ++field)
+        put32(out, 0);
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+            out.insert(out.end(), {p[2], p[1], p[0], p[3]});
+        }
+    }
+    const size_t maskRow = static_cast<size_t>((w + 31) / 32 * 4);
+    out.insert(out.end(), maskRow * h, 0);
+    return out;
+}
+
+} // namespace
+
+bool writeIco(const std::vector<Raster>& images, const std::string& path)
+{
+    std::vector<std::vector<unsigned char>> bodies;
+    for (const Raster& raster : images) {
+        if (raster.width() != raster.height() || raster.width() > 256)
+            return false;
+        bodies.push_back(iconImage(raster));
+    }
+    std::vector<unsigned char> file;
+    put16(file, 0);
+    put16(file, 1); // an icon, not a cursor
+    put16(file, static_cast<unsigned>(images.size()));
+    unsigned offset = static_cast<unsigned>(6 + 16 * images.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        const int side = images[i].width();
+        file.push_back(static_cast<unsigned char>(side == 256 ? 0 : side));
+        file.push_back(static_cast<unsigned char>(side == 256 ? 0 : side));
+        file.push_back(0); // no palette
+        file.push_back(0);
+        put16(file, 1);
+        put16(file, 32);
+        put32(file, static_cast<unsigned>(bodies[i].size()));
+        put32(file, offset);
+        offset += static_cast<unsigned>(bodies[i].size());
+    }
+    for (const auto& body : bodies)
+        file.insert(file.end(), body.begin(), body.end());
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return false;
+    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    return std::fclose(out) == 0 && written;
 }

@@ -29,6 +29,8 @@ public:
     // Copies another raster in at (x, y), source over.
     void draw(const Raster& other, int x, int y);
 
+    // The pixels top-down, 4 bytes each: red, green, blue and alpha, not premultiplied.
+    std::vector<unsigned char> straightRgba() const;
     bool writePng(const std::string& path) const;
 
 private:
@@ -38,6 +40,10 @@ private:
     int height_;
     std::vector<Rgba> pixels_; // premultiplied while drawing
 };
+
+// Writes the rasters (square, at most 256 pixels) as the images of one Windows
+// icon file, each a 32-bit bitmap with its own alpha and an all-clear mask.
+bool writeIco(const std::vector<Raster>& images, const std::string& path);
 
 // Shape tests for fill().
 bool insideRoundedRect(float x, float y, float left, float top, float right, float bottom, float radius);

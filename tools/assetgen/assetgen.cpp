@@ -2,6 +2,8 @@
 // result-line strip, the notes icons and the menu icon. Everything is drawn
 // here from simple shapes and a small built-in pixel font.
 //   assetgen <out-directory>
+//   assetgen --program-icon <file.ico>   the program's own icon (the menu icon at 16, 32 and 48 pixels);
+//                                        src/platform/win32/main/GlimmerstackHud.ico is made with it
 
 #include <cmath>
 #include <cstdio>
@@ -158,16 +160,20 @@ Raster drawNotesIcon(bool hasNotes)
     return icon;
 }
 
-Raster drawMenuIcon()
+// A round blue button with three white bars, drawn on a grid of 16 units
+// scaled to side pixels: the menu icon at 16, the program's icon at every size.
+Raster drawMenuIcon(int side = 16)
 {
-    Raster icon(16, 16);
-    icon.fill([](float x, float y) { return insideCircle(x, y, 8, 8, 7.9f); }, rgb(235, 240, 248));
-    icon.fill([](float x, float y) { return insideCircle(x, y, 8, 8, 6.9f); },
-              [](float, float y) { return mix(rgb(54, 140, 220), rgb(22, 78, 150), y / 16); });
+    const float u = side / 16.0f;
+    Raster icon(side, side);
+    icon.fill([u](float x, float y) { return insideCircle(x, y, 8 * u, 8 * u, 7.9f * u); }, rgb(235, 240, 248));
+    icon.fill([u](float x, float y) { return insideCircle(x, y, 8 * u, 8 * u, 6.9f * u); },
+              [u](float, float y) { return mix(rgb(54, 140, 220), rgb(22, 78, 150), y / (16 * u)); });
     for (int bar = 0; bar < 3; ++bar) {
         const float top = 4.6f + bar * 2.6f;
-        icon.fill([&](float x, float y) { return insideRoundedRect(x, y, 4.2f, top, 11.8f, top + 1.6f, 0.8f); },
-                  rgb(255, 255, 255));
+        icon.fill([&](float x, float y) {
+            return insideRoundedRect(x, y, 4.2f * u, top * u, 11.8f * u, (top + 1.6f) * u, 0.8f * u);
+        }, rgb(255, 255, 255));
     }
     return icon;
 }
@@ -188,8 +194,16 @@ bool save(const Raster& raster, const std::filesystem::path& path)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string_view(argv[1]) == "--program-icon") {
+        if (!writeIco({drawMenuIcon(16), drawMenuIcon(32), drawMenuIcon(48)}, argv[2])) {
+            std::fprintf(stderr, "assetgen: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        std::printf("%s (16, 32, 48)\n", argv[2]);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: assetgen <out-directory>\n");
+        std::fprintf(stderr, "usage: assetgen <out-directory> | assetgen --program-icon <file.ico>\n");
         return 2;
     }
     const std::filesystem::path images = std::filesystem::path(argv[1]) / "Data" / "Images";

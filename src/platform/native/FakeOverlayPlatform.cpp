@@ -321,6 +321,7 @@ void FakeOverlayPlatform::moveWindow(WindowHandle window, const Rect& bounds)
 
 void FakeOverlayPlatform::destroyWindow(WindowHandle window)
 {
+    std::vector<WindowHandle> owned;
     {
         std::lock_guard lock(mutex_);
         record("destroy");
@@ -329,7 +330,16 @@ void FakeOverlayPlatform::destroyWindow(WindowHandle window)
             return;
         w.exists = false;
         w.visible = false;
+        if (focus_ == window)
+            focus_ = 0;
+        for (const auto& [handle, other] : windows_) {
+            if (other.owner == window && other.exists)
+                owned.push_back(handle);
+        }
     }
+    // As the system does, the windows it owns go with it (their last message first).
+    for (WindowHandle handle : owned)
+        destroyWindow(handle);
     // The window's last message, outside the fake's lock: the object may call back in.
     deliver(window, {WindowEvent::Kind::Destroyed, {}, 0});
 }
@@ -437,6 +447,25 @@ bool FakeOverlayPlatform::presentCover(WindowHandle cover, CoverPaint& paint, co
         for (int x = std::max(dirty.x, 0); x < right; ++x)
             image.at(x, y) = view.at(x, y);
     return true;
+}
+
+void FakeOverlayPlatform::invalidateWindow(WindowHandle)
+{
+    std::lock_guard lock(mutex_);
+    record("invalidate");
+}
+
+void FakeOverlayPlatform::focusWindow(WindowHandle window)
+{
+    std::lock_guard lock(mutex_);
+    record("focus");
+    focus_ = window;
+}
+
+WindowHandle FakeOverlayPlatform::focus()
+{
+    std::lock_guard lock(mutex_);
+    return focus_;
 }
 
 bool FakeOverlayPlatform::loadLayeredUpdate(int& lastError)

@@ -61,6 +61,9 @@ public:
     std::vector<std::string> calls();
     void clearCalls();
 
+    // The window that has the keyboard focus (the last one given it), or 0.
+    WindowHandle focus();
+
     // The last image presented to the cover, top-down; empty before the first.
     Image presented(WindowHandle cover);
     int presentCount();
@@ -127,6 +130,8 @@ public:
     void setWindowTimer(WindowHandle window, uintptr_t timerId, int periodMs) override;
     void killWindowTimer(WindowHandle window, uintptr_t timerId) override;
     void paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& painter) override;
+    void invalidateWindow(WindowHandle window) override;
+    void focusWindow(WindowHandle window) override;
     Colour systemColour(SystemColour which) override;
     void placeCoverAboveTable(WindowHandle cover, WindowHandle table) override;
     void moveCover(WindowHandle cover, Point topLeft) override;
@@ -153,6 +158,7 @@ private:
     std::map<WindowHandle, Window> windows_;
     std::map<WindowHandle, Image> presented_;
     std::map<WindowHandle, Image> painted_;
+    WindowHandle focus_ = 0;
     std::vector<std::string> calls_;
     std::map<std::string, int> failures_;
     WindowHandle nextHandle_ = 0x100;

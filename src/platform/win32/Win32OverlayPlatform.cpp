@@ -194,6 +194,10 @@ public:
 
     void killWindowTimer(WindowHandle window, uintptr_t timerId) override { KillTimer(toHwnd(window), timerId); }
 
+    void invalidateWindow(WindowHandle window) override { InvalidateRect(toHwnd(window), nullptr, FALSE); }
+
+    void focusWindow(WindowHandle window) override { SetFocus(toHwnd(window)); }
+
     void placeCoverAboveTable(WindowHandle cover, WindowHandle table) override
     {
         HWND above = GetWindow(toHwnd(table), GW_HWNDPREV);

@@ -7,6 +7,7 @@
 #include "platform/win32/Win32GuiPump.h"
 #include "platform/win32/Win32OverlayPlatform.h"
 #include "platform/win32/Win32PointerPlatform.h"
+#include "platform/win32/Win32PopupMenu.h"
 #include "platform/win32/Win32ProcessControl.h"
 #include "platform/win32/Win32SharedArea.h"
 #include "platform/win32/Win32TextBackend.h"
@@ -20,6 +21,7 @@ void installWin32Platform()
     platform.overlay = &win32OverlayPlatform();
     platform.schedule = &win32CoverSchedulePlatform();
     platform.pointer = &win32PointerPlatform();
+    platform.popupMenu = &win32PopupMenu();
     platform.text = textBackendInstance;
     platform.images = decoderInstance;
     platform.processes = &win32ProcessControl();

@@ -3,6 +3,7 @@
 #include "app/HudWindowMain.h"
 #include "core/Format.h"
 #include "core/Log.h"
+#include "platform/win32/main/resource.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ HWND create(HINSTANCE instance, HudWindowMain& frame)
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = &frameProcedure;
     windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDR_MAINFRAME));
     windowClass.lpszClassName = className;
     if (!RegisterClassA(&windowClass)) {
         writeLog("HudWindowMain (Error)", formatText("RegisterClass failed (GLE:%d)", static_cast<int>(GetLastError())));

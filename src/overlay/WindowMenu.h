@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/GuiThreadExecutor.h"
+#include "overlay/CurrentWindow.h"
+#include "overlay/MenuWindowLayout.h"
+
+// The flat menu window that polled tables show instead of the system pop-up
+// menu: one line per entry, the entry under the pointer highlighted, a left
+// click on an entry chooses it. One is open in the process at most; it closes
+// when an entry is chosen, when it loses the keyboard focus, when the next
+// menu opens, or with its owner, the cover.
+class WindowMenu : public CurrentWindow<WindowMenu> {
+public:
+    // Told the chosen command id. It carries values only (the table's id, a
+    // weak link to the table, the review list the menu was built from).
+    using Listener = std::function<void(int commandId)>;
+
+    WindowMenu(WindowHandle owner, Point at, MenuWindowLayout layout, Listener listener);
+
+    // Adopts the created window: becomes current (closing the one before),
+    // takes its size at the requested point kept on one monitor, shows itself
+    // and takes the focus. GUI thread.
+    void open(WindowHandle window);
+    // Points in the window's client coordinates, from the window's own
+    // messages or from the mouse monitor (which holds the overlay lock). Each
+    // acts only while this is the current menu, so a late message to a
+    // closing window never reaches the next one.
+    void onMouseMove(Point client);
+    void onLeftUp(Point client);
+    void close();
+    void paint(Canvas& canvas) override;
+
+    const char* errorCategory() const override { return "WPC (Error)"; }
+    // Where the window sits on the screen once open.
+    Rect bounds() const { return bounds_; }
+    const MenuWindowLayout& layout() const { return layout_; }
+
+private:
+    void onCurrentWindowEvent(const WindowEvent& event) override;
+
+    const WindowHandle owner_;
+    const Point at_;
+    const MenuWindowLayout layout_;
+    const Listener listener_;
+    Rect bounds_;
+};
+
+// Opens a menu window on the GUI thread: entries in order ("-" for a
+// separator, id 0), at a screen point, owned by the table's cover.
+class WindowMenuCreator : public GuiThreadExecutor {
+public:
+    WindowMenuCreator(WindowHandle owner, Point at, std::vector<PopupMenuEntry> entries, WindowMenu::Listener listener)
+        : owner_(owner), at_(at), entries_(std::move(entries)), listener_(std::move(listener))
+    {
+    }
+    void execute() override;
+
+private:
+    WindowHandle owner_;
+    Point at_;
+    std::vector<PopupMenuEntry> entries_;
+    WindowMenu::Listener listener_;
+};

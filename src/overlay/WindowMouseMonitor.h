@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/Geometry.h"
+
+class TableHud;
+
+// Polls the pointer every 10 ms for the covers of tables whose program may keep
+// pointer messages from the cover ("OnGame" tables) and calls the HUD's pointer
+// handlers as the cover's own messages would; it also serves the open popup and
+// menu windows. Buttons are level-checked each pass: a press and release that
+// both fall between two passes are not seen.
+//
+// One monitor thread runs while at least one cover is registered. Registering
+// and removing are serialised with the thread's start and end, so a cover that
+// registers while the last one is being removed always gets a running monitor.
+class WindowMouseMonitor {
+public:
+    static constexpr int kPollMs = 10;
+
+    // Any thread, without waiting for a polling pass: the thread takes the
+    // cover over at its next pass. Starts the thread when none runs.
+    static void addCover(uint32_t hudKey, WindowHandle cover);
+    // Ends the HUD's registration, waiting for a pass in progress (on the GUI
+    // thread while dispatching what other threads send it). The thread ends
+    // with the last cover, and this returns once it has.
+    static void removeHud(uint32_t hudKey);
+    static bool isRunning();
+    // How many covers the running monitor holds (polled or not yet taken over).
+    static int coverCount();
+
+    struct MonitoredCover {
+        uint32_t hudKey = 0;
+        WindowHandle cover = 0;
+        bool leftDown = false;  // the button states last reported for this cover
+        bool rightDown = false;
+    };
+
+    WindowMouseMonitor() = default;
+    WindowMouseMonitor(const WindowMouseMonitor&) = delete;
+    WindowMouseMonitor& operator=(const WindowMouseMonitor&) = delete;
+
+    void add(uint32_t hudKey, WindowHandle cover);
+    // True when the HUD was registered.
+    bool remove(uint32_t hudKey);
+    int count();
+    // One polling pass, as the thread runs it every 10 ms; tests call it directly.
+    void pass();
+
+private:
+    friend class MonitorThread;
+
+    // Moves the newly registered covers in; true when there were any.
+    bool takeNewCovers();
+    static bool popupOrMenuOpen();
+    void serveCover(MonitoredCover& entry, TableHud& hud, Point tablePoint, Point screen, bool left, bool right);
+    void serveWindows(Point screen, WindowHandle under, bool left);
+
+    std::mutex pendingMutex_; // guards pending_
+    std::vector<MonitoredCover> pending_;
+    std::atomic<bool> newCovers_{false};
+    std::mutex passMutex_; // held around each pass and each removal
+    std::vector<MonitoredCover> monitored_;
+    struct PointerState {
+        Point screen;
+        bool left = false;
+        bool right = false;
+        friend bool operator==(const PointerState&, const PointerState&) = default;
+    };
+    // What the last full pass saw; only the pass touches it.
+    PointerState last_{{-1000000, -1000000}, false, false};
+};

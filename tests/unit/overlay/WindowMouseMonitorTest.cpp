@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "items/TableItemServerMenu.h"
+#include "overlay/OverlayFixture.h"
+#include "overlay/OverlayLock.h"
+#include "overlay/WindowPopup.h"
+#include "overlay/TableHud.h"
+#include "overlay/WindowMenu.h"
+#include "overlay/WindowMouseMonitor.h"
+#include "overlay/WindowUpdaterServer.h"
+
+namespace {
+
+// An item that records its clicks, or throws from them.
+class ClickItem : public TableItemServer {
+public:
+    ClickItem() : TableItemServer(5, "Clicker") { setSize(30, 20); }
+    bool onClick(int x, int y, int) override
+    {
+        clicks.push_back({x, y});
+        if (throws)
+            throw Exception("click failed");
+        return true;
+    }
+    std::vector<Point> clicks;
+    bool throws = false;
+};
+
+class WindowMouseMonitorTest : public OverlayTest {
+protected:
+    void TearDown() override
+    {
+        huds.clear(); // their destruction ends the monitor
+        OverlayTest::TearDown();
+    }
+
+    // A table at (200 + 700 n, 150) with a running HUD; the screen area of its
+    // cover lies under the pointer's window lookup.
+    TableRef addHud(const std::string& clientName)
+    {
+        const int n = static_cast<int>(huds.size());
+        const WindowHandle table = fake.addTable({200 + 700 * n, 150}, {640, 480}, "Table");
+        TableRef hud(new WindowUpdaterServer(n + 1, table, clientName, "layout", {640, 0, 640, 480}, 0));
+        tick();
+        hud->update();
+        pointer.setWindowAt({150 + 700 * n, 100, 740, 580}, hud->getCoverWindow());
+        huds.push_back(hud);
+        return hud;
+    }
+
+    // A visible click-recording item at (100, 100) of the HUD's table.
+    static ClickItem* addClicker(const TableRef& hud)
+    {
+        auto* clicker = new ClickItem;
+        const ItemRef item(clicker);
+        item->setPosition(100, 100, false);
+        item->setVisible(true);
+        hud->addTableItem(item, 0);
+        return clicker;
+    }
+
+    // Screen point of a table client point of HUD n.
+    static Point screenOf(int n, Point tablePoint) { return {200 + 700 * n + tablePoint.x, 150 + tablePoint.y}; }
+
+    std::vector<TableRef> huds;
+};
+
+} // namespace
+
+TEST_F(WindowMouseMonitorTest, RunsWhileAPolledTableIsOpen)
+{
+    addHud("Stars");
+    EXPECT_FALSE(WindowMouseMonitor::isRunning());
+    addHud("OnGame Poker");
+    addHud("Poker OnGame Network");
+    EXPECT_TRUE(WindowMouseMonitor::isRunning());
+    EXPECT_EQ(WindowMouseMonitor::coverCount(), 2);
+
+    huds.erase(huds.begin() + 1); // one polled table closes: the other is still polled
+    EXPECT_TRUE(WindowMouseMonitor::isRunning());
+    EXPECT_EQ(WindowMouseMonitor::coverCount(), 1);
+    huds.pop_back();
+    EXPECT_FALSE(WindowMouseMonitor::isRunning());
+
+    addHud("OnGame Poker"); // a later one starts a new monitor
+    EXPECT_TRUE(WindowMouseMonitor::isRunning());
+    EXPECT_EQ(WindowMouseMonitor::coverCount(), 1);
+}
+
+TEST_F(WindowMouseMonitorTest, CoverRegisteringWhileTheLastOneGoesIsAlwaysPolled)
+{
+    // Teardown of the monitor and a new registration race from two threads.
+    for (int round = 0; round < 50; ++round) {
+        const uint32_t leaving = 1000 + 2 * round;
+        const uint32_t coming = leaving + 1;
+        WindowMouseMonitor::addCover(leaving, 0x10);
+        std::thread remover([&] { WindowMouseMonitor::removeHud(leaving); });
+        std::thread adder([&] { WindowMouseMonitor::addCover(coming, 0x20); });
+        remover.join();
+        adder.join();
+        ASSERT_TRUE(WindowMouseMonitor::isRunning()) << round;
+        ASSERT_EQ(WindowMouseMonitor::coverCount(), 1) << round;
+        WindowMouseMonitor::removeHud(coming);
+        ASSERT_FALSE(WindowMouseMonitor::isRunning()) << round;
+    }
+}
+
+// These drive a monitor of their own, pass by pass, over a table that the
+// process's monitor thread leaves alone.
+TEST_F(WindowMouseMonitorTest, ButtonsOverAnItemReachTheHudAsTheCoverWould)
+{
+    TableRef hud = addHud("Stars");
+    ClickItem* clicker = addClicker(hud);
+
+    WindowMouseMonitor monitor;
+    monitor.add(hud->hud().key(), hud->getCoverWindow());
+    struct Step {
+        Point at; // table client coordinates
+        bool left;
+    };
+    // Over the item: a press held for two passes and a release make one click.
+    // Over a transparent part of the cover (which the system may still name as
+    // the window there): nothing, however the button goes.
+    const Step steps[] = {{{105, 104}, false}, {{105, 104}, true}, {{105, 104}, true}, {{106, 104}, false},
+                          {{300, 300}, true},  {{300, 300}, false}};
+    for (const Step& step : steps) {
+        pointer.movePointer(screenOf(0, step.at));
+        pointer.setButton(PointerButton::Left, step.left);
+        monitor.pass();
+    }
+    EXPECT_EQ(logLines("[WindowMouseMonitor] Monitoring new window.").size(), 1u);
+    EXPECT_EQ(logLines("[WindowMouseMonitor] Sending LButtonDown").size(), 1u);
+    EXPECT_EQ(logLines("[WindowMouseMonitor] Sending LButtonUp").size(), 1u);
+    EXPECT_EQ(clicker->clicks, (std::vector<Point>{{6, 4}}));
+}
+
+TEST_F(WindowMouseMonitorTest, CoverThatHearsThePointerItselfIsNotServedTwice)
+{
+    TableRef hud = addHud("Stars");
+    ClickItem* clicker = addClicker(hud);
+    WindowMouseMonitor monitor;
+    monitor.add(hud->hud().key(), hud->getCoverWindow());
+    const WindowHandle cover = hud->getCoverWindow();
+    const Point onItem{110, 110};
+    const Point coverPoint{onItem.x + 50, onItem.y + 50}; // the cover starts a margin before the table
+    pointer.movePointer(screenOf(0, onItem));
+    // The cover's own messages for the click: they alone click the item.
+    fake.deliver(cover, {WindowEvent::Kind::MouseMove, coverPoint, 0});
+    for (bool left : {true, false}) {
+        pointer.setButton(PointerButton::Left, left);
+        fake.deliver(cover, {left ? WindowEvent::Kind::LeftDown : WindowEvent::Kind::LeftUp, coverPoint, 0});
+        monitor.pass();
+    }
+    EXPECT_EQ(clicker->clicks.size(), 1u);
+    EXPECT_TRUE(logLines("Sending LButton").empty());
+    // The table's program keeps the next click from the cover: polling delivers it.
+    pointer.movePointer(screenOf(0, {onItem.x + 1, onItem.y}));
+    for (bool left : {true, false}) {
+        pointer.setButton(PointerButton::Left, left);
+        monitor.pass();
+    }
+    EXPECT_EQ(clicker->clicks.size(), 2u);
+}
+
+TEST_F(WindowMouseMonitorTest, HandlerFailuresAreLoggedAndPollingGoesOn)
+{
+    TableRef hud = addHud("Stars");
+    ClickItem* clicker = addClicker(hud);
+    clicker->throws = true;
+    WindowMouseMonitor monitor;
+    monitor.add(hud->hud().key(), hud->getCoverWindow());
+    pointer.movePointer(screenOf(0, {110, 110}));
+    for (bool left : {true, false, true, false}) {
+        pointer.setButton(PointerButton::Left, left);
+        EXPECT_NO_THROW(monitor.pass());
+    }
+    EXPECT_EQ(clicker->clicks.size(), 2u); // the second click still arrives
+    EXPECT_EQ(logLines("[WindowMouseMonitor (Error)] Exception: click failed").size(), 2u);
+}
+
+TEST_F(WindowMouseMonitorTest, OpenMenuWindowIsServedByPolling)
+{
+    TableRef hud = addHud("OnGame Poker");
+    pointer.movePointer({500, 300});
+    hud->hud().itemsSnapshot().at(0)->onClick(0, 0, 0);
+    tick();
+    const std::shared_ptr<WindowMenu> menu = [] {
+        std::lock_guard lock(overlayLock());
+        return WindowMenu::current();
+    }();
+    ASSERT_NE(menu, nullptr);
+    const Rect bounds = menu->bounds();
+    pointer.setWindowAt(bounds, menu->window());
+    const Rect reset = menu->layout().entryRect(2); // "Reset"
+    // The process's monitor thread polls the (fake) pointer every 10 ms.
+    pointer.movePointer({bounds.x + reset.x + 5, bounds.y + reset.y + 5});
+    pointer.setButton(PointerButton::Left, true);
+    for (int wait = 0; wait < 200 && frame->outboxForTesting().empty(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pointer.setButton(PointerButton::Left, false);
+    EXPECT_EQ(frame->outboxForTesting(), std::vector<std::string>{"1\tWindowUpdater\treset"});
+    std::lock_guard lock(overlayLock());
+    EXPECT_EQ(WindowMenu::current(), nullptr);
+}
