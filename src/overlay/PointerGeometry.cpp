@@ -1,6 +1,8 @@
 #include "overlay/PointerGeometry.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "overlay/CoverPixels.h"
@@ -33,14 +35,16 @@ Point dragLayoutPosition(Point pointer, Point grabOffset, Size client, Size refe
 namespace {
 // One axis of the drop correction: start and length of the item, the cover's
 // length and the margin (the cover starts at -margin in client coordinates).
+// Worked out in 64 bits: a client's item may be as long as an int.
 int correctAxis(int start, int length, int coverLength, int margin)
 {
-    const int coverEnd = coverLength - margin;
-    if (start + length < -margin + 5)
-        return -margin;
-    if (start > coverEnd - 5)
-        return coverEnd - length;
-    return start;
+    const int64_t coverEnd = int64_t{coverLength} - margin;
+    int64_t corrected = start;
+    if (int64_t{start} + length < -int64_t{margin} + 5)
+        corrected = -int64_t{margin};
+    else if (start > coverEnd - 5)
+        corrected = coverEnd - length;
+    return static_cast<int>(std::clamp<int64_t>(corrected, INT_MIN, INT_MAX));
 }
 } // namespace
 

@@ -1,3 +1,5 @@
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "overlay/PointerGeometry.h"
@@ -83,6 +85,9 @@ TEST(PointerGeometryTest, DropCorrectionPullsAnItemBackAgainstTheEdgeItLeftBy)
         {"above the top", {100, -80, 40, 20}, {100, -50}},
         {"below the bottom", {100, 600, 40, 20}, {100, 510}},
         {"past a corner: both axes", {-200, 900, 40, 20}, {-50, 510}},
+        {"as wide as an int, dropped inside, stays", {100, 100, INT_MAX, 20}, {100, 100}},
+        {"as wide as an int, dropped past the right edge", {700, 100, INT_MAX, 20}, {690 - INT_MAX, 100}},
+        {"far left at the end of the int range", {INT_MIN, 100, 40, 20}, {-50, 100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
