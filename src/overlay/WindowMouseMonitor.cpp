@@ -1,5 +1,6 @@
 #include "overlay/WindowMouseMonitor.h"
 
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -128,17 +129,24 @@ private:
 
     bool waitForEvents(PointerEvents& events)
     {
-        {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point earliest = Clock::now() + std::chrono::milliseconds(WindowMouseMonitor::kPollMs);
+        auto stopping = [this] {
             std::lock_guard lock(wakeMutex_);
-            if (stopping_)
-                return false;
-        }
+            return stopping_;
+        };
+        if (stopping())
+            return false;
         // A stop request after the check sets the event the wait returns on.
         // An open popup or menu is still polled: it may open under a pointer
         // at rest and is served where the pointer already is.
         events.wait(monitor_->needsPolling() ? WindowMouseMonitor::kPollMs : WindowMouseMonitor::kRestMs);
-        std::lock_guard lock(wakeMutex_);
-        return !stopping_;
+        // A moving pointer reports far more often than the polling did: its
+        // passes keep the polling's pace, taking later events in the next one.
+        for (Clock::time_point now = Clock::now(); now < earliest && !stopping(); now = Clock::now())
+            events.wait(static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(earliest - now).count()));
+        return !stopping();
     }
 
     std::shared_ptr<WindowMouseMonitor> monitor_;
