@@ -28,6 +28,8 @@ Span clipSpan(int64_t start, int64_t length, int limit)
 // halves rounded up. Quotient and remainder keep the product inside 64 bits.
 int64_t minorOffset(uint64_t step, uint64_t major, uint64_t minor)
 {
+    if (minor == 0)
+        return 0; // the usual separator: no division per pixel
     const uint64_t product = step * minor; // both below 2^32
     const uint64_t quotient = product / major;
     const uint64_t remainder = product % major;

@@ -94,12 +94,15 @@ class ConnectionTest(unittest.TestCase):
             self.assertLess(exits[0].time_ms - closed, 1500, run.describe())
 
     def test_a_client_that_leaves_in_the_middle_of_its_first_batch_ends_the_process_at_once(self):
-        # "new" and a layout, then gone: the first "addTableItem" is waiting for
-        # a cover when the conversation closes.
+        # "new" and a layout, then gone while the batch runs: a thousand text changes
+        # (each pauses 1 ms) come before the layout, so the conversation closes in the
+        # middle of the batch however quickly the cover for the (invalid) handle fails.
         directory = harness.data_directory(self)
         script = ["GSKH:Directory\t" + harness.win_path(directory),
                   "GSKH:WindowUpdater\t1\tnew\t4660\tStars\tsixmax\t0,0,640,480\t0",
-                  "GSKH:TableItem\t5\tnew\tTableItemGroupNL"]
+                  "GSKH:TableItem\t5\tnew\tTableItemGroupNL",
+                  "GSKH:TableItem\t6\tnew\tTableItemText\ts\t0\t255\t0\t8,74,Tahoma,90,90,false\t0,0\t\t\t0\t0\t"]
+        script += ["GSKH:TableItemText\t6\tsetText\t%d" % n for n in range(1000)]
         script += ["GSKH:WindowUpdater\t1\taddTableItem\t5\t0"] * 200
         run = self.run_hud(script + ["!close", "!wait-exit 5000"])
         exits = run.info("server exited with code 0")

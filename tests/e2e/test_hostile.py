@@ -39,11 +39,11 @@ def executed_count(directory):
 class HostileClientTest(TableTestCase):
     def session_with_table(self, directory):
         """A table with one statistic (item 12 of table 3) under a HUD fed through standard
-        input; hudctl prints every keep-alive."""
+        input; hudctl prints every keep-alive and waits as long as a busy server needs."""
         session = TableSession(self.env)
         self.addCleanup(session.close)
         hwnd = session.start_table(100, 100, 400, 300, title="Hostile Table")
-        session.start_hud("--connect-timeout", "600000")
+        session.start_hud("--connect-timeout", "600000", "--flush-timeout", "600000")
         session.send(["GSKH:Directory\t" + harness.win_path(directory),
                       "GSKH:WindowUpdater\t3\tnew\t%d\tStars\tsix\t0,0,400,300\t0" % hwnd,
                       statistic_line(12, 20, 20, font="10,74,Tahoma,90,92,false"),

@@ -3,7 +3,9 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -130,6 +132,14 @@ std::string FakeSharedAreas::text(Region& region)
 void FakeSharedAreas::setText(Region& region, const std::string& text)
 {
     std::lock_guard lock(region.mutex);
-    std::fill(region.bytes.begin(), region.bytes.end(), uint8_t{0});
-    std::memcpy(region.bytes.data(), text.data(), std::min(text.size(), region.bytes.size()));
+    // The other side peeks at the first word without the lock (to skip an empty
+    // area cheaply): that word is stored in one atomic piece, the rest as usual.
+    std::vector<uint8_t> content(region.bytes.size(), 0);
+    std::memcpy(content.data(), text.data(), std::min(text.size(), content.size()));
+    constexpr size_t head = sizeof(uint32_t);
+    if (content.size() > head)
+        std::memcpy(region.bytes.data() + head, content.data() + head, content.size() - head);
+    uint32_t first = 0;
+    std::memcpy(&first, content.data(), std::min(head, content.size()));
+    std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(region.bytes.data())).store(first, std::memory_order_release);
 }

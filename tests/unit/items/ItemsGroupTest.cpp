@@ -1,5 +1,7 @@
 #include "items/ItemsTestSupport.h"
 
+#include <climits>
+
 #include "core/Exception.h"
 #include "items/ItemNesting.h"
 #include "items/TableItemServerGroup.h"
@@ -312,4 +314,31 @@ TEST_F(ItemsGroupTest, NestingDeeperThanTheBoundIsRefusedOrFails)
     EXPECT_THROW(popups[0]->draw(canvas, 0, 0, 1, 1, 0), Exception);
     // The bound is per operation: shallower items still draw afterwards.
     EXPECT_NO_THROW(groups[8]->draw(canvas, 0, 0, 1, 1, 0));
+}
+
+// Sizes and spacing as large as an int: the layout's sums are held at int's
+// end instead of wrapping round to negative sizes and positions.
+TEST_F(ItemsGroupTest, LayoutSumsAreHeldAtIntsEnd)
+{
+    const int big = INT_MAX;
+    struct Case {
+        const char* name;
+        int mode;
+        int spacing;
+        Size size;
+    } cases[] = {
+        {"flow, wide children", 1, 2, {big, 13}},
+        {"flow, huge spacing", 1, big, {big, big}},
+        {"grid, wide children", 2, 2, {big, 15}},
+        {"grid, huge spacing", 2, big, {big, big}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = group(c.mode, c.spacing, listOf({probe(big - 10, 5), probe(big, 3), lineBreak(), probe(4, 4)}));
+        EXPECT_EQ(g->getSize(), c.size);
+        for (const ItemRef& child : g->getChildren()) {
+            EXPECT_GE(child->getPosition().x, 0);
+            EXPECT_GE(child->getPosition().y, 0);
+        }
+    }
 }
