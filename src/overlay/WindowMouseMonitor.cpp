@@ -1,5 +1,6 @@
 #include "overlay/WindowMouseMonitor.h"
 
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -54,6 +55,8 @@ public:
         {
             std::lock_guard lock(wakeMutex_);
             stopping_ = true;
+            if (events_)
+                events_->wake();
         }
         wake_.notify_all();
         if (overlayPlatform().isGuiThread()) {
@@ -63,12 +66,21 @@ public:
         thread_.join();
     }
 
+    // A pass soon, not only at the next pointer event (a cover was added).
+    void wake()
+    {
+        std::lock_guard lock(wakeMutex_);
+        if (events_)
+            events_->wake();
+    }
+
     WindowMouseMonitor& monitor() { return *monitor_; }
 
 private:
     void run()
     {
         translateFaultsOnThisThread();
+        std::unique_ptr<PointerEvents> events = watchEvents();
         for (;;) {
             try {
                 std::lock_guard pass(monitor_->passMutex_);
@@ -78,20 +90,70 @@ private:
             } catch (...) {
                 logException("");
             }
-            std::unique_lock lock(wakeMutex_);
-            // The flag is read under the mutex the stopper sets it under, so a
-            // stop request between the check and the wait is never slept through.
-            if (wake_.wait_for(lock, std::chrono::milliseconds(WindowMouseMonitor::kPollMs),
-                               [this] { return stopping_; }))
+            if (events ? !waitForEvents(*events) : !waitPollPeriod())
                 break;
         }
+        {
+            std::lock_guard lock(wakeMutex_);
+            events_ = nullptr;
+        }
+        events.reset();
         finished_ = true;
+    }
+
+    // Reading the cursor costs the system a round trip to the display: at 100
+    // passes a second that was most of the monitor's cost. Where the system
+    // reports pointer events, a pointer at rest wakes nothing; null polls.
+    std::unique_ptr<PointerEvents> watchEvents()
+    {
+        std::unique_ptr<PointerEvents> events;
+        try {
+            events = pointerPlatform().watchPointerEvents();
+        } catch (const std::exception& e) {
+            logException(e.what());
+        }
+        std::lock_guard lock(wakeMutex_);
+        events_ = events.get();
+        return events;
+    }
+
+    // False when the thread is to end.
+    bool waitPollPeriod()
+    {
+        std::unique_lock lock(wakeMutex_);
+        // The flag is read under the mutex the stopper sets it under, so a
+        // stop request between the check and the wait is never slept through.
+        return !wake_.wait_for(lock, std::chrono::milliseconds(WindowMouseMonitor::kPollMs),
+                               [this] { return stopping_; });
+    }
+
+    bool waitForEvents(PointerEvents& events)
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point earliest = Clock::now() + std::chrono::milliseconds(WindowMouseMonitor::kPollMs);
+        auto stopping = [this] {
+            std::lock_guard lock(wakeMutex_);
+            return stopping_;
+        };
+        if (stopping())
+            return false;
+        // A stop request after the check sets the event the wait returns on.
+        // An open popup or menu is still polled: it may open under a pointer
+        // at rest and is served where the pointer already is.
+        events.wait(monitor_->needsPolling() ? WindowMouseMonitor::kPollMs : WindowMouseMonitor::kRestMs);
+        // A moving pointer reports far more often than the polling did: its
+        // passes keep the polling's pace, taking later events in the next one.
+        for (Clock::time_point now = Clock::now(); now < earliest && !stopping(); now = Clock::now())
+            events.wait(static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(earliest - now).count()));
+        return !stopping();
     }
 
     std::shared_ptr<WindowMouseMonitor> monitor_;
     std::mutex wakeMutex_;
     std::condition_variable wake_;
-    bool stopping_ = false; // under wakeMutex_
+    bool stopping_ = false;           // under wakeMutex_
+    PointerEvents* events_ = nullptr; // under wakeMutex_; the thread's own while it runs
     std::atomic<bool> finished_{false};
     std::thread thread_;
 };
@@ -111,6 +173,7 @@ void WindowMouseMonitor::addCover(uint32_t hudKey, WindowHandle cover)
     if (!running)
         running = std::make_unique<MonitorThread>(std::make_shared<WindowMouseMonitor>());
     running->monitor().add(hudKey, cover);
+    running->wake();
 }
 
 void WindowMouseMonitor::removeHud(uint32_t hudKey)
@@ -190,6 +253,11 @@ bool WindowMouseMonitor::takeNewCovers()
     }
     writeLog(kCategory, "Monitoring new window.");
     return true;
+}
+
+bool WindowMouseMonitor::needsPolling()
+{
+    return newCovers_.load() || popupOrMenuOpen();
 }
 
 bool WindowMouseMonitor::popupOrMenuOpen()

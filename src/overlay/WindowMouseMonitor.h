@@ -11,7 +11,8 @@
 
 class TableHud;
 
-// Polls the pointer every 10 ms for the covers of tables whose program may keep
+// Polls the pointer every 10 ms (where the system reports pointer events, on
+// each event instead) for the covers of tables whose program may keep
 // pointer messages from the cover ("OnGame" tables) and calls the HUD's pointer
 // handlers as the cover's own messages would; it also serves the open popup and
 // menu windows. Buttons are level-checked each pass: a press and release that
@@ -23,6 +24,9 @@ class TableHud;
 class WindowMouseMonitor {
 public:
     static constexpr int kPollMs = 10;
+    // Where the system reports pointer events, the longest a pointer at rest
+    // goes without a pass: a net for an event the system failed to report.
+    static constexpr int kRestMs = 250;
 
     // Any thread, without waiting for a polling pass: the thread takes the
     // cover over at its next pass. Starts the thread when none runs.
@@ -50,8 +54,11 @@ public:
     // True when the HUD was registered.
     bool remove(uint32_t hudKey);
     int count();
-    // One polling pass, as the thread runs it every 10 ms; tests call it directly.
+    // One polling pass, as the thread runs it every 10 ms (or on pointer
+    // events); tests call it directly.
     void pass();
+    // True while passes must come every kPollMs even without pointer events.
+    bool needsPolling();
 
 private:
     friend class MonitorThread;

@@ -1,8 +1,22 @@
 #pragma once
 
+#include <memory>
+
 #include "core/Geometry.h"
 
 enum class PointerButton { Left, Right };
+
+// Tells one thread when the pointer moves or a button changes, so it need not
+// poll a pointer at rest. Created, waited on and destroyed by that thread.
+class PointerEvents {
+public:
+    virtual ~PointerEvents() = default;
+    // Returns after a pointer event or wake() since the last return, or after
+    // timeoutMs; meanwhile answers what the system sends this thread.
+    virtual void wait(int timeoutMs) = 0;
+    // Any thread.
+    virtual void wake() = 0;
+};
 
 // The pointer as the operating system sees it: position, buttons, capture, and
 // the conversions between a window's client coordinates and the screen. The
@@ -32,6 +46,9 @@ public:
     // away when the player clicks elsewhere). Off for a window no longer watched
     // leaves a newer one watched. GUI thread.
     virtual void closeOnClickOutside(WindowHandle window, bool on) = 0;
+    // Pointer events for the calling thread, or null where the system cannot
+    // report them (the caller then polls).
+    virtual std::unique_ptr<PointerEvents> watchPointerEvents() { return nullptr; }
 };
 
 // The installed platform bundle's pointer service; throws when none is installed.

@@ -5,14 +5,20 @@
 
 void FakePointerPlatform::movePointer(Point screen)
 {
-    std::lock_guard lock(mutex_);
-    position_ = screen;
+    {
+        std::lock_guard lock(mutex_);
+        position_ = screen;
+    }
+    reportEvent();
 }
 
 void FakePointerPlatform::setButton(PointerButton button, bool down)
 {
-    std::lock_guard lock(mutex_);
-    (button == PointerButton::Left ? left_ : right_) = down;
+    {
+        std::lock_guard lock(mutex_);
+        (button == PointerButton::Left ? left_ : right_) = down;
+    }
+    reportEvent();
 }
 
 void FakePointerPlatform::setWindowAt(const Rect& screenArea, WindowHandle window)
@@ -100,4 +106,70 @@ WindowHandle FakePointerPlatform::watchedForOutsideClicks()
 {
     std::lock_guard lock(mutex_);
     return watched_;
+}
+
+class FakePointerPlatform::Events final : public PointerEvents {
+public:
+    explicit Events(std::shared_ptr<EventState> state) : state_(std::move(state))
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->watched = true;
+    }
+    ~Events() override
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->watched = false;
+    }
+
+    void wait(int timeoutMs) override
+    {
+        std::unique_lock lock(state_->mutex);
+        state_->waits.push_back(timeoutMs);
+        state_->signal.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return state_->signalled; });
+        state_->signalled = false;
+    }
+
+    void wake() override
+    {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->signalled = true;
+        }
+        state_->signal.notify_all();
+    }
+
+private:
+    std::shared_ptr<EventState> state_;
+};
+
+void FakePointerPlatform::reportEvents(bool on) { reportsEvents_ = on; }
+
+std::unique_ptr<PointerEvents> FakePointerPlatform::watchPointerEvents()
+{
+    if (!reportsEvents_)
+        return nullptr;
+    return std::make_unique<Events>(events_);
+}
+
+void FakePointerPlatform::reportEvent()
+{
+    if (!reportsEvents_)
+        return;
+    {
+        std::lock_guard lock(events_->mutex);
+        events_->signalled = true;
+    }
+    events_->signal.notify_all();
+}
+
+std::vector<int> FakePointerPlatform::eventWaits()
+{
+    std::lock_guard lock(events_->mutex);
+    return events_->waits;
+}
+
+bool FakePointerPlatform::eventsWatched()
+{
+    std::lock_guard lock(events_->mutex);
+    return events_->watched;
 }

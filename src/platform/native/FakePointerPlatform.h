@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,12 +39,33 @@ public:
     // The window whose outside clicks close it, or 0.
     WindowHandle watchedForOutsideClicks();
 
+    // Off (the default), the pointer reports no events and its users poll;
+    // on, each move and button change wakes the thread that watches it.
+    void reportEvents(bool on);
+    std::unique_ptr<PointerEvents> watchPointerEvents() override;
+    // The timeouts the watching thread has waited with, in order.
+    std::vector<int> eventWaits();
+    bool eventsWatched();
+
 private:
     struct Area {
         Rect screen;
         WindowHandle window;
     };
     Point origin(WindowHandle window);
+    void reportEvent();
+
+    // Shared with the watching thread's events, which may outlive a test's change.
+    struct EventState {
+        std::mutex mutex;
+        std::condition_variable signal;
+        bool signalled = false;
+        bool watched = false;
+        std::vector<int> waits;
+    };
+    class Events;
+    std::shared_ptr<EventState> events_ = std::make_shared<EventState>();
+    std::atomic<bool> reportsEvents_{false};
 
     FakeOverlayPlatform& windows_;
     std::mutex mutex_;

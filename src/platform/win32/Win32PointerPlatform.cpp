@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/win32/OutsideClickWatch.h"
+#include "platform/win32/PointerEventHook.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ public:
         else
             unwatchClicksOutside(toHwnd(window));
     }
+
+    std::unique_ptr<PointerEvents> watchPointerEvents() override { return hookPointerEvents(); }
 };
 
 } // namespace

@@ -204,3 +204,36 @@ TEST_F(WindowMouseMonitorTest, OpenMenuWindowIsServedByPolling)
     std::lock_guard lock(overlayLock());
     EXPECT_EQ(WindowMenu::current(), nullptr);
 }
+
+TEST_F(WindowMouseMonitorTest, WherePointerEventsAreReportedARestingPointerWakesNothing)
+{
+    pointer.reportEvents(true);
+    TableRef hud = addHud("OnGame Poker");
+    ClickItem* clicker = addClicker(hud);
+    auto waitFor = [](auto&& done) {
+        for (int wait = 0; wait < 300 && !done(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+    // With nothing open and the pointer still, the thread waits for an event.
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<int> waits = pointer.eventWaits();
+        return !waits.empty() && waits.back() == WindowMouseMonitor::kRestMs;
+    }));
+    EXPECT_TRUE(pointer.eventsWatched());
+
+    // Each move or button change is an event: a press and a release over the
+    // item make one click without waiting out the resting timeout.
+    pointer.movePointer(screenOf(0, {105, 104}));
+    pointer.setButton(PointerButton::Left, true);
+    ASSERT_TRUE(waitFor([&] { return !logLines("[WindowMouseMonitor] Sending LButtonDown").empty(); }));
+    pointer.setButton(PointerButton::Left, false);
+    ASSERT_TRUE(waitFor([&] { return !clicker->clicks.empty(); }));
+    EXPECT_EQ(clicker->clicks, (std::vector<Point>{{5, 4}}));
+
+    // The last cover going ends the thread and its watch.
+    hud.reset();
+    huds.clear();
+    EXPECT_FALSE(WindowMouseMonitor::isRunning());
+    EXPECT_FALSE(pointer.eventsWatched());
+}
