@@ -10,7 +10,7 @@ import unittest
 from pathlib import Path
 
 import harness
-from hudsession import TableSession
+from hudsession import TableSession, TableTestCase
 from pngfile import solid_png, write_png
 
 TAB = "\t"
@@ -49,13 +49,10 @@ def show(item):
             command("GSKH:WindowUpdater", 1, "showTableItem", item)]
 
 
-class ItemsOnScreen(unittest.TestCase):
+class ItemsOnScreen(TableTestCase):
     @classmethod
     def setUpClass(cls):
-        reason = harness.requires_programs("GlimmerstackHud.exe", "hudctl.exe", "testtable.exe")
-        if reason:
-            raise unittest.SkipTest(reason)
-        cls.env = harness.environment()
+        super().setUpClass()
         cls.data = Path(tempfile.mkdtemp(prefix="hud-e2e-items-"))
         cls.addClassCleanup(shutil.rmtree, cls.data, True)
         cls.make_images(cls.data)

@@ -12,7 +12,7 @@ import unittest
 from pathlib import Path
 
 import harness
-from hudsession import TableSession, x_windows
+from hudsession import TableSession, TableTestCase, x_windows
 from pngfile import solid_png
 
 TAB = "\t"
@@ -71,13 +71,10 @@ def windows_titled(env, title):
     return [(w["x"], w["y"], w["w"], w["h"]) for w in x_windows(env, title) if w["mapped"]]
 
 
-class PointerOnCovers(unittest.TestCase):
+class PointerOnCovers(TableTestCase):
     @classmethod
     def setUpClass(cls):
-        reason = harness.requires_programs("GlimmerstackHud.exe", "hudctl.exe", "testtable.exe")
-        if reason:
-            raise unittest.SkipTest(reason)
-        cls.env = harness.environment()
+        super().setUpClass()
         cls.data = Path(tempfile.mkdtemp(prefix="hud-e2e-pointer-"))
         cls.addClassCleanup(shutil.rmtree, cls.data, True)
         images = cls.data / "Data" / "Images" / "Test"
