@@ -11,8 +11,7 @@ enum class PointerButton { Left, Right };
 class PointerEvents {
 public:
     virtual ~PointerEvents() = default;
-    // Returns after a pointer event or wake() since the last return, or after
-    // timeoutMs; meanwhile answers what the system sends this thread.
+    // Returns after a pointer event or wake() since the last return, or after timeoutMs.
     virtual void wait(int timeoutMs) = 0;
     // Any thread.
     virtual void wake() = 0;

@@ -3,10 +3,11 @@
 #include <windows.h>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
-// The event of the one hooked thread: the hook procedure has no context of its own.
+// The event of the one hook: the hook procedure has no context of its own.
 std::atomic<HANDLE> hookedEvent{nullptr};
 
 // Kept to a flag: the system drops a low-level hook that answers slowly, and
@@ -20,40 +21,66 @@ LRESULT CALLBACK pointerHook(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// The hook lives on a thread of its own that does nothing but answer it. The
+// system holds every mouse event of the desktop until a low-level hook's
+// thread answers, so the monitor, whose passes may wait for a HUD's lock, must
+// never be the thread that answers.
 class HookedPointerEvents final : public PointerEvents {
 public:
-    HookedPointerEvents(HANDLE event, HHOOK hook) : event_(event), hook_(hook) {}
+    explicit HookedPointerEvents(HANDLE event) : event_(event) {}
 
     ~HookedPointerEvents() override
     {
-        UnhookWindowsHookEx(hook_);
+        if (thread_.joinable()) {
+            PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+            thread_.join();
+        }
         hookedEvent = nullptr;
         CloseHandle(event_);
     }
 
-    void wait(int timeoutMs) override
+    // False when the hook could not be installed; the object is then only to be destroyed.
+    bool start()
     {
-        const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
-        for (;;) {
-            const ULONGLONG now = GetTickCount64();
-            const DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
-            const DWORD woke = MsgWaitForMultipleObjects(1, &event_, FALSE, left, QS_ALLINPUT);
-            if (woke != WAIT_OBJECT_0 + 1)
-                return; // the event, the time or a failure
-            // The hook's calls arrive as messages sent to this thread.
-            MSG message;
-            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageA(&message);
-            }
-        }
+        const HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (!ready)
+            return false;
+        bool hooked = false;
+        thread_ = std::thread([this, ready, &hooked] { answerHook(ready, hooked); });
+        WaitForSingleObject(ready, INFINITE);
+        CloseHandle(ready);
+        if (!hooked)
+            thread_.join();
+        return hooked;
     }
+
+    void wait(int timeoutMs) override { WaitForSingleObject(event_, static_cast<DWORD>(timeoutMs)); }
 
     void wake() override { SetEvent(event_); }
 
 private:
+    void answerHook(HANDLE ready, bool& hooked)
+    {
+        // The thread's queue exists before anyone can post the quit to it.
+        MSG message;
+        PeekMessageA(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+        threadId_ = GetCurrentThreadId();
+        const HHOOK hook = SetWindowsHookExA(WH_MOUSE_LL, pointerHook, GetModuleHandleA(nullptr), 0);
+        hooked = hook != nullptr;
+        SetEvent(ready);
+        if (!hook)
+            return;
+        // The hook's calls arrive as messages sent to this thread.
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        UnhookWindowsHookEx(hook);
+    }
+
     HANDLE event_;
-    HHOOK hook_;
+    std::thread thread_;
+    DWORD threadId_ = 0;
 };
 
 } // namespace
@@ -68,11 +95,8 @@ std::unique_ptr<PointerEvents> hookPointerEvents()
         CloseHandle(event);
         return nullptr;
     }
-    const HHOOK hook = SetWindowsHookExA(WH_MOUSE_LL, pointerHook, GetModuleHandleA(nullptr), 0);
-    if (!hook) {
-        hookedEvent = nullptr;
-        CloseHandle(event);
-        return nullptr;
-    }
-    return std::make_unique<HookedPointerEvents>(event, hook);
+    auto events = std::make_unique<HookedPointerEvents>(event);
+    if (!events->start())
+        return nullptr; // the destructor gives the event back
+    return events;
 }

@@ -4,6 +4,6 @@
 
 #include "platform/PointerPlatform.h"
 
-// Pointer events from a low-level mouse hook on the calling thread, or null
+// Pointer events from a low-level mouse hook answered on a thread of its own, or null
 // when the hook cannot be installed (or one is installed already).
 std::unique_ptr<PointerEvents> hookPointerEvents();
