@@ -16,7 +16,7 @@ import unittest
 from pathlib import Path
 
 import harness
-from hudsession import TableSession
+from hudsession import TableSession, error_lines, x_windows
 from pngfile import solid_png, write_png
 
 TAB = "\t"
@@ -258,6 +258,36 @@ class MenuWindowOnAPolledTable(unittest.TestCase):
         hud = self.hud
         hud.click_layout(NOTES_AT[0] + 9, NOTES_AT[1] + 9)
         self.assertEqual(hud.wait_received("%d\tTableItem\tnotes" % NOTES_ITEM), 1)
+
+
+class TableClosedWithItsMenuOpen(unittest.TestCase):
+    """A polled table goes away while its flat menu window is open: the HUD shuts the
+    cover down once, the menu window goes with it, and nothing is reported as an error."""
+
+    @classmethod
+    def setUpClass(cls):
+        reason = harness.requires_programs("GlimmerstackHud.exe", "hudctl.exe", "testtable.exe")
+        if reason:
+            raise unittest.SkipTest(reason)
+        cls.hud = MenuSession(cls, "OnGame Poker")
+
+    def menu_windows(self):
+        return [w for w in x_windows(self.hud.env, "Glimmerstack3TableMenu") if w["mapped"]]
+
+    def test_the_menu_window_goes_with_its_table(self):
+        hud = self.hud
+        hud.click_layout(MENU_AT[0] + 8, MENU_AT[1] + 8)
+        hud.wait_until(lambda: hud.log("WindowMenu", "Menu created"), "the menu window opens")
+        hud.wait_until(lambda: self.menu_windows(), "the menu window is on the screen")
+        with hud.session.control.open("a") as control:
+            control.write("close\n")
+        hud.wait_until(lambda: hud.log("WindowUpdaterServer", "Table closed, shutting down."),
+                       "the HUD sees its table close", timeout=20)
+        hud.wait_until(lambda: not self.menu_windows(), "the menu window goes with the cover", timeout=20)
+        self.assertEqual(len(hud.log("WindowUpdaterServer", "Table closed, shutting down.")), 1)
+        self.assertIsNone(hud.session.hud.poll(), "the client tool (and its conversation) lives on")
+        self.assertEqual(error_lines(hud.data), [])
+
 
 
 if __name__ == "__main__":
