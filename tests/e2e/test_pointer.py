@@ -181,15 +181,16 @@ class PointerOnCovers(TableTestCase):
             self.move(px, py)
             time.sleep(0.2)
             self.env.xdotool("click", 1)
+            # The group: spacing 6 around the statistic, which is drawn inside. The X
+            # server may still show the window at its creation size for a moment.
+            size = (ITEM_W + 12, ITEM_H + 6)
             popups = self.wait_for(
                 lambda: [p for p in windows_titled(self.env, "Glimmerstack3TablePopup")
-                         if self.env.screenshot().pixel(p[0] + 1, p[1] + 1) == back],
-                4 * TICK_S, "the popup showing its group")
+                         if p[2:] == size and self.env.screenshot().pixel(p[0] + 1, p[1] + 1) == back],
+                4 * TICK_S, "the popup showing its group at the group's size")
             self.assertEqual(len(windows_titled(self.env, "Glimmerstack3TablePopup")), 1, "one popup at a time")
             x, y, w, h = popups[0]
             self.assertEqual((x, y), (px, py), "opened at the pointer")
-            # The group: spacing 6 around the statistic, which is drawn inside.
-            self.assertEqual((w, h), (ITEM_W + 12, ITEM_H + 6))
             shot = self.env.screenshot()
             self.assertEqual(shot.pixel(x + 6 + 2 + 5, y + 6 + 2 + 5), BLUE if back == POPUP_A else ORANGE)
         self.assertIn("Popup found.  Open.", self.log("WindowUpdaterServer"))

@@ -189,7 +189,10 @@ class SoakTest(TableTestCase):
         missing = [index for index, rounds in enumerate(showing) if rounds != [last]]
         self.assertEqual(missing, [], "tables whose sequence statistic does not show round %d" % last)
         first, end = samples[0], samples[-1]
-        self.assertEqual(end["windows"], first["windows"], "the HUD's window count changed")
+        # The first sample may come before every cover's window exists: windows are
+        # compared from the minute after, as the slopes are.
+        settled = samples[1] if len(samples) > 1 else first
+        self.assertEqual(end["windows"], settled["windows"], "the HUD's window count changed")
         self.assertLessEqual(end["handles"], first["handles"] + 16, "the HUD's handle count grew")
         self.assertLessEqual(end["private"] - first["private"], 32 << 20, "the HUD's private bytes grew")
 
