@@ -16,7 +16,7 @@ import unittest
 from pathlib import Path
 
 import harness
-from hudsession import TableSession, error_lines, x_windows
+from hudsession import TableSession, TableTestCase, error_lines, x_windows
 from pngfile import solid_png, write_png
 
 TAB = "\t"
@@ -135,14 +135,12 @@ class MenuSession:
         return [l.message for l in harness.read_log(self.data) if l.category == category and fragment in l.message]
 
 
-class PopupMenuOnATable(unittest.TestCase):
+class PopupMenuOnATable(TableTestCase):
     """The system pop-up menu of an ordinary table, and its notes icon."""
 
     @classmethod
     def setUpClass(cls):
-        reason = harness.requires_programs("GlimmerstackHud.exe", "hudctl.exe", "testtable.exe")
-        if reason:
-            raise unittest.SkipTest(reason)
+        super().setUpClass()
         cls.hud = MenuSession(cls, "Test Poker")
 
     def open_menu(self):
@@ -186,14 +184,12 @@ class PopupMenuOnATable(unittest.TestCase):
         self.assertEqual(hud.wait_received("%d\tTableItem\tnotes" % NOTES_ITEM), 1)
 
 
-class MenuWindowOnAPolledTable(unittest.TestCase):
+class MenuWindowOnAPolledTable(TableTestCase):
     """An "OnGame" table: the flat menu window, and the mouse monitor's polled pointer."""
 
     @classmethod
     def setUpClass(cls):
-        reason = harness.requires_programs("GlimmerstackHud.exe", "hudctl.exe", "testtable.exe")
-        if reason:
-            raise unittest.SkipTest(reason)
+        super().setUpClass()
         cls.hud = MenuSession(cls, "OnGame Poker")
 
     LABELS = ["Configure Statistics", "Save Layout", "Reset", "-", "Show Last Hand", "-", "Treat as 6 Max",
@@ -260,15 +256,13 @@ class MenuWindowOnAPolledTable(unittest.TestCase):
         self.assertEqual(hud.wait_received("%d\tTableItem\tnotes" % NOTES_ITEM), 1)
 
 
-class TableClosedWithItsMenuOpen(unittest.TestCase):
+class TableClosedWithItsMenuOpen(TableTestCase):
     """A polled table goes away while its flat menu window is open: the HUD shuts the
     cover down once, the menu window goes with it, and nothing is reported as an error."""
 
     @classmethod
     def setUpClass(cls):
-        reason = harness.requires_programs("GlimmerstackHud.exe", "hudctl.exe", "testtable.exe")
-        if reason:
-            raise unittest.SkipTest(reason)
+        super().setUpClass()
         cls.hud = MenuSession(cls, "OnGame Poker")
 
     def menu_windows(self):
