@@ -24,6 +24,8 @@ std::unique_ptr<State>& state()
 
 uint32_t now() { return overlayPlatform().tickCount(); }
 
+constexpr uint32_t kPaintMemoryQuietMs = 2000;
+
 } // namespace
 
 namespace CoverSchedule {
@@ -76,6 +78,9 @@ void run()
         else
             removeCover(key);
     }
+    // Covers quiet for two seconds hand their painting memory back; a HUD
+    // whose numbers change every hand keeps it, and pays no fresh bitmap per repaint.
+    overlayPlatform().trimCoverPaint(now(), kPaintMemoryQuietMs);
     CoverSchedulePlatform& platform = coverSchedulePlatform();
     watch().prune(platform);
     platform.armClock(clock().armNext(now()));

@@ -37,6 +37,7 @@ std::unique_ptr<CoverPaint> KeptSurface::begin(Size size, int& stage, PlatformFa
         discarded_ = false;
         ++made_;
     }
+    ++begun_;
     stage = 103;
     const PixelView view = surface_->pixels();
     const int width = std::min(size.width, view.width);
@@ -48,6 +49,34 @@ std::unique_ptr<CoverPaint> KeptSurface::begin(Size size, int& stage, PlatformFa
 PaintSurface& KeptSurface::surfaceOf(CoverPaint& paint) { return static_cast<Paint&>(paint).surface(); }
 
 void KeptSurface::discard() { discarded_ = true; }
+
+void KeptSurface::trim(uint32_t now, uint32_t quietMs)
+{
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock() || !surface_)
+        return;
+    if (begun_ != begunSeen_) {
+        begunSeen_ = begun_;
+        quietSince_ = now;
+        return;
+    }
+    // Wrap-safe: the tick count turns over every 49 days.
+    if (static_cast<int32_t>(now - quietSince_) >= static_cast<int32_t>(quietMs))
+        dropLocked();
+}
+
+void KeptSurface::release()
+{
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (lock.owns_lock())
+        dropLocked();
+}
+
+void KeptSurface::dropLocked()
+{
+    surface_.reset();
+    capacity_ = {};
+}
 
 int KeptSurface::madeCount() const
 {

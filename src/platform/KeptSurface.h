@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,7 +26,10 @@ public:
 // the layered update itself (fresh memory page-faults), and one surface grown
 // to the largest cover keeps memory flat however many tables are open. A cover
 // uses the top-left of it; what it shows of the rest is never presented,
-// because the platform is told which part changed.
+// because the platform is told which part changed. Once the covers have been
+// quiet for a while the surface goes back to the system: between hands a HUD
+// then holds no painting memory at all, and one fresh surface per quiet spell
+// costs far less than one per repaint.
 class KeptSurface {
 public:
     // Makes a surface of exactly this size, advancing stage through the steps
@@ -43,6 +47,13 @@ public:
     // cause may be the surface itself). Safe while a repaint holds it.
     void discard();
 
+    // Called now and then (every cover tick): releases the surface when no
+    // repaint has begun for at least quietMs, as far as these calls can tell.
+    // Never waits: a surface held by a repaint is in use and stays.
+    void trim(uint32_t now, uint32_t quietMs);
+    // No cover is left to paint: the surface goes at once (unless a repaint holds it).
+    void release();
+
     // The surface a paint from begin() draws on (for the platform's presentation).
     static PaintSurface& surfaceOf(CoverPaint& paint);
 
@@ -52,10 +63,16 @@ public:
 private:
     class Paint;
 
+    void dropLocked(); // mutex_ held
+
     Factory factory_;
     mutable std::mutex mutex_; // held by a repaint from begin to the end of its CoverPaint
     std::unique_ptr<PaintSurface> surface_;
     Size capacity_;
     int made_ = 0;
+    // Repaints begun so far, the count the last trim saw and since when it has not changed.
+    uint64_t begun_ = 0;
+    uint64_t begunSeen_ = 0;
+    uint32_t quietSince_ = 0;
     std::atomic<bool> discarded_{false}; // set by a failed presentation, while its paint holds mutex_
 };

@@ -483,6 +483,7 @@ void FakeOverlayPlatform::unloadLayeredUpdate()
     std::lock_guard lock(mutex_);
     record("unloadLayered");
     layeredLoaded_ = false;
+    surface_.release();
 }
 
 void FakeOverlayPlatform::sleepMs(int milliseconds)

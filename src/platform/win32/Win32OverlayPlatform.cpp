@@ -264,6 +264,8 @@ public:
         return true;
     }
 
+    void trimCoverPaint(uint32_t now, uint32_t quietMs) override { surface_.trim(now, quietMs); }
+
     bool loadLayeredUpdate(int& lastError) override
     {
         user32_ = LoadLibraryA("user32");
@@ -286,6 +288,8 @@ public:
     {
         updateLayered_ = nullptr;
         updateLayeredIndirect_ = nullptr;
+        // The last cover is gone: nothing is left to paint.
+        surface_.release();
         if (user32_)
             FreeLibrary(std::exchange(user32_, nullptr));
     }

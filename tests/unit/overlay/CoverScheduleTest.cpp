@@ -23,6 +23,16 @@ protected:
         return hud;
     }
 
+    // An 8x8 item shown on the cover, and the steps that follow for 100 ms.
+    ItemRef shownItem(const TableRef& hud, int id, Colour colour, Point at)
+    {
+        ItemRef item = solidItem(id, {8, 8}, colour, at);
+        hud->addTableItem(item, 0);
+        hud->showTableItem(item);
+        runFor(100);
+        return item;
+    }
+
     // Runs the schedule as the GUI thread would for `ms`: at once for a posted
     // wake-up, else when the timer it armed fires.
     int runFor(uint32_t ms)
@@ -55,10 +65,7 @@ private:
 TEST_F(CoverScheduleTest, ABurstOfCommandsGivesOneRepaintPerFrame)
 {
     TableRef hud = runningHud();
-    ItemRef item = solidItem(1, {8, 8}, Colour::fromRgb(0, 0, 255), {10, 10});
-    hud->addTableItem(item, 0);
-    hud->showTableItem(item);
-    runFor(100);
+    shownItem(hud, 1, Colour::fromRgb(0, 0, 255), {10, 10});
     const int paints = fake.paintCount();
     const int wakes = fake.wakeCount();
 
@@ -77,6 +84,40 @@ TEST_F(CoverScheduleTest, ABurstOfCommandsGivesOneRepaintPerFrame)
     EXPECT_GE(fake.paintCount() - (paints + 1), 5);
     EXPECT_LE(fake.paintCount() - (paints + 1), (100 + static_cast<int>(CoverClock::frameMs)) / static_cast<int>(CoverClock::frameMs) + 1);
     EXPECT_FALSE(hud->hud().needsRedraw());
+}
+
+// The painting surface is kept while the covers keep repainting (a fresh one
+// per repaint costs more than the layered update), goes back to the system
+// after two quiet seconds, and goes at once with the last cover.
+TEST_F(CoverScheduleTest, PaintingMemoryIsKeptWhileCoversRepaintAndGivenBackWhenQuiet)
+{
+    TableRef hud = runningHud();
+    shownItem(hud, 1, Colour::fromRgb(0, 0, 255), {10, 10});
+    const int made = fake.surfacesMade();
+    ASSERT_EQ(fake.surfaceCapacity(), (Size{740, 580}));
+
+    // A repaint every 1.5 s for 15 s: the one surface serves them all.
+    const int paints = fake.paintCount();
+    for (int round = 0; round < 10; ++round) {
+        hud->refresh();
+        runFor(1500);
+    }
+    EXPECT_EQ(fake.paintCount(), paints + 10);
+    EXPECT_EQ(fake.surfacesMade(), made);
+    EXPECT_EQ(fake.surfaceCapacity(), (Size{740, 580}));
+
+    runFor(3100);
+    EXPECT_EQ(fake.surfaceCapacity(), (Size{})) << "quiet covers hold no painting memory";
+
+    // The next change is shown in full on a surface made for it.
+    shownItem(hud, 2, Colour::fromRgb(0, 255, 0), {30, 10});
+    EXPECT_EQ(fake.surfacesMade(), made + 1);
+    const Image shown = fake.presented(hud->getCoverWindow());
+    EXPECT_EQ(alphaOf(shown.pixels[static_cast<size_t>(60) * shown.width + 60]), 255u);
+    EXPECT_EQ(alphaOf(shown.pixels[static_cast<size_t>(60) * shown.width + 80]), 255u);
+
+    hud = TableRef();
+    EXPECT_EQ(fake.surfaceCapacity(), (Size{})) << "the last cover takes the surface with it";
 }
 
 TEST_F(CoverScheduleTest, ShowHideAddRemoveAndAChangedNotesIconAskForAFrame)
