@@ -12,7 +12,8 @@
 2. busy: every --gap ms every item gets a new text and every table a "refresh", so
    each cover repaints once per tick with GDI; the server's CPU time per repaint
    (median over one-second windows; the command handling is included) and its
-   working set (VmRSS, peak and last) while it runs.
+   working set (VmRSS, median and peak) while it runs, with its parts: private
+   memory, mapped files, and the shared memory that holds Wine's window surfaces.
 """
 
 import argparse
@@ -83,11 +84,22 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime, stime
 
 
-def rss_kib(pid):
+def memory_kib(pid):
+    """The working set and its parts: RssShmem is the window surfaces Wine shares
+    with the X server (one per cover), RssFile the mapped programs and libraries,
+    RssAnon everything private (heaps, stacks, the painting bitmap)."""
+    fields = {"VmRSS": 0, "RssAnon": 0, "RssFile": 0, "RssShmem": 0}
     for line in Path("/proc/%d/status" % pid).read_text().splitlines():
-        if line.startswith("VmRSS:"):
-            return int(line.split()[1])
-    return 0
+        name = line.split(":")[0]
+        if name in fields:
+            fields[name] = int(line.split()[1])
+    return fields
+
+
+def describe_memory(samples):
+    """Medians of the samples' parts, in MiB."""
+    return "private %.1f, files %.1f, shared (window surfaces) %.1f MiB" % tuple(
+        statistics.median(sample[name] for sample in samples) / 1024 for name in ("RssAnon", "RssFile", "RssShmem"))
 
 
 def text_line(item_id, x, y):
@@ -162,9 +174,11 @@ def main():
     time.sleep(options.idle - 6)
     idle_cpu = cpu_seconds(pid) - idle_start
     server_cpu = cpu_seconds(server) - server_start if server else 0.0
+    idle_memory = memory_kib(pid)
     idle_share = idle_cpu / (options.idle - 6)
     print("covers up: %d of %d" % (covers, len(tables)))
     print("idle: %.3f s CPU over %d s = %.2f %% of one core" % (idle_cpu, options.idle - 6, 100 * idle_share))
+    print("idle: working set %.1f MiB (%s)" % (idle_memory["VmRSS"] / 1024, describe_memory([idle_memory])))
     print("idle: wineserver %.2f %% of one core (the client and the tables polling nothing)"
           % (100 * server_cpu / (options.idle - 6)))
     if table_pid:
@@ -174,13 +188,13 @@ def main():
 
     # Busy: wait for the changes to start, then one-second windows.
     time.sleep(6)
-    per_repaint, rss = [], []
+    per_repaint, memory = [], []
     for _ in range(max(1, options.busy - 6)):
         before = cpu_seconds(pid)
         time.sleep(1.0)
         try:
             spent = cpu_seconds(pid) - before
-            rss.append(rss_kib(pid))
+            memory.append(memory_kib(pid))
         except OSError:
             break
         per_repaint.append(spent / max(1, len(tables)) * options.gap / 1000)
@@ -189,7 +203,9 @@ def main():
     if per_repaint:
         print("busy: median %.2f ms CPU per cover repaint (%d one-second windows, %d tables x %d items)"
               % (1000 * statistics.median(per_repaint), len(per_repaint), len(tables), options.items))
+        rss = [sample["VmRSS"] for sample in memory]
         print("busy: working set median %.1f MiB, peak %.1f MiB" % (statistics.median(rss) / 1024, max(rss) / 1024))
+        print("busy: working set parts, medians: %s" % describe_memory(memory))
     log = harness.read_log(directory)
     errors = [line.message for line in log if line.category.endswith("(Error)")]
     print("log: %d lines, %d errors%s" % (len(log), len(errors), (": " + errors[0]) if errors else ""))

@@ -24,7 +24,9 @@ std::unique_ptr<State>& state()
 
 uint32_t now() { return overlayPlatform().tickCount(); }
 
-constexpr uint32_t kPaintMemoryQuietMs = 2000;
+// A few frames: longer than the gaps within a burst of repaints or while a
+// table is resized, short enough that the bitmap is gone soon after.
+constexpr uint32_t kPaintMemoryQuietMs = 50;
 
 } // namespace
 
@@ -78,12 +80,15 @@ void run()
         else
             removeCover(key);
     }
-    // Covers quiet for two seconds hand their painting memory back; a HUD
-    // whose numbers change every hand keeps it, and pays no fresh bitmap per repaint.
-    overlayPlatform().trimCoverPaint(now(), kPaintMemoryQuietMs);
+    // The painting memory is kept while repaints follow each other and goes
+    // back to the system once they stop: the clock then runs once more for it.
+    const bool keptPaintMemory = overlayPlatform().trimCoverPaint(now(), kPaintMemoryQuietMs);
     CoverSchedulePlatform& platform = coverSchedulePlatform();
     watch().prune(platform);
-    platform.armClock(clock().armNext(now()));
+    int next = clock().armNext(now());
+    if (keptPaintMemory && (next < 0 || next > static_cast<int>(kPaintMemoryQuietMs)))
+        next = static_cast<int>(kPaintMemoryQuietMs);
+    platform.armClock(next);
 }
 
 void onWindowEvent(const ObservedWindowEvent& event)

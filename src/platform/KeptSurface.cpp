@@ -50,19 +50,23 @@ PaintSurface& KeptSurface::surfaceOf(CoverPaint& paint) { return static_cast<Pai
 
 void KeptSurface::discard() { discarded_ = true; }
 
-void KeptSurface::trim(uint32_t now, uint32_t quietMs)
+bool KeptSurface::trim(uint32_t now, uint32_t quietMs)
 {
     std::unique_lock lock(mutex_, std::try_to_lock);
-    if (!lock.owns_lock() || !surface_)
-        return;
+    if (!lock.owns_lock())
+        return true;
+    if (!surface_)
+        return false;
     if (begun_ != begunSeen_) {
         begunSeen_ = begun_;
         quietSince_ = now;
-        return;
+        return true;
     }
     // Wrap-safe: the tick count turns over every 49 days.
-    if (static_cast<int32_t>(now - quietSince_) >= static_cast<int32_t>(quietMs))
-        dropLocked();
+    if (static_cast<int32_t>(now - quietSince_) < static_cast<int32_t>(quietMs))
+        return true;
+    dropLocked();
+    return false;
 }
 
 void KeptSurface::release()

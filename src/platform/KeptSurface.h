@@ -26,10 +26,10 @@ public:
 // the layered update itself (fresh memory page-faults), and one surface grown
 // to the largest cover keeps memory flat however many tables are open. A cover
 // uses the top-left of it; what it shows of the rest is never presented,
-// because the platform is told which part changed. Once the covers have been
-// quiet for a while the surface goes back to the system: between hands a HUD
-// then holds no painting memory at all, and one fresh surface per quiet spell
-// costs far less than one per repaint.
+// because the platform is told which part changed. It is kept only while
+// repaints follow each other (a burst of commands, a table being resized):
+// once they stop it goes back to the system, so between hands a HUD holds no
+// painting memory, and a fresh surface is made once per burst, not per repaint.
 class KeptSurface {
 public:
     // Makes a surface of exactly this size, advancing stage through the steps
@@ -47,10 +47,11 @@ public:
     // cause may be the surface itself). Safe while a repaint holds it.
     void discard();
 
-    // Called now and then (every cover tick): releases the surface when no
-    // repaint has begun for at least quietMs, as far as these calls can tell.
-    // Never waits: a surface held by a repaint is in use and stays.
-    void trim(uint32_t now, uint32_t quietMs);
+    // Called after each round of repaints and again quietMs later: releases
+    // the surface once no repaint has begun for at least quietMs, as far as
+    // these calls can tell. Never waits: a surface held by a repaint is in use
+    // and stays. True while a surface is still kept.
+    bool trim(uint32_t now, uint32_t quietMs);
     // No cover is left to paint: the surface goes at once (unless a repaint holds it).
     void release();
 

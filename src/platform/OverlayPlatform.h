@@ -125,9 +125,10 @@ public:
     // and the window keeps what it showed elsewhere.
     virtual bool presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination, const Rect& dirty,
                               PlatformFailure& failure) = 0;
-    // Now and then between repaints: the memory behind beginCoverPaint goes
-    // back to the system once no repaint has begun for quietMs.
-    virtual void trimCoverPaint(uint32_t now, uint32_t quietMs) = 0;
+    // After repaints: the memory behind beginCoverPaint goes back to the
+    // system once no repaint has begun for quietMs. True while it is kept
+    // (then ask again quietMs later).
+    virtual bool trimCoverPaint(uint32_t now, uint32_t quietMs) = 0;
     // The layered-window entry point; loading fails when the system lacks it.
     virtual bool loadLayeredUpdate(int& lastError) = 0;
     virtual void unloadLayeredUpdate() = 0;

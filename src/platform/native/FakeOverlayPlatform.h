@@ -139,7 +139,7 @@ public:
     std::unique_ptr<CoverPaint> beginCoverPaint(Size size, int& stage, PlatformFailure& failure) override;
     bool presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination, const Rect& dirty,
                       PlatformFailure& failure) override;
-    void trimCoverPaint(uint32_t now, uint32_t quietMs) override { surface_.trim(now, quietMs); }
+    bool trimCoverPaint(uint32_t now, uint32_t quietMs) override { return surface_.trim(now, quietMs); }
     bool loadLayeredUpdate(int& lastError) override;
     void unloadLayeredUpdate() override;
     uint32_t tickCount() override { return ticks_.load(); }

@@ -264,7 +264,7 @@ public:
         return true;
     }
 
-    void trimCoverPaint(uint32_t now, uint32_t quietMs) override { surface_.trim(now, quietMs); }
+    bool trimCoverPaint(uint32_t now, uint32_t quietMs) override { return surface_.trim(now, quietMs); }
 
     bool loadLayeredUpdate(int& lastError) override
     {

@@ -86,32 +86,34 @@ TEST_F(CoverScheduleTest, ABurstOfCommandsGivesOneRepaintPerFrame)
     EXPECT_FALSE(hud->hud().needsRedraw());
 }
 
-// The painting surface is kept while the covers keep repainting (a fresh one
+// The painting surface is kept while repaints follow each other (a fresh one
 // per repaint costs more than the layered update), goes back to the system
-// after two quiet seconds, and goes at once with the last cover.
-TEST_F(CoverScheduleTest, PaintingMemoryIsKeptWhileCoversRepaintAndGivenBackWhenQuiet)
+// soon after they stop, and goes at once with the last cover.
+TEST_F(CoverScheduleTest, PaintingMemoryIsKeptWhileRepaintsFollowEachOtherAndGivenBackAfter)
 {
     TableRef hud = runningHud();
     shownItem(hud, 1, Colour::fromRgb(0, 0, 255), {10, 10});
-    const int made = fake.surfacesMade();
-    ASSERT_EQ(fake.surfaceCapacity(), (Size{740, 580}));
-
-    // A repaint every 1.5 s for 15 s: the one surface serves them all.
-    const int paints = fake.paintCount();
-    for (int round = 0; round < 10; ++round) {
-        hud->refresh();
-        runFor(1500);
-    }
-    EXPECT_EQ(fake.paintCount(), paints + 10);
-    EXPECT_EQ(fake.surfacesMade(), made);
-    EXPECT_EQ(fake.surfaceCapacity(), (Size{740, 580}));
-
-    runFor(3100);
+    runFor(100);
     EXPECT_EQ(fake.surfaceCapacity(), (Size{})) << "quiet covers hold no painting memory";
+    EXPECT_GT(fake.armedMs(), 100) << "and the clock is back on its tick alone";
+
+    // A burst: a repaint every 20 ms for a second (a table being resized),
+    // all on one surface.
+    const int made = fake.surfacesMade();
+    const int paints = fake.paintCount();
+    for (int round = 0; round < 50; ++round) {
+        hud->refresh();
+        runFor(20);
+    }
+    EXPECT_EQ(fake.paintCount(), paints + 50);
+    EXPECT_EQ(fake.surfacesMade(), made + 1);
+    EXPECT_EQ(fake.surfaceCapacity(), (Size{740, 580}));
+    runFor(100);
+    EXPECT_EQ(fake.surfaceCapacity(), (Size{}));
 
     // The next change is shown in full on a surface made for it.
     shownItem(hud, 2, Colour::fromRgb(0, 255, 0), {30, 10});
-    EXPECT_EQ(fake.surfacesMade(), made + 1);
+    EXPECT_EQ(fake.surfacesMade(), made + 2);
     const Image shown = fake.presented(hud->getCoverWindow());
     EXPECT_EQ(alphaOf(shown.pixels[static_cast<size_t>(60) * shown.width + 60]), 255u);
     EXPECT_EQ(alphaOf(shown.pixels[static_cast<size_t>(60) * shown.width + 80]), 255u);
