@@ -108,16 +108,18 @@ bool IPCServer::waitForCommands(int ms)
         napMs(ms);
         return stopRequested_;
     }
+    // The batch before found nothing a moment ago: nap first, so a look that
+    // keeps seeing text the poll cannot take never turns into a busy loop.
     const auto until = start + milliseconds(ms);
     for (;;) {
+        const auto left = std::chrono::duration_cast<milliseconds>(until - steady_clock::now()).count();
+        if (left <= 0)
+            return stopRequested_;
+        napMs(static_cast<int>(std::min<long long>(left, kIdleLookMs)));
         if (stopRequested_)
             return true;
         if (current->commandsWaiting())
             return false;
-        const auto left = std::chrono::duration_cast<milliseconds>(until - steady_clock::now()).count();
-        if (left <= 0)
-            return false;
-        napMs(static_cast<int>(std::min<long long>(left, kIdleLookMs)));
     }
 }
 

@@ -56,7 +56,7 @@ public:
     // step; a look is one word read and a nap wakes nothing else. A client that
     // has been quiet longer costs one wake-up per step.
     static constexpr int kIdleBatchMs = 50;
-    static constexpr int kIdleLookMs = 4;
+    static constexpr int kIdleLookMs = 8;
     static constexpr int kLivelyMs = 5000;
 
     // Asks the command thread to end and waits for it; safe to call when none runs.
