@@ -9,8 +9,10 @@ offset from its place while the table is dragged.
 build's server, e.g. today's main, with this build's hudctl and test table).
 
 1. latency: a statistic whose text colour depends on its value; each trial writes a new
-   value and "refresh" in one batch, 300 ms after the screen last changed, and hudctl
-   times until the statistic's pixels on the screen change (median, p95).
+   value and "refresh" in one batch, --gap ms after the screen last changed, and hudctl
+   times until the statistic's pixels on the screen change (median, p95). The HUD looks
+   for commands every few ms while the client is lively (it sent commands within the
+   last 5 s); a gap over 5000 ms measures a client that was quiet before the change.
 2. drag: the table moves 4 px right and 2 px down every 40 ms for --drag seconds; the
    cover's position (from the X server) is sampled against where the table's report says
    the table is, giving the offset from the cover's place (median, p95), and the time
@@ -50,7 +52,7 @@ def run_latency(env, options):
         "GSKH:WindowUpdater\t1\taddTableItem\t5\t0",
         "GSKH:WindowUpdater\t1\tshowTableItem\t5",
         "!sleep 5000",
-        "!measure-pixels %d 300 %d %d %d %d %s" % ((options.trials,) + box + (toggle,)),
+        "!measure-pixels %d %d %d %d %d %d %s" % ((options.trials, options.gap) + box + (toggle,)),
         "!close",
         "!wait-exit 10000",
     ], "--quiet-pings", server=options.server, timeout=600)
@@ -124,14 +126,17 @@ def run_drag(env, options):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--trials", type=int, default=25)
-    parser.add_argument("--drag", type=float, default=2.0, help="seconds per drag")
+    parser.add_argument("--gap", type=int, default=300,
+                        help="ms from the screen's last change to the next trial's batch (over 5000: a quiet client)")
+    parser.add_argument("--drag", type=float, default=2.0, help="seconds per drag (0: no drags)")
     parser.add_argument("--drags", type=int, default=3)
     parser.add_argument("--server", help="another build's GlimmerstackHud.exe (e.g. today's main, side by side)")
     options = parser.parse_args()
     env = harness.environment()
     print("server: %s" % (options.server or harness.program("GlimmerstackHud.exe")))
     run_latency(env, options)
-    run_drag(env, options)
+    if options.drag > 0:
+        run_drag(env, options)
 
 
 if __name__ == "__main__":

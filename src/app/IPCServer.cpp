@@ -1,5 +1,6 @@
 #include "app/IPCServer.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/ClientDeparture.h"
@@ -7,6 +8,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "platform/GuiPump.h"
+#include "platform/Platform.h"
 
 IPCServer::IPCServer(BatchHandler handler, std::function<int()> executedCount)
     : handler_(std::move(handler)), executedCount_(std::move(executedCount))
@@ -93,7 +95,32 @@ void IPCServer::stopWorker()
 bool IPCServer::sleepUnlessStopped(int ms)
 {
     std::unique_lock lock(stopLock_);
-    return stopSignal_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopRequested_; });
+    return stopSignal_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopRequested_.load(); });
+}
+
+bool IPCServer::waitForCommands(int ms)
+{
+    using std::chrono::milliseconds;
+    using std::chrono::steady_clock;
+    const auto start = steady_clock::now();
+    const auto current = connection();
+    if (!current || start - lastCommands_ >= milliseconds(livelyMs_)) {
+        napMs(ms);
+        return stopRequested_;
+    }
+    // The batch before found nothing a moment ago: nap first, so a look that
+    // keeps seeing text the poll cannot take never turns into a busy loop.
+    const auto until = start + milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<milliseconds>(until - steady_clock::now()).count();
+        if (left <= 0)
+            return stopRequested_;
+        napMs(static_cast<int>(std::min<long long>(left, kIdleLookMs)));
+        if (stopRequested_)
+            return true;
+        if (current->commandsWaiting())
+            return false;
+    }
 }
 
 void IPCServer::duringBatch()
@@ -140,10 +167,12 @@ void IPCServer::entry()
         bool executed = false;
         bool stop = false;
         while (!stop) {
-            if (sleepUnlessStopped(executed ? 1 : 50))
+            if (executed ? sleepUnlessStopped(1) : waitForCommands(kIdleBatchMs))
                 break;
             executed = false;
             executeCommands(executed, stop);
+            if (executed)
+                lastCommands_ = std::chrono::steady_clock::now();
         }
         const int option = Settings::performanceOption();
         if (stop && !closing_ && (option == 1 || option == 3)) {

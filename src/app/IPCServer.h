@@ -14,7 +14,8 @@
 // The server side of the client's conversation and the command thread. The
 // Win32 layer's DDE callbacks call onAcceptConnection and onDisconnect on the
 // GUI thread; the command thread runs one batch after another, 1 ms apart while
-// commands keep coming and 50 ms apart otherwise.
+// commands keep coming and 50 ms apart otherwise, looking at the client's area
+// in between while the client is lively (see kIdleLookMs).
 class IPCServer {
 public:
     // Executes one batch of command text (lines ended by "\r\n").
@@ -48,6 +49,16 @@ public:
     void duringBatch();
     static constexpr int kOutgoingDuringBatchMs = 100;
 
+    // The idle step between batches. For a while after the client last sent
+    // commands (it sends in bursts: a hand ends, texts change, a refresh
+    // follows) the thread looks at the client's area every few milliseconds
+    // meanwhile, so the next burst runs at once instead of waiting out the
+    // step; a look is one word read and a nap wakes nothing else. A client that
+    // has been quiet longer costs one wake-up per step.
+    static constexpr int kIdleBatchMs = 50;
+    static constexpr int kIdleLookMs = 8;
+    static constexpr int kLivelyMs = 5000;
+
     // Asks the command thread to end and waits for it; safe to call when none runs.
     void stopWorker();
 
@@ -56,11 +67,16 @@ public:
 
     // For tests: the connection's timings for the next connection made.
     void setConnectionTimingForTesting(const IPCServerConnection::Timing& timing) { timing_ = timing; }
+    // For tests: how long the client counts as lively after its last commands.
+    void setLivelyMsForTesting(int ms) { livelyMs_ = ms; }
 
 private:
     void entry();
     // Sleeps ms, waking early when the thread is asked to stop. True when asked to stop.
     bool sleepUnlessStopped(int ms);
+    // The idle step: naps ms, or until the client's area holds text while the
+    // client is lively. True when asked to stop.
+    bool waitForCommands(int ms);
 
     BatchHandler handler_;
     std::function<int()> executedCount_;
@@ -70,8 +86,11 @@ private:
     std::shared_ptr<IPCServerConnection> connection_;
     IPCServerConnection::Timing timing_;
 
-    // When outgoing lines were last written; only the thread running batches touches it.
+    // When outgoing lines were last written, and when a batch last held
+    // commands; only the thread running batches touches them.
     std::chrono::steady_clock::time_point lastSent_{};
+    std::chrono::steady_clock::time_point lastCommands_{};
+    int livelyMs_ = kLivelyMs;
 
     std::thread worker_;
     std::atomic<bool> running_{false};
@@ -82,5 +101,6 @@ private:
     // thread's check and its wait (a lost wake-up would cost a full idle step).
     std::mutex stopLock_;
     std::condition_variable stopSignal_;
-    bool stopRequested_ = false;
+    // Written under stopLock_; the naps between looks read it without.
+    std::atomic<bool> stopRequested_{false};
 };

@@ -37,6 +37,10 @@ public:
     // Throws when the client area cannot be reached.
     std::string pollCommands();
 
+    // The thread running the batches: true when the client's area holds text
+    // (one word read, no lock). False before the areas are connected.
+    bool commandsWaiting() { return clientArea_.isOpen() && !clientArea_.looksEmpty(); }
+
     // Writes the pending lines into the server area when the client has emptied
     // it. Also called in the middle of a long batch, so that keep-alives and
     // messages do not wait for the batch's end.

@@ -31,6 +31,7 @@ struct InstalledPlatform {
     std::atomic<SharedAreaProvider*> sharedAreas{nullptr};
     std::atomic<void (*)()> yield{nullptr};
     std::atomic<void (*)(int)> waitDispatchingSent{nullptr};
+    std::atomic<void (*)(int)> nap{nullptr};
     std::atomic<void (*)()> translateFaults{nullptr};
 };
 
@@ -59,6 +60,7 @@ void installPlatform(const Platform& platform)
     installed.sharedAreas = platform.sharedAreas;
     installed.yield = platform.guiPump.yield;
     installed.waitDispatchingSent = platform.guiPump.waitDispatchingSent;
+    installed.nap = platform.nap;
     installed.translateFaults = platform.translateFaultsOnThisThread;
 }
 
@@ -74,6 +76,7 @@ Platform installedPlatform()
     platform.processes = installed.processes.load();
     platform.sharedAreas = installed.sharedAreas.load();
     platform.guiPump = {installed.yield.load(), installed.waitDispatchingSent.load()};
+    platform.nap = installed.nap.load();
     platform.translateFaultsOnThisThread = installed.translateFaults.load();
     return platform;
 }
@@ -104,6 +107,16 @@ void waitDispatchingSent(int ms)
 }
 
 } // namespace GuiPump
+
+void napMs(int ms)
+{
+    if (ms <= 0)
+        return;
+    if (auto function = installed.nap.load())
+        function(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 void translateFaultsOnThisThread()
 {

@@ -30,6 +30,9 @@ struct Platform {
     SharedAreaProvider* sharedAreas = nullptr;
     // Null hooks: yielding does nothing and waiting just sleeps.
     GuiPumpHooks guiPump{};
+    // A plain timed sleep that wakes nothing but the sleeper. Null: the
+    // standard library's sleep.
+    void (*nap)(int ms) = nullptr;
     // Makes hardware faults on the calling thread arrive as exceptions; each
     // thread that runs the program's code calls it first. Null: no such faults.
     void (*translateFaultsOnThisThread)() = nullptr;
@@ -38,6 +41,11 @@ struct Platform {
 void installPlatform(const Platform& platform);
 // A copy of the installed bundle, for a test that swaps one service.
 Platform installedPlatform();
+
+// Sleeps ms milliseconds through the installed nap: for waits that wake often,
+// where the thread library's sleep (a wait on an event, under Wine a round trip
+// to its server) would cost more than the look that follows.
+void napMs(int ms);
 
 // The installed fault translation for the calling thread (nothing when none is installed).
 void translateFaultsOnThisThread();

@@ -347,6 +347,12 @@ std::string summary(const char* what, std::vector<double> samples)
 
 } // namespace
 
+namespace {
+
+constexpr int kPhaseSpreadMs = 50;
+
+} // namespace
+
 bool HudClient::measurePixels(int count, int gapMs, const RECT& box, const std::vector<std::string>& batches)
 {
     if (!clientArea_.isOpen() || batches.empty()) {
@@ -356,7 +362,10 @@ bool HudClient::measurePixels(int count, int gapMs, const RECT& box, const std::
     std::vector<double> samples;
     std::vector<uint32_t> before, now;
     for (int trial = 0; trial < count; ++trial) {
-        idle(gapMs);
+        // The gap grows by an even step through 0-49 ms over the trials: the
+        // batches meet a server that looks for commands every 50 ms at every
+        // phase, not at whichever one a fixed gap keeps hitting.
+        idle(gapMs + trial * kPhaseSpreadMs / count);
         while (!clientArea_.isEmpty())
             idle(1);
         if (!grabScreen(box, before)) {

@@ -1,5 +1,7 @@
 #include "platform/win32/Win32Platform.h"
 
+#include <windows.h>
+
 #include "core/FaultTranslator.h"
 #include "platform/Platform.h"
 #include "platform/win32/WicImageDecoder.h"
@@ -11,6 +13,12 @@
 #include "platform/win32/Win32ProcessControl.h"
 #include "platform/win32/Win32SharedArea.h"
 #include "platform/win32/Win32TextBackend.h"
+
+namespace {
+
+void plainSleep(int ms) { Sleep(static_cast<DWORD>(ms)); }
+
+} // namespace
 
 void installWin32Platform()
 {
@@ -27,6 +35,7 @@ void installWin32Platform()
     platform.processes = &win32ProcessControl();
     platform.sharedAreas = &win32SharedAreaProvider();
     platform.guiPump = win32GuiPumpHooks();
+    platform.nap = &plainSleep;
     platform.translateFaultsOnThisThread = &installExceptionTranslator;
     installPlatform(platform);
 }

@@ -1,5 +1,7 @@
 #include "app/IPCServer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -9,6 +11,7 @@
 #include "support/CapturedLog.h"
 #include "core/Exception.h"
 #include "core/Settings.h"
+#include "platform/Platform.h"
 #include "platform/native/FakeSharedArea.h"
 
 namespace {
@@ -128,6 +131,86 @@ TEST_F(IPCServerTest, ThePollErrorIsLoggedAndTheThreadGoesOn)
     ASSERT_TRUE(region);
     EXPECT_TRUE(eventually([&] { return FakeSharedAreas::text(*region) == "-1\tPing\tPing\r\n"; }));
     EXPECT_TRUE(server->isThreadRunning());
+}
+
+// The command thread's naps, recorded; one chosen nap writes the client's
+// text, as if the client wrote while the thread slept.
+struct NapWatch {
+    static inline std::mutex mutex;
+    static inline std::vector<int> naps;
+    static inline int writeAtNap = -1;
+    static inline std::shared_ptr<FakeSharedAreas::Region> region;
+
+    static void nap(int ms)
+    {
+        int index;
+        {
+            std::lock_guard lock(mutex);
+            naps.push_back(ms);
+            index = static_cast<int>(naps.size());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        std::lock_guard lock(mutex);
+        if (index == writeAtNap)
+            FakeSharedAreas::setText(*region, "B");
+    }
+    static std::vector<int> taken()
+    {
+        std::lock_guard lock(mutex);
+        return naps;
+    }
+};
+
+TEST_F(IPCServerTest, WhileTheClientIsLivelyTextWrittenDuringAnIdleStepIsTakenAtTheNextLook)
+{
+    const Platform saved = installedPlatform();
+    Platform napping = saved;
+    napping.nap = &NapWatch::nap;
+    installPlatform(napping);
+    NapWatch::region = clientRegion;
+    std::atomic<int> napsWhenTaken{-1};
+    auto server = makeServer([&](const std::string& text, bool& wasExecuted, bool&) {
+        napsWhenTaken = static_cast<int>(NapWatch::taken().size());
+        std::lock_guard lock(mutex);
+        batches.push_back(text);
+        wasExecuted = true;
+    });
+    server->setLivelyMsForTesting(300);
+    server->onAcceptConnection();
+
+    // A quiet client: one nap per idle step, no looks in between.
+    ASSERT_TRUE(eventually([&] { return NapWatch::taken().size() >= 3; }));
+    for (int ms : NapWatch::taken())
+        EXPECT_EQ(ms, IPCServer::kIdleBatchMs);
+
+    // Once it sent something, text it writes in the middle of an idle step
+    // is taken at the next look, without another nap.
+    FakeSharedAreas::setText(*clientRegion, "A");
+    ASSERT_TRUE(eventually([&] { return !taken().empty(); }));
+    const size_t lively = NapWatch::taken().size();
+    ASSERT_TRUE(eventually([&] { return NapWatch::taken().size() > lively + 20; }));
+    {
+        std::lock_guard lock(NapWatch::mutex);
+        NapWatch::writeAtNap = static_cast<int>(NapWatch::naps.size()) + 3;
+    }
+    ASSERT_TRUE(eventually([&] { return taken().size() == 2; }));
+    EXPECT_EQ(taken().back(), "B");
+    EXPECT_EQ(napsWhenTaken.load(), NapWatch::writeAtNap) << "no nap between the write and the batch";
+    std::vector<int> naps = NapWatch::taken();
+    for (size_t i = lively; i < naps.size(); ++i)
+        EXPECT_LE(naps[i], IPCServer::kIdleLookMs);
+
+    // Quiet again after the lively span: whole idle steps.
+    const size_t settled = naps.size();
+    ASSERT_TRUE(eventually([&] {
+        naps = NapWatch::taken();
+        return naps.size() > settled + 2 && naps.back() == IPCServer::kIdleBatchMs &&
+               naps[naps.size() - 2] == IPCServer::kIdleBatchMs;
+    }));
+
+    server->onDisconnect();
+    installPlatform(saved);
+    NapWatch::region.reset();
 }
 
 TEST_F(IPCServerTest, DisconnectingEndsAnIdlingThreadWithoutWaitingOutItsPause)
