@@ -15,6 +15,7 @@
 #include "items/TableMenuHost.h"
 #include "overlay/FollowTracker.h"
 #include "overlay/FrameSignature.h"
+#include "overlay/TableReader.h"
 #include "overlay/WindowObject.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/PixelView.h"
@@ -186,10 +187,11 @@ private:
     Size coverSize_; // written only inside a step
     mutable std::mutex sizeMutex_;
     // Inside a step only: what the cover shows, what the last repaint drew,
-    // and whether the table is being dragged.
+    // whether the table is being dragged, and the last look at the table.
     FrameSignature shownFrame_;
     FrameSignature paintedFrame_;
     FollowTracker follow_;
+    TableReader tableReader_;
     // The process that owned the table when the cover was made: a handle that
     // another process's window took over means the table closed.
     std::atomic<uint32_t> tableProcessId_{0};

@@ -57,8 +57,7 @@ void TableHud::runUpdate(int& stage)
     const Point margin = coverMargin();
 
     // One look at the table serves every stage of this step.
-    TableState table;
-    platform.readTable(tableWindow_, table);
+    const TableState table = tableReader_.read(platform, tableWindow_, platform.tickCount());
     const bool tableChanged = followTable(stage, margin, table);
 
     openPendingTooltip(stage);
@@ -120,8 +119,8 @@ bool TableHud::tableGone(const TableState& table)
     // The handle may outlive the table: taken over by a window of another
     // process, it no longer names the table this cover was made for.
     const uint32_t owner = tableProcessId_.load();
-    if (owner == 0 || table.processId == owner)
-        return false;
+    if (owner == 0 || table.processId == 0 || table.processId == owner)
+        return false; // not known, or not asked this step
     writeLog(kLogCategory, formatText("[0x%08x] Table window 0x%08x now belongs to another process.", identity(),
                                       static_cast<unsigned>(tableWindow_)));
     return true;

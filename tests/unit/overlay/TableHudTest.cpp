@@ -149,10 +149,12 @@ TEST_F(TableHudTest, CoverFollowsTheTable)
         {"moved: the picture moves with the window, unpainted", [&] { fake.moveWindowTo(table, {300, 260}); },
          {"move 250,210"}},
         {"resized", [&] { fake.resizeWindow(table, {800, 600}); }, {"resize 900x700", "present 250,210 900x700"}},
-        {"minimised hides", [&] { fake.setIconic(table, true); }, {"hide"}},
+        // The system moves a minimised window's client area off the screen and
+        // empties it; the hidden cover goes with it, and comes back on restore.
+        {"minimised hides", [&] { fake.setIconic(table, true); }, {"move -32050,-32050", "resize 100x100", "hide"}},
         {"still minimised", [] {}, {}},
         {"restored shows and repaints", [&] { fake.setIconic(table, false); },
-         {"shownoactivate", "present 250,210 900x700"}},
+         {"move 250,210", "resize 900x700", "shownoactivate", "present 250,210 900x700"}},
     };
     for (const Step& step : steps) {
         fake.clearCalls();
