@@ -205,15 +205,29 @@ TEST_F(TableHudTest, ChangedItemCausesOneRepaintAndLaterItemsKeepTheirFlags)
 
     hud->update();
     EXPECT_EQ(fake.paintCount(), paints) << "an idle step repaints nothing";
+    auto* firstItem = static_cast<SolidItem*>(first.raw());
+    auto* secondItem = static_cast<SolidItem*>(second.raw());
+    // No item anywhere marked itself changed since that step found them all clean.
+    const int takes = firstItem->takes;
+    hud->update();
+    EXPECT_EQ(firstItem->takes, takes) << "an idle step asks no item";
 
-    static_cast<SolidItem*>(first.raw())->touch();
-    static_cast<SolidItem*>(second.raw())->touch();
+    firstItem->touch();
+    secondItem->touch();
     hud->update();
     EXPECT_EQ(fake.paintCount(), paints + 1);
     EXPECT_EQ(logLines("[WindowUpdaterServer] Item needs refreshing...").size(), 1u);
     hud->update(); // the second item's flag was left for this step
     EXPECT_EQ(fake.paintCount(), paints + 2);
     hud->update();
+    EXPECT_EQ(fake.paintCount(), paints + 2);
+
+    // A change of an item another HUD shows makes every HUD look again.
+    SolidItem elsewhere(9, {4, 4}, kRed);
+    elsewhere.touch();
+    const int before = secondItem->takes;
+    hud->update();
+    EXPECT_GT(secondItem->takes, before);
     EXPECT_EQ(fake.paintCount(), paints + 2);
 
     hud->refresh();
