@@ -5,6 +5,16 @@
 // read of that window (and, for comparison, of a window of its own) over many
 // calls: the probe's CPU per call (GetProcessTimes), and the wineserver's
 // (read from /proc through Wine's Z: drive when its pid is given).
+// With --states as a third argument it prints what the cheap reads say as the
+// table is minimised, restored, maximised and closed.
+//
+// Under the 64-bit Wine 8 here: each plain question about another process's
+// window (GetWindowThreadProcessId, GetClientRect, ClientToScreen, IsIconic,
+// GetWindowRect, IsWindow) costs ~16.5 us of the probe's CPU and ~13.5 us of
+// the wineserver's: one round trip. GetWindowInfo costs 81 + 68 us (about
+// five), GetWindowPlacement 54 + 45. The same questions about an own window
+// cost nothing measurable. A minimised window's client area is at
+// (-32000,-32000), 0x0, as on Windows.
 #include <windows.h>
 
 #include <cstdio>
