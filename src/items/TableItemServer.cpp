@@ -25,9 +25,12 @@ bool TableItemServer::takeChanged()
 
 namespace {
 std::atomic<TableItemServer::ChangeListener> changeListener{nullptr};
+std::atomic<uint32_t> changes{0};
 }
 
 void TableItemServer::setChangeListener(ChangeListener listener) { changeListener = listener; }
+
+uint32_t TableItemServer::changeCount() { return changes.load(); }
 
 void TableItemServer::markChanged()
 {
@@ -35,6 +38,8 @@ void TableItemServer::markChanged()
         ItemLock lock(itemLock());
         changed_ = true;
     }
+    // Counted before the listener asks for the step that is to find the flag.
+    ++changes;
     if (ChangeListener listener = changeListener.load())
         listener();
 }

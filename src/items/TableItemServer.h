@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -72,6 +73,10 @@ public:
     // that the overlay can show the change at once rather than at its next tick.
     using ChangeListener = void (*)();
     static void setChangeListener(ChangeListener listener);
+    // How many times any item marked itself changed, counted after its flag
+    // was set: a scan that read this before finding every flag clear has
+    // nothing to find until the count moves on.
+    static uint32_t changeCount();
 
 protected:
     void markChanged();

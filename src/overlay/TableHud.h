@@ -15,6 +15,7 @@
 #include "items/TableMenuHost.h"
 #include "overlay/FollowTracker.h"
 #include "overlay/FrameSignature.h"
+#include "overlay/TableReader.h"
 #include "overlay/WindowObject.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/PixelView.h"
@@ -114,6 +115,9 @@ private:
     // The next step within a frame: something changed that the user should see now.
     void requestFrame();
     void placeMenuIcon(int& stage);
+    // Takes the first changed flag among the items; skips the scan when no
+    // item anywhere marked itself changed since a scan found them all clean.
+    bool anItemChanged();
     void repaint(int& stage, Point margin);
     void present(int& stage, CoverPaint& paint, Size size);
     // One item's part of a repaint, under the HUD lock; toCover maps its layout position.
@@ -186,10 +190,13 @@ private:
     Size coverSize_; // written only inside a step
     mutable std::mutex sizeMutex_;
     // Inside a step only: what the cover shows, what the last repaint drew,
-    // and whether the table is being dragged.
+    // whether the table is being dragged, and the last look at the table.
     FrameSignature shownFrame_;
     FrameSignature paintedFrame_;
     FollowTracker follow_;
+    TableReader tableReader_;
+    bool itemsClean_ = false;   // the last scan found no flag set, when the change count was itemsCleanAt_
+    uint32_t itemsCleanAt_ = 0;
     // The process that owned the table when the cover was made: a handle that
     // another process's window took over means the table closed.
     std::atomic<uint32_t> tableProcessId_{0};

@@ -57,8 +57,7 @@ void TableHud::runUpdate(int& stage)
     const Point margin = coverMargin();
 
     // One look at the table serves every stage of this step.
-    TableState table;
-    platform.readTable(tableWindow_, table);
+    const TableState table = tableReader_.read(platform, tableWindow_, platform.tickCount());
     const bool tableChanged = followTable(stage, margin, table);
 
     openPendingTooltip(stage);
@@ -90,17 +89,8 @@ void TableHud::runUpdate(int& stage)
             platform.showCover(cover, CoverShow::ShowNoActivate);
         }
 
-        if (!needsRedraw_.load()) {
-            // The list is copied under the lock; the scan itself holds none.
-            const Array<ItemRef> items = itemsSnapshot();
-            for (const ItemRef& item : items) {
-                if (item && item->takeChanged()) {
-                    writeLog(kLogCategory, "Item needs refreshing...");
-                    needsRedraw_ = true;
-                    break;
-                }
-            }
-        }
+        if (!needsRedraw_.load() && anItemChanged())
+            needsRedraw_ = true;
 
         if (needsRedraw_.load())
             repaint(stage, margin);
@@ -120,8 +110,8 @@ bool TableHud::tableGone(const TableState& table)
     // The handle may outlive the table: taken over by a window of another
     // process, it no longer names the table this cover was made for.
     const uint32_t owner = tableProcessId_.load();
-    if (owner == 0 || table.processId == owner)
-        return false;
+    if (owner == 0 || table.processId == 0 || table.processId == owner)
+        return false; // not known, or not asked this step
     writeLog(kLogCategory, formatText("[0x%08x] Table window 0x%08x now belongs to another process.", identity(),
                                       static_cast<unsigned>(tableWindow_)));
     return true;
@@ -167,6 +157,25 @@ bool TableHud::followTable(int& stage, Point margin, const TableState& table)
     return moved || (resize && !firstSize);
 }
 
+bool TableHud::anItemChanged()
+{
+    const uint32_t changes = TableItemServer::changeCount();
+    if (itemsClean_ && changes == itemsCleanAt_)
+        return false;
+    // The list is copied under the lock; the scan itself holds none.
+    const Array<ItemRef> items = itemsSnapshot();
+    for (const ItemRef& item : items) {
+        if (item && item->takeChanged()) {
+            writeLog(kLogCategory, "Item needs refreshing...");
+            itemsClean_ = false; // the flags after this one are left for the next step
+            return true;
+        }
+    }
+    itemsClean_ = true;
+    itemsCleanAt_ = changes;
+    return false;
+}
+
 void TableHud::placeMenuIcon(int& stage)
 {
     stage = 6;
@@ -188,6 +197,9 @@ void TableHud::repaint(int& stage, Point margin)
     // Cleared first: a repaint that fails or throws still clears it, and a
     // request made while this repaint runs survives for the next step.
     needsRedraw_ = false;
+    // Whatever asked for it (an item added, shown, ...) may have brought
+    // flags the last scan never saw: the next idle step scans them all.
+    itemsClean_ = false;
 
     stage = 100;
     const Size size = getCoverSize();

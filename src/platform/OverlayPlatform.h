@@ -41,8 +41,9 @@ public:
     virtual void discardSurface() {}
 };
 
-// What one look at a table window tells: whether it exists, where its client
-// area is on the screen, whether it is minimised and which process owns it.
+// What an update step knows of its table: whether it exists, where its
+// client area is on the screen, whether it is minimised and which process
+// owns it (0 when the step did not ask).
 struct TableState {
     bool exists = false;
     Point clientOrigin;
@@ -66,10 +67,15 @@ public:
     virtual bool clientSize(WindowHandle window, Size& size) = 0;
     virtual bool windowRect(WindowHandle window, Rect& rect) = 0;
     virtual std::string windowTitle(WindowHandle window) = 0;
-    // All of TableState at once: each cover's step reads its table this way,
-    // since for another process's window every query is a trip to the system.
-    // False (exists false) when the window is gone.
-    virtual bool readTable(WindowHandle window, TableState& state) = 0;
+    // Where the table's client area is on the screen and how big it is, in
+    // the fewest calls (for another process's window each is a trip to the
+    // system); the rest of TableState is left as it was. False (exists false)
+    // when the window is gone.
+    virtual bool readTableClient(WindowHandle window, TableState& state) = 0;
+    // Whether the handle's value changes each time the system gives its slot
+    // to another window: a full handle carries a reuse count, a truncated one
+    // names whatever window holds the slot.
+    virtual bool handleCountsReuse(WindowHandle window) = 0;
 
     // The four overlay window classes, registered once by the caller.
     virtual WindowClassFailure registerWindowClasses() = 0;

@@ -196,42 +196,47 @@ bool FakeOverlayPlatform::isWindow(WindowHandle window)
     return it != windows_.end() && it->second.exists;
 }
 
+const FakeOverlayPlatform::Window* FakeOverlayPlatform::query(WindowHandle window, Point& origin, Size& client)
+{
+    auto it = windows_.find(window);
+    if (it != windows_.end() && !it->second.isOverlay)
+        ++tableQueries_;
+    if (it == windows_.end() || !it->second.exists)
+        return nullptr;
+    const Window& found = it->second;
+    origin = found.iconic ? Point{-32000, -32000} : found.origin;
+    client = found.iconic ? Size{} : found.client;
+    return &found;
+}
+
 bool FakeOverlayPlatform::isIconic(WindowHandle window)
 {
     std::lock_guard lock(mutex_);
-    auto it = windows_.find(window);
-    return it != windows_.end() && it->second.exists && it->second.iconic;
+    Point origin;
+    Size client;
+    const Window* found = query(window, origin, client);
+    return found && found->iconic;
 }
 
-bool FakeOverlayPlatform::readTable(WindowHandle window, TableState& state)
+bool FakeOverlayPlatform::readTableClient(WindowHandle window, TableState& state)
 {
     std::lock_guard lock(mutex_);
-    state = {};
-    auto it = windows_.find(window);
-    if (it == windows_.end() || !it->second.exists)
-        return false;
-    state = {true, it->second.origin, it->second.client, it->second.iconic, it->second.processId};
-    return true;
+    state.exists = query(window, state.clientOrigin, state.clientSize) != nullptr;
+    return state.exists;
 }
 
 bool FakeOverlayPlatform::clientOrigin(WindowHandle window, Point& screenOrigin)
 {
     std::lock_guard lock(mutex_);
-    auto it = windows_.find(window);
-    if (it == windows_.end() || !it->second.exists)
-        return false;
-    screenOrigin = it->second.origin;
-    return true;
+    Size client;
+    return query(window, screenOrigin, client) != nullptr;
 }
 
 bool FakeOverlayPlatform::clientSize(WindowHandle window, Size& size)
 {
     std::lock_guard lock(mutex_);
-    auto it = windows_.find(window);
-    if (it == windows_.end() || !it->second.exists)
-        return false;
-    size = it->second.client;
-    return true;
+    Point origin;
+    return query(window, origin, size) != nullptr;
 }
 
 bool FakeOverlayPlatform::windowRect(WindowHandle window, Rect& rect)
@@ -519,8 +524,10 @@ bool FakeOverlayPlatform::isGuiThread()
 uint32_t FakeOverlayPlatform::windowProcessId(WindowHandle window)
 {
     std::lock_guard lock(mutex_);
-    auto it = windows_.find(window);
-    return it == windows_.end() || !it->second.exists ? 0 : it->second.processId;
+    Point origin;
+    Size client;
+    const Window* found = query(window, origin, client);
+    return found ? found->processId : 0;
 }
 
 void FakeOverlayPlatform::paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& painter)

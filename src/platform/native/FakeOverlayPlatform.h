@@ -110,12 +110,18 @@ public:
     std::vector<std::string> hookCalls();
     // Whether hooking succeeds (the system has location events).
     void setHooksAvailable(bool available) { hooksAvailable_ = available; }
+    // Whether handles carry a reuse count (a real system's full handles do).
+    void setHandlesCountReuse(bool counted) { handlesCountReuse_ = counted; }
+    // Questions asked about windows the code under test did not create (the
+    // tables): each is a trip to the system on the real one.
+    int tableQueries() const { return tableQueries_.load(); }
     // The last dirty rectangle presented to the cover.
     Rect presentedDirty(WindowHandle cover);
 
     bool isWindow(WindowHandle window) override;
     bool isIconic(WindowHandle window) override;
-    bool readTable(WindowHandle window, TableState& state) override;
+    bool readTableClient(WindowHandle window, TableState& state) override;
+    bool handleCountsReuse(WindowHandle) override { return handlesCountReuse_.load(); }
     bool clientOrigin(WindowHandle window, Point& screenOrigin) override;
     bool clientSize(WindowHandle window, Size& size) override;
     bool windowRect(WindowHandle window, Rect& rect) override;
@@ -153,6 +159,10 @@ private:
     std::unique_ptr<PaintSurface> makeSurface(Size size, int& stage, PlatformFailure& failure);
     void record(std::string call);
     bool failing(const std::string& call, int& lastError);
+    // The window's client area as the system reports it (a minimised window's
+    // is off the screen and empty); counts the question when it is a table's.
+    // Under the lock; null when the window is gone.
+    const Window* query(WindowHandle window, Point& origin, Size& client);
 
     std::mutex mutex_;
     KeptSurface surface_;
@@ -178,6 +188,8 @@ private:
     std::atomic<int> wakes_{0};
     std::atomic<int> paints_{0};
     std::atomic<bool> hooksAvailable_{true};
+    std::atomic<bool> handlesCountReuse_{true};
+    std::atomic<int> tableQueries_{0};
     std::vector<std::string> hookCalls_;
     std::map<WindowHandle, Rect> presentedDirty_;
     std::thread::id guiThread_;

@@ -57,21 +57,27 @@ public:
     bool isWindow(WindowHandle window) override { return IsWindow(toHwnd(window)) != FALSE; }
     bool isIconic(WindowHandle window) override { return IsIconic(toHwnd(window)) != FALSE; }
 
-    bool readTable(WindowHandle window, TableState& state) override
+    bool readTableClient(WindowHandle window, TableState& state) override
     {
-        state = {};
-        DWORD processId = 0;
-        WINDOWINFO info{};
-        info.cbSize = sizeof info;
-        // A window that is gone has no owning thread.
-        if (!GetWindowThreadProcessId(toHwnd(window), &processId) || !GetWindowInfo(toHwnd(window), &info))
+        state.exists = false;
+        // Two trips to the system for another process's window (GetWindowInfo
+        // takes five); a window that is gone fails the first.
+        POINT origin{0, 0};
+        RECT client;
+        if (!ClientToScreen(toHwnd(window), &origin) || !GetClientRect(toHwnd(window), &client))
             return false;
         state.exists = true;
-        state.clientOrigin = {info.rcClient.left, info.rcClient.top};
-        state.clientSize = {info.rcClient.right - info.rcClient.left, info.rcClient.bottom - info.rcClient.top};
-        state.iconic = (info.dwStyle & WS_MINIMIZE) != 0;
-        state.processId = processId;
+        state.clientOrigin = {origin.x, origin.y};
+        state.clientSize = {client.right - client.left, client.bottom - client.top};
         return true;
+    }
+
+    bool handleCountsReuse(WindowHandle window) override
+    {
+        // The upper word of a window handle counts the reuses of its slot; the
+        // system never hands out 0 or 0xFFFF there, and takes either as "any".
+        const unsigned reuse = (static_cast<uint32_t>(window) >> 16) & 0xFFFF;
+        return reuse != 0 && reuse != 0xFFFF;
     }
 
     bool clientOrigin(WindowHandle window, Point& screenOrigin) override

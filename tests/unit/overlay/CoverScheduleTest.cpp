@@ -4,6 +4,7 @@
 #include "overlay/CoverSchedule.h"
 #include "overlay/OverlayFixture.h"
 #include "overlay/TableHud.h"
+#include "overlay/TableReader.h"
 #include "overlay/TableWatch.h"
 #include "overlay/WindowUpdaterServer.h"
 
@@ -198,16 +199,54 @@ TEST_F(CoverScheduleTest, TheSystemsReportOfAMovedTableStartsTheFollowAtOnce)
 
 TEST_F(CoverScheduleTest, ATableHandleTakenOverByAnotherProcessCountsAsAClosedTable)
 {
+    struct Case {
+        const char* what;
+        bool handlesCountReuse;
+        bool moved; // the other window's client area is elsewhere
+        bool atOnce;
+    };
+    // A full handle that still names a window at the same place one step
+    // after it named the table has its owner asked within ownerCheckMs;
+    // anything else is asked at the next step.
+    const Case cases[] = {
+        {"elsewhere", true, true, true},
+        {"same place, truncated handle", false, false, true},
+        {"same place, full handle", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t takenOver = logLines("now belongs to another process.").size();
+        const size_t closed = logLines("Table closed, shutting down.").size();
+        table = 0;
+        fake.setHandlesCountReuse(c.handlesCountReuse);
+        TableRef hud = runningHud();
+        runFor(2000);
+        const WindowHandle cover = hud->getCoverWindow();
+        // The table closed and another program's window now has its handle.
+        fake.setProcessId(table, 777);
+        if (c.moved)
+            fake.moveWindowTo(table, {20, 30});
+        runFor(1100);
+        EXPECT_EQ(hud->getCoverWindow() == 0, c.atOnce);
+        runFor(TableReader::ownerCheckMs);
+        EXPECT_EQ(hud->getCoverWindow(), 0u);
+        EXPECT_FALSE(fake.window(cover).exists);
+        EXPECT_EQ(logLines("now belongs to another process.").size(), takenOver + 1);
+        EXPECT_EQ(logLines("Table closed, shutting down.").size(), closed + 1);
+        EXPECT_FALSE(CoverSchedule::clock().contains(hud->hud().key()));
+    }
+}
+
+TEST_F(CoverScheduleTest, AnIdleStepAsksTheSystemOneQuestionAboutItsTable)
+{
     TableRef hud = runningHud();
-    const WindowHandle cover = hud->getCoverWindow();
-    // The table closed and another program's window now has its handle.
-    fake.setProcessId(table, 777);
-    runFor(1100);
-    EXPECT_EQ(hud->getCoverWindow(), 0u);
-    EXPECT_FALSE(fake.window(cover).exists);
-    EXPECT_EQ(logLines("now belongs to another process.").size(), 1u);
-    EXPECT_EQ(logLines("Table closed, shutting down.").size(), 1u);
-    EXPECT_FALSE(CoverSchedule::clock().contains(hud->hud().key()));
+    runFor(2000);
+    const int before = fake.tableQueries();
+    const int runs = runFor(TableReader::ownerCheckMs);
+    EXPECT_GE(runs, 9);
+    // Its client area every step, its owner once in the span.
+    EXPECT_LE(fake.tableQueries() - before, runs + 1);
+    EXPECT_NE(hud->getCoverWindow(), 0u);
 }
 
 } // namespace

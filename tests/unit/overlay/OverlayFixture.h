@@ -49,6 +49,12 @@ public:
                 pixels.at(column, row) = value;
     }
     void touch() { markChanged(); }
+    bool takeChanged() override
+    {
+        ++takes;
+        return TableItemServer::takeChanged();
+    }
+    int takes = 0; // how often a step asked for the changed flag
     void recolour(Colour colour)
     {
         colour_ = colour;

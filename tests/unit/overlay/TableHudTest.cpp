@@ -149,10 +149,12 @@ TEST_F(TableHudTest, CoverFollowsTheTable)
         {"moved: the picture moves with the window, unpainted", [&] { fake.moveWindowTo(table, {300, 260}); },
          {"move 250,210"}},
         {"resized", [&] { fake.resizeWindow(table, {800, 600}); }, {"resize 900x700", "present 250,210 900x700"}},
-        {"minimised hides", [&] { fake.setIconic(table, true); }, {"hide"}},
+        // The system moves a minimised window's client area off the screen and
+        // empties it; the hidden cover goes with it, and comes back on restore.
+        {"minimised hides", [&] { fake.setIconic(table, true); }, {"move -32050,-32050", "resize 100x100", "hide"}},
         {"still minimised", [] {}, {}},
         {"restored shows and repaints", [&] { fake.setIconic(table, false); },
-         {"shownoactivate", "present 250,210 900x700"}},
+         {"move 250,210", "resize 900x700", "shownoactivate", "present 250,210 900x700"}},
     };
     for (const Step& step : steps) {
         fake.clearCalls();
@@ -203,15 +205,29 @@ TEST_F(TableHudTest, ChangedItemCausesOneRepaintAndLaterItemsKeepTheirFlags)
 
     hud->update();
     EXPECT_EQ(fake.paintCount(), paints) << "an idle step repaints nothing";
+    auto* firstItem = static_cast<SolidItem*>(first.raw());
+    auto* secondItem = static_cast<SolidItem*>(second.raw());
+    // No item anywhere marked itself changed since that step found them all clean.
+    const int takes = firstItem->takes;
+    hud->update();
+    EXPECT_EQ(firstItem->takes, takes) << "an idle step asks no item";
 
-    static_cast<SolidItem*>(first.raw())->touch();
-    static_cast<SolidItem*>(second.raw())->touch();
+    firstItem->touch();
+    secondItem->touch();
     hud->update();
     EXPECT_EQ(fake.paintCount(), paints + 1);
     EXPECT_EQ(logLines("[WindowUpdaterServer] Item needs refreshing...").size(), 1u);
     hud->update(); // the second item's flag was left for this step
     EXPECT_EQ(fake.paintCount(), paints + 2);
     hud->update();
+    EXPECT_EQ(fake.paintCount(), paints + 2);
+
+    // A change of an item another HUD shows makes every HUD look again.
+    SolidItem elsewhere(9, {4, 4}, kRed);
+    elsewhere.touch();
+    const int before = secondItem->takes;
+    hud->update();
+    EXPECT_GT(secondItem->takes, before);
     EXPECT_EQ(fake.paintCount(), paints + 2);
 
     hud->refresh();

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/Geometry.h"
+#include "platform/OverlayPlatform.h"
+
+// A cover's look at its table at each update step, as cheap as the system
+// allows, since for another process's window every question is a trip to the
+// system. Each step asks where the table's client area is and how big it is,
+// which also tells whether the window still exists. Whether it is minimised is
+// asked only when that answer changed; which process owns it, then too and at
+// least every ownerCheckMs.
+//
+// Why that misses nothing:
+// - The system moves a minimised window's client area off the screen (to
+//   -32000,-32000) and shrinks it to nothing, and a restored one comes back:
+//   the minimised state never changes while the client area stays put.
+// - A closed table's handle fails at the next step. For it to name another
+//   window by then, the system would have had to hand the handle's slot out
+//   so often within that one step that the reuse count in the handle came
+//   round (65534 reuses). A handle without that count (a truncated one
+//   matches whatever window holds its slot) has its owner asked every step.
+class TableReader {
+public:
+    static constexpr uint32_t ownerCheckMs = 10000;
+
+    // now: the system's millisecond tick count (wrap-safe).
+    TableState read(OverlayPlatform& platform, WindowHandle table, uint32_t now);
+
+private:
+    bool seen_ = false; // whether the fields below hold the previous look
+    Point origin_;
+    Size size_;
+    bool iconic_ = false;
+    uint32_t ownerAskedAt_ = 0;
+};
