@@ -12,6 +12,7 @@
 #include "core/Settings.h"
 #include "core/StringUtils.h"
 #include "items/ItemLinks.h"
+#include "overlay/ClientChanges.h"
 #include "overlay/WindowUpdaterServer.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/ProcessControl.h"
@@ -76,7 +77,7 @@ void CommandDispatcher::executeText(const std::string& batchText, bool& executed
 
         Outcome outcome;
         try {
-            outcome = executeLine(line);
+            outcome = executeAndNote(line);
         } catch (const std::exception& error) {
             writeLog("IPCServer (Error)", error.what());
             writeLog("IPCServer (Error)", lineText("Active command: ", line));
@@ -104,6 +105,21 @@ void CommandDispatcher::executeText(const std::string& batchText, bool& executed
             return;
         }
     }
+}
+
+CommandDispatcher::Outcome CommandDispatcher::executeAndNote(std::string_view line)
+{
+    lineOnlyRefreshed_ = false;
+    // Also when the line fails part-way: what it did before failing stays.
+    struct Note {
+        const bool& onlyRefreshed;
+        ~Note()
+        {
+            if (!onlyRefreshed)
+                ClientChanges::note();
+        }
+    } note{lineOnlyRefreshed_};
+    return executeLine(line);
 }
 
 CommandDispatcher::Outcome CommandDispatcher::executeLine(std::string_view line)

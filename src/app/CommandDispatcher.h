@@ -49,10 +49,15 @@ public:
     void releaseAll();
 
 private:
+    // Set by a line whose only effect is a table's "refresh".
+    bool lineOnlyRefreshed_ = false;
     // What became of one line.
     enum class Outcome { Executed, NotExecuted, SwitchThread };
 
     Outcome executeLine(std::string_view line);
+    // Runs executeLine and tells the covers that the client may have changed
+    // what they show, unless the line only asked a table to refresh.
+    Outcome executeAndNote(std::string_view line);
     Outcome executeProcessTarget(std::string_view target, std::string_view argument);
     bool executeTableCommand(const ObjectCommand& command);
     bool createTable(const ObjectCommand& command);

@@ -154,6 +154,12 @@ void TableHud::refresh()
     requestFrame();
 }
 
+void TableHud::refreshForClient()
+{
+    clientRefresh_ = true;
+    requestFrame();
+}
+
 void TableHud::requestFrame() { CoverSchedule::requestFrame(key_); }
 
 void TableHud::setMenuItemPos(int x, int y)

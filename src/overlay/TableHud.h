@@ -44,7 +44,11 @@ public:
     void showTableItem(const ItemRef& item) { setItemVisible(item, true); }
     void setLayout(const std::string& layout);
     void stop();
+    // Repaint at the next step (the HUD's own changes: drags, drops).
     void refresh();
+    // The client's "refresh": repaint at the next step unless no line of the
+    // client changed anything since the last whole repaint began.
+    void refreshForClient();
     void setMenuItemPos(int x, int y);
     void addTableItem(const ItemRef& item, int transparency);
     void removeTableItem(const ItemRef& item);
@@ -119,7 +123,8 @@ private:
     // item anywhere marked itself changed since a scan found them all clean.
     bool anItemChanged();
     void repaint(int& stage, Point margin);
-    void present(int& stage, CoverPaint& paint, Size size);
+    // True when the window shows what was painted (also when nothing changed).
+    bool present(int& stage, CoverPaint& paint, Size size);
     // One item's part of a repaint, under the HUD lock; toCover maps its layout position.
     void drawItem(int& stage, Canvas& canvas, const PixelView& pixels, const ItemRef& item,
                   const std::function<Point(Point)>& toCover);
@@ -175,6 +180,7 @@ private:
     // Read by several threads without the HUD lock, hence atomic.
     std::atomic<WindowHandle> coverWindow_{0};
     std::atomic<bool> needsRedraw_{false};
+    std::atomic<bool> clientRefresh_{false};
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> iconic_{false};
     std::atomic<bool> gone_{false};
@@ -195,6 +201,10 @@ private:
     FrameSignature paintedFrame_;
     FollowTracker follow_;
     TableReader tableReader_;
+    // The client's change count when the last whole repaint began, if that
+    // repaint drew every item and reached the window.
+    bool paintedAllAtKnown_ = false;
+    uint64_t paintedAllAt_ = 0;
     bool itemsClean_ = false;   // the last scan found no flag set, when the change count was itemsCleanAt_
     uint32_t itemsCleanAt_ = 0;
     // The process that owned the table when the cover was made: a handle that

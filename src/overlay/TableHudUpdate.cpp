@@ -8,6 +8,7 @@
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "overlay/ClientChanges.h"
 #include "overlay/CoverMargin.h"
 #include "overlay/CoverPixels.h"
 #include "platform/Canvas.h"
@@ -88,6 +89,10 @@ void TableHud::runUpdate(int& stage)
             shownFrame_.clear();
             platform.showCover(cover, CoverShow::ShowNoActivate);
         }
+
+        // A picture drawn whole since the client's last change is still right.
+        if (clientRefresh_.exchange(false) && !(paintedAllAtKnown_ && paintedAllAt_ == ClientChanges::count()))
+            needsRedraw_ = true;
 
         if (!needsRedraw_.load() && anItemChanged())
             needsRedraw_ = true;
@@ -200,6 +205,10 @@ void TableHud::repaint(int& stage, Point margin)
     // Whatever asked for it (an item added, shown, ...) may have brought
     // flags the last scan never saw: the next idle step scans them all.
     itemsClean_ = false;
+    // Read before any item is drawn: a change made while this repaint runs
+    // counts as not drawn yet. Known again only once the picture is whole.
+    const uint64_t changesAtStart = ClientChanges::count();
+    paintedAllAtKnown_ = false;
 
     stage = 100;
     const Size size = getCoverSize();
@@ -238,12 +247,16 @@ void TableHud::repaint(int& stage, Point margin)
         }
     }
 
-    present(stage, *paint, size);
+    const bool shown = present(stage, *paint, size);
     stage = 111;
     paint.reset();
+    if (shown && failingItems_.empty()) {
+        paintedAllAtKnown_ = true;
+        paintedAllAt_ = changesAtStart;
+    }
 }
 
-void TableHud::present(int& stage, CoverPaint& paint, Size size)
+bool TableHud::present(int& stage, CoverPaint& paint, Size size)
 {
     OverlayPlatform& platform = overlayPlatform();
     const WindowHandle cover = coverWindow_.load();
@@ -255,7 +268,7 @@ void TableHud::present(int& stage, CoverPaint& paint, Size size)
     paintedFrame_.compute(paint.pixels(), size);
     const Rect dirty = paintedFrame_.changedSince(shownFrame_);
     if (dirty.width <= 0 || dirty.height <= 0)
-        return;
+        return true;
     stage = 110;
     PlatformFailure failure;
     if (!platform.presentCover(cover, paint, destination, dirty, failure)) {
@@ -264,9 +277,10 @@ void TableHud::present(int& stage, CoverPaint& paint, Size size)
         // Neither the window's picture nor the bitmap can be trusted now.
         shownFrame_.clear();
         paint.discardSurface();
-        return;
+        return false;
     }
     std::swap(shownFrame_, paintedFrame_);
+    return true;
 }
 
 void TableHud::drawItem(int& stage, Canvas& canvas, const PixelView& pixels, const ItemRef& item,

@@ -15,7 +15,7 @@ void WindowUpdaterServer::hideTableItem(const ItemRef& item) { hud_->hideTableIt
 void WindowUpdaterServer::showTableItem(const ItemRef& item) { hud_->showTableItem(item); }
 void WindowUpdaterServer::setLayout(const std::string& layout) { hud_->setLayout(layout); }
 void WindowUpdaterServer::stop() { hud_->stop(); }
-void WindowUpdaterServer::refresh() { hud_->refresh(); }
+void WindowUpdaterServer::refresh() { hud_->refreshForClient(); }
 void WindowUpdaterServer::setMenuItemPos(int x, int y) { hud_->setMenuItemPos(x, y); }
 void WindowUpdaterServer::addTableItem(const ItemRef& item, int transparency) { hud_->addTableItem(item, transparency); }
 void WindowUpdaterServer::removeTableItem(const ItemRef& item) { hud_->removeTableItem(item); }

@@ -134,3 +134,40 @@ TEST_F(DispatcherTables, RowsNeedASetTableAndDeleteDropsIt)
     EXPECT_EQ(dispatcher_->itemBase(), 0);
     EXPECT_TRUE(dispatcher_->tableObject(3));
 }
+
+TEST_F(DispatcherTables, AClientRefreshDrawsOnlyWhenALineMayHaveChangedWhatTheCoverShows)
+{
+    const std::string refresh = "GSKH:WindowUpdater\t3\trefresh";
+    run(newTableLine(3) + "\r\nGSKH:TableItem\t12\tnew\tTableItemGroupNL\r\nGSKH:WindowUpdater\t3\taddTableItem\t12\t0"
+                          "\r\nGSKH:WindowUpdater\t3\tshowTableItem\t12");
+    frame_->onTimer(); // the cover
+    TableHud& hud = dispatcher_->tableObject(3)->hud();
+    hud.update();
+    ASSERT_TRUE(hud.getCoverWindow());
+
+    struct Step {
+        const char* what;
+        std::vector<std::string> batches;
+        bool paints;
+    } steps[] = {
+        {"a bare refresh", {refresh}, false},
+        {"refreshes only", {refresh + "\r\n" + refresh}, false},
+        {"a line for any item, then a refresh", {"GSKH:TableItem\t13\tnew\tTableItemGroupNL\r\n" + refresh}, true},
+        {"the refresh after that repaint", {refresh}, false},
+        {"a line that failed part-way, then a refresh", {"GSKH:WindowUpdater\t3\thideTableItem\t6000", refresh}, true},
+        {"a setting, then a refresh", {"GSKH:Base\t3\r\n" + refresh}, true},
+    };
+    for (const Step& step : steps) {
+        const int paints = windows_.paintCount();
+        for (const std::string& batch : step.batches)
+            run(batch);
+        hud.update();
+        EXPECT_EQ(windows_.paintCount() - paints, step.paints ? 1 : 0) << step.what;
+    }
+
+    // The HUD's own changes (a drag, a drop) always repaint.
+    const int paints = windows_.paintCount();
+    hud.refresh();
+    hud.update();
+    EXPECT_EQ(windows_.paintCount(), paints + 1);
+}

@@ -71,14 +71,14 @@ TEST_F(CoverScheduleTest, ABurstOfCommandsGivesOneRepaintPerFrame)
     const int wakes = fake.wakeCount();
 
     for (int i = 0; i < 1000; ++i)
-        hud->refresh();
+        clientChangesAndRefreshes(hud);
     EXPECT_EQ(fake.wakeCount(), wakes + 1) << "one wake-up for the whole burst";
     runFor(CoverClock::frameMs);
     EXPECT_EQ(fake.paintCount(), paints + 1);
 
     // Commands spread over 100 ms: at most one repaint per frame, and the last change shown.
     for (int ms = 0; ms < 100; ++ms) {
-        hud->refresh();
+        clientChangesAndRefreshes(hud);
         runFor(1);
     }
     runFor(CoverClock::frameMs);
@@ -103,7 +103,7 @@ TEST_F(CoverScheduleTest, PaintingMemoryIsKeptWhileRepaintsFollowEachOtherAndGiv
     const int made = fake.surfacesMade();
     const int paints = fake.paintCount();
     for (int round = 0; round < 50; ++round) {
-        hud->refresh();
+        clientChangesAndRefreshes(hud);
         runFor(20);
     }
     EXPECT_EQ(fake.paintCount(), paints + 50);
@@ -139,7 +139,7 @@ TEST_F(CoverScheduleTest, ShowHideAddRemoveAndAChangedNotesIconAskForAFrame)
          [&] { static_cast<SolidItem*>(item.raw())->recolour(Colour::fromRgb(0, 255, 0)); }},
         {"hide", [&] { hud->hideTableItem(item); }},
         {"remove", [&] { hud->removeTableItem(item); }},
-        {"refresh", [&] { hud->refresh(); }},
+        {"refresh", [&] { clientChangesAndRefreshes(hud); }},
     };
     for (const Case& c : cases) {
         const int wakes = fake.wakeCount();

@@ -66,7 +66,7 @@ TEST_F(DyingTableTest, TableClosedDuringARepaintEndsTheCoverAtTheNextStep)
 
     // Commands and a late timer message for the dead table change nothing and log no error.
     hud->addTableItem(solidItem(3, {4, 4}, Colour::fromRgb(0, 255, 0), {60, 10}), 0);
-    hud->refresh();
+    clientChangesAndRefreshes(hud);
     fake.deliver(cover, {WindowEvent::Kind::Timer, {}, OverlayPlatform::kCoverTimerId});
     hud->update();
     EXPECT_EQ(logLines("Table closed, shutting down.").size(), 1u);
@@ -84,10 +84,10 @@ TEST_F(DyingTableTest, HandleInvalidBetweenTwoTicksLeavesOtherCoversPainting)
     const int presentedBefore = fake.presentCount();
 
     fake.closeWindow(table);
-    doomed->refresh();
+    clientChangesAndRefreshes(doomed);
     // Something new to show: a repaint that changes nothing visible presents nothing.
     living->addTableItem(solidItem(2, {4, 4}, Colour::fromRgb(0, 0, 255), {30, 10}), 0);
-    living->refresh();
+    clientChangesAndRefreshes(living);
     const WindowHandle doomedCover = doomed->getCoverWindow();
     fake.deliver(doomedCover, {WindowEvent::Kind::Timer, {}, OverlayPlatform::kCoverTimerId});
     fake.deliver(living->getCoverWindow(), {WindowEvent::Kind::Timer, {}, OverlayPlatform::kCoverTimerId});

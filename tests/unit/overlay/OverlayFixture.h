@@ -17,6 +17,8 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "items/TableItemServer.h"
+#include "overlay/ClientChanges.h"
+#include "overlay/WindowUpdaterServer.h"
 #include "overlay/OverlayState.h"
 #include "platform/Canvas.h"
 #include "overlay/CoverSchedule.h"
@@ -113,6 +115,14 @@ protected:
     void tick() { frame->onTimer(); }
 
     // A cover timer message that read its window's link (key) before the link changed.
+    // What the dispatcher does for the client: its lines changed what a cover
+    // shows (the tests change items directly), then a "refresh" line.
+    static void clientChangesAndRefreshes(const TableRef& hud)
+    {
+        ClientChanges::note();
+        hud->refresh();
+    }
+
     void coverTimerMessage(uint32_t key)
     {
         WindowObjects::dispatch(key, 0, {WindowEvent::Kind::Timer, {}, OverlayPlatform::kCoverTimerId}, "WUSC (Error)",

@@ -230,7 +230,7 @@ TEST_F(TableHudTest, ChangedItemCausesOneRepaintAndLaterItemsKeepTheirFlags)
     EXPECT_GT(secondItem->takes, before);
     EXPECT_EQ(fake.paintCount(), paints + 2);
 
-    hud->refresh();
+    clientChangesAndRefreshes(hud);
     hud->update();
     EXPECT_EQ(fake.paintCount(), paints + 3);
 }
@@ -260,7 +260,7 @@ TEST_F(TableHudTest, OnlyWhatChangedReachesTheWindowAndTheWindowMatchesAFullRepa
          {32, 32, 32, 32}},
         {"moved far: the old and the new place", [&] {
              firstRef->setPosition(600, 5, false);
-             hud->refresh();
+             clientChangesAndRefreshes(hud);
          }, true, {32, 32, 640, 32}},
         {"hidden: its one tile", [&] { hud->hideTableItem(firstRef); }, true, {640, 32, 32, 32}},
     };
@@ -305,7 +305,7 @@ TEST_F(TableHudTest, RepaintFailuresAreLoggedAndClearTheRequest)
         client.width += 20;
         fake.resizeWindow(table, client);
         fake.failCall(c.call, 5);
-        hud->refresh();
+        clientChangesAndRefreshes(hud);
         hud->update();
         EXPECT_EQ(logLines(c.line).size(), 1u) << c.call;
         EXPECT_FALSE(hud->hud().needsRedraw()) << c.call;
@@ -316,7 +316,7 @@ TEST_F(TableHudTest, RepaintFailuresAreLoggedAndClearTheRequest)
     const int made = fake.surfacesMade();
     hud->update();
     EXPECT_EQ(fake.presentCount(), presents);
-    hud->refresh();
+    clientChangesAndRefreshes(hud);
     hud->update();
     EXPECT_EQ(fake.presentCount(), presents + 1) << "after a failed update the whole picture goes again";
     EXPECT_EQ(fake.surfacesMade(), made + 1) << "the bitmap of a failed update is made anew";
@@ -379,7 +379,7 @@ TEST_F(TableHudTest, AFailingItemIsLoggedOnceAndTheRestOfTheCoverKeepsRepainting
         SCOPED_TRACE(c.name);
         c.arm();
         for (int repaint = 0; repaint < 3; ++repaint) {
-            hud->refresh();
+            clientChangesAndRefreshes(hud);
             hud->update();
         }
         EXPECT_EQ(logLines("[::check (Error)] " + c.line).size(), 1u) << "logged once while it fails";
@@ -395,7 +395,7 @@ TEST_F(TableHudTest, AFailingItemIsLoggedOnceAndTheRestOfTheCoverKeepsRepainting
 
         // Once it draws again it shows; a later failure is logged anew.
         solid->throwInDraw = solid->throwInCalculate = false;
-        hud->refresh();
+        clientChangesAndRefreshes(hud);
         hud->update();
         EXPECT_EQ(fake.presented(hud->getCoverWindow()).at(60, 60), 0xFFFF0101u);
     }
@@ -404,7 +404,7 @@ TEST_F(TableHudTest, AFailingItemIsLoggedOnceAndTheRestOfTheCoverKeepsRepainting
     // A stop request is carried out by the step whose repaint left an item out.
     solid->throwInDraw = true;
     const WindowHandle cover = hud->getCoverWindow();
-    hud->refresh();
+    clientChangesAndRefreshes(hud);
     hud->stop();
     hud->update();
     EXPECT_EQ(hud->getCoverWindow(), 0u);
@@ -466,7 +466,7 @@ TEST_F(TableHudTest, DestroyClosesTheCoverEvenWhenNoStepCanShutItDown)
     TableRef hud = runningHud();
     auto* blocking = new BlockingItem;
     hud->addTableItem(ItemRef(blocking), 0);
-    hud->refresh();
+    clientChangesAndRefreshes(hud);
     const WindowHandle cover = hud->getCoverWindow();
     // The other step holds the HUD itself, as the cover's timer does through the registry.
     std::thread step([running = hud->hud().shared_from_this()] { running->update(); });
