@@ -110,16 +110,16 @@ void CommandDispatcher::executeText(const std::string& batchText, bool& executed
 CommandDispatcher::Outcome CommandDispatcher::executeAndNote(std::string_view line)
 {
     lineOnlyRefreshed_ = false;
-    // Also when the line fails part-way: what it did before failing stays.
-    struct Note {
-        const bool& onlyRefreshed;
-        ~Note()
-        {
-            if (!onlyRefreshed)
-                ClientChanges::note();
-        }
-    } note{lineOnlyRefreshed_};
-    return executeLine(line);
+    try {
+        const Outcome outcome = executeLine(line);
+        if (!lineOnlyRefreshed_)
+            ClientChanges::note();
+        return outcome;
+    } catch (...) {
+        // What the line did before it failed stays.
+        ClientChanges::note();
+        throw;
+    }
 }
 
 CommandDispatcher::Outcome CommandDispatcher::executeLine(std::string_view line)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -122,7 +123,8 @@ private:
     // Takes the first changed flag among the items; skips the scan when no
     // item anywhere marked itself changed since a scan found them all clean.
     bool anItemChanged();
-    void repaint(int& stage, Point margin);
+    // client: the table's client size, from the step's look at the table.
+    void repaint(int& stage, Point margin, Size client);
     // True when the window shows what was painted (also when nothing changed).
     bool present(int& stage, CoverPaint& paint, Size size);
     // One item's part of a repaint, under the HUD lock; toCover maps its layout position.
@@ -203,8 +205,7 @@ private:
     TableReader tableReader_;
     // The client's change count when the last whole repaint began, if that
     // repaint drew every item and reached the window.
-    bool paintedAllAtKnown_ = false;
-    uint64_t paintedAllAt_ = 0;
+    std::optional<uint64_t> paintedAllAt_;
     bool itemsClean_ = false;   // the last scan found no flag set, when the change count was itemsCleanAt_
     uint32_t itemsCleanAt_ = 0;
     // The process that owned the table when the cover was made: a handle that

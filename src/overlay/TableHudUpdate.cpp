@@ -91,14 +91,14 @@ void TableHud::runUpdate(int& stage)
         }
 
         // A picture drawn whole since the client's last change is still right.
-        if (clientRefresh_.exchange(false) && !(paintedAllAtKnown_ && paintedAllAt_ == ClientChanges::count()))
+        if (clientRefresh_.exchange(false) && paintedAllAt_ != ClientChanges::count())
             needsRedraw_ = true;
 
         if (!needsRedraw_.load() && anItemChanged())
             needsRedraw_ = true;
 
         if (needsRedraw_.load())
-            repaint(stage, margin);
+            repaint(stage, margin, table.clientSize);
     }
 
     shutDownCover(stage);
@@ -196,7 +196,7 @@ void TableHud::placeMenuIcon(int& stage)
     }
 }
 
-void TableHud::repaint(int& stage, Point margin)
+void TableHud::repaint(int& stage, Point margin, Size client)
 {
     OverlayPlatform& platform = overlayPlatform();
     // Cleared first: a repaint that fails or throws still clears it, and a
@@ -208,7 +208,7 @@ void TableHud::repaint(int& stage, Point margin)
     // Read before any item is drawn: a change made while this repaint runs
     // counts as not drawn yet. Known again only once the picture is whole.
     const uint64_t changesAtStart = ClientChanges::count();
-    paintedAllAtKnown_ = false;
+    paintedAllAt_.reset();
 
     stage = 100;
     const Size size = getCoverSize();
@@ -224,8 +224,6 @@ void TableHud::repaint(int& stage, Point margin)
     const PixelView pixels = paint->pixels();
     stage = 1041; // the canvas fills without a pen: the transparent pen is its only mode
 
-    Size client;
-    platform.clientSize(tableWindow_, client);
     {
         stage = 1042;
         TimedMutexLocker lock(mutex_, 500);
@@ -250,10 +248,8 @@ void TableHud::repaint(int& stage, Point margin)
     const bool shown = present(stage, *paint, size);
     stage = 111;
     paint.reset();
-    if (shown && failingItems_.empty()) {
-        paintedAllAtKnown_ = true;
+    if (shown && failingItems_.empty())
         paintedAllAt_ = changesAtStart;
-    }
 }
 
 bool TableHud::present(int& stage, CoverPaint& paint, Size size)

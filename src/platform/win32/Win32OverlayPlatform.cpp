@@ -59,17 +59,10 @@ public:
 
     bool readTableClient(WindowHandle window, TableState& state) override
     {
-        state.exists = false;
         // Two trips to the system for another process's window (GetWindowInfo
         // takes five); a window that is gone fails the first.
-        POINT origin{0, 0};
-        RECT client;
-        if (!ClientToScreen(toHwnd(window), &origin) || !GetClientRect(toHwnd(window), &client))
-            return false;
-        state.exists = true;
-        state.clientOrigin = {origin.x, origin.y};
-        state.clientSize = {client.right - client.left, client.bottom - client.top};
-        return true;
+        state.exists = clientOrigin(window, state.clientOrigin) && clientSize(window, state.clientSize);
+        return state.exists;
     }
 
     bool handleCountsReuse(WindowHandle window) override
