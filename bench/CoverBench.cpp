@@ -101,6 +101,10 @@ struct BusyCover {
         }
     }
 
+    // The update step that repaints, in a function of its own so that
+    // callgrind can count it alone (--toggle-collect).
+    [[gnu::noinline]] void repaintStep() { hud->update(); }
+
     // What a tracker sends after a hand: a new text for every statistic (the
     // dispatcher notes each line as a client change), then the table's refresh.
     void newHand(int round)
@@ -141,7 +145,7 @@ void BM_RepaintBusyCover(benchmark::State& state)
     int round = 0;
     for (auto _ : state) {
         cover.newHand(++round);
-        cover.hud->update();
+        cover.repaintStep();
     }
     const int presents = cover.platform.presentCount() - presentsBefore;
     state.counters["itemPixels"] = static_cast<double>(itemPixels(cover.itemRects));

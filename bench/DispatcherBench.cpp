@@ -74,6 +74,13 @@ std::string busyBatch(BatchOutcome& outcome)
     return batch;
 }
 
+// One pass of the busy batch, in a function of its own so that callgrind can
+// count it alone (--toggle-collect), without the setup batch.
+[[gnu::noinline]] void runBusyBatch(CommandDispatcher& dispatcher, const std::string& batch, bool& executed, bool& stop)
+{
+    dispatcher.executeText(batch, executed, stop);
+}
+
 // Whether the items ended as the batch left them.
 bool itemsMatch(const CommandDispatcher& dispatcher, const BatchOutcome& outcome)
 {
@@ -113,7 +120,7 @@ void DispatcherFullArea(benchmark::State& state)
     const std::string batch = busyBatch(outcome);
     const int64_t countBefore = dispatcher.executedCount();
     for (auto _ : state) {
-        dispatcher.executeText(batch, executed, stop);
+        runBusyBatch(dispatcher, batch, executed, stop);
         benchmark::ClobberMemory();
     }
     const int lines = outcome.lines;
