@@ -31,6 +31,10 @@ void BM_IdlePoll(benchmark::State& state)
     Channel channel;
     for (auto _ : state)
         benchmark::DoNotOptimize(channel.connection.pollCommands());
+    // The same poll takes text once there is some: the empty answers were looks, not a poll that never looks.
+    FakeSharedAreas::setText(*channel.client, "GSKH:Base\t0\r\n");
+    if (channel.connection.pollCommands() != "GSKH:Base\t0\r\n")
+        state.SkipWithError("the poll does not take the client's text");
 }
 BENCHMARK(BM_IdlePoll);
 
