@@ -14,6 +14,7 @@
 #include "items/ItemLinks.h"
 #include "overlay/ClientChanges.h"
 #include "overlay/WindowUpdaterServer.h"
+#include "platform/GuiThread.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/ProcessControl.h"
 
@@ -184,7 +185,7 @@ void CommandDispatcher::pause(int milliseconds)
 {
     // The pauses give the GUI thread room to work; on the GUI thread itself
     // (performance options 1 and 3) they would only block it.
-    if (!overlayPlatform().isGuiThread())
+    if (!onGuiThread())
         sleeper_(milliseconds);
 }
 

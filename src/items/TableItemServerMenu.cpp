@@ -6,6 +6,7 @@
 #include "core/StringUtils.h"
 #include "items/ClientOutbox.h"
 #include "platform/Canvas.h"
+#include "platform/GuiThread.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/PointerPlatform.h"
 #include "resources/BitmapManager.h"
@@ -155,7 +156,7 @@ bool TableItemServerMenu::onClick(int, int, int)
     const Array<std::string> hands = getReviewHands();
     // The pop-up menu's modal loop belongs to the GUI thread; a click that
     // arrives on any other thread gets the menu window, which opens there.
-    if (useMenuWindow_ || !overlayPlatform().isGuiThread())
+    if (useMenuWindow_ || !onGuiThread())
         launchMenuWindow(hands);
     else
         popUpMenu(hands);

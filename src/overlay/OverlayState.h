@@ -9,15 +9,3 @@
 
 // Every unit back to its start values; for tests.
 void resetOverlayStateForTesting();
-
-// The names code written before the split used.
-namespace OverlayState {
-using ::acquireLayeredUpdate;
-using ::coverMargin;
-using ::layeredUpdateUsers;
-using ::overlayLock;
-using ::registerWindowClassesOnce;
-using ::releaseLayeredUpdate;
-using ::setCoverMargin;
-inline void resetForTesting() { resetOverlayStateForTesting(); }
-} // namespace OverlayState

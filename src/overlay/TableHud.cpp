@@ -13,6 +13,7 @@
 #include "overlay/LayeredUpdateUsers.h"
 #include "overlay/WindowCoverCreator.h"
 #include "overlay/WindowMouseMonitor.h"
+#include "platform/GuiThread.h"
 #include "platform/GuiWorkQueue.h"
 #include "platform/OverlayPlatform.h"
 
@@ -196,8 +197,8 @@ void TableHud::addTableItem(const ItemRef& item, int transparency)
     OverlayPlatform& platform = overlayPlatform();
     // On the GUI thread (commands run there with performance options 1 and 3)
     // nothing else can create the cover while this waits, so create it now.
-    const bool onGuiThread = platform.isGuiThread();
-    if (onGuiThread && coverState_.load() == CoverState::Waiting)
+    const bool guiThread = onGuiThread();
+    if (guiThread && coverState_.load() == CoverState::Waiting)
         createCover();
 
     const uint32_t start = platform.tickCount();
@@ -215,7 +216,7 @@ void TableHud::addTableItem(const ItemRef& item, int transparency)
             logNoCover("Table item", item->getId());
             return;
         }
-        if (onGuiThread || platform.tickCount() - start >= kAddWaitMs)
+        if (guiThread || platform.tickCount() - start >= kAddWaitMs)
             return;
         platform.sleepMs(10);
     }
@@ -262,7 +263,8 @@ void TableHud::removeAllTableItems()
         removeTableItemLocked(items_.at(i));
 }
 
-void TableHud::hand(const std::string& a, const std::string& b, const std::string& c, const std::string& d)
+void TableHud::hand(const std::string& handId, const std::string& board, const std::string& tag,
+                    const std::string& players)
 {
     ItemRef icon;
     {
@@ -273,7 +275,7 @@ void TableHud::hand(const std::string& a, const std::string& b, const std::strin
     }
     if (icon) {
         if (auto menu = icon.dynamicCast<TableItemServerMenu>())
-            menu->hand(a, b, c, d);
+            menu->hand(handId, board, tag, players);
         return;
     }
     if (!canStillGetCover()) {
@@ -281,7 +283,7 @@ void TableHud::hand(const std::string& a, const std::string& b, const std::strin
             logNoCover("Hand", -1);
         return;
     }
-    queueNewOnGuiThread<Executor>(key_, a, b, c, d);
+    queueNewOnGuiThread<HandRetry>(key_, handId, board, tag, players);
 }
 
 void TableHud::scalePoint(Point& p, bool toLayout)

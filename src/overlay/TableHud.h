@@ -54,7 +54,10 @@ public:
     void addTableItem(const ItemRef& item, int transparency);
     void removeTableItem(const ItemRef& item);
     void removeAllTableItems();
-    void hand(const std::string& a, const std::string& b, const std::string& c, const std::string& d);
+    // Hands the hand to the menu icon for its review list; before the icon
+    // exists, retries on the GUI thread (HandRetry) while a cover can still come.
+    void hand(const std::string& handId, const std::string& board, const std::string& tag,
+              const std::string& players);
 
     // The cover creator's work, on the GUI thread; does nothing once a cover was tried.
     void createCover();

@@ -10,6 +10,7 @@
 #include "items/TableItemServerMenu.h"
 #include "overlay/CoverMargin.h"
 #include "overlay/CoverSchedule.h"
+#include "overlay/UpdateStage.h"
 #include "overlay/WindowClasses.h"
 #include "overlay/WindowMenu.h"
 #include "overlay/WindowMouseMonitor.h"
@@ -171,7 +172,7 @@ bool TableHud::onWindowEvent(WindowHandle window, const WindowEvent& event)
 
 void TableHud::shutDownCover(int& stage)
 {
-    stage = 7;
+    stage = UpdateStage::ShutDown;
     if (!stopRequested_.load())
         return;
     TimedMutexLocker lock(mutex_, 100);

@@ -10,8 +10,10 @@
 #include "overlay/CoverPixels.h"
 #include "overlay/OverlayLock.h"
 #include "overlay/PointerGeometry.h"
+#include "overlay/UpdateStage.h"
 #include "overlay/WindowPopup.h"
 #include "overlay/WindowToolTip.h"
+#include "platform/GuiThread.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/PointerPlatform.h"
 
@@ -103,7 +105,7 @@ void TableHud::onMouseMove(WindowHandle, Point p)
     hoverPoint_ = at;
     hoverText_ = tip;
     OverlayPlatform& platform = overlayPlatform();
-    if (const WindowHandle cover = coverWindow_.load(); cover && platform.isGuiThread())
+    if (const WindowHandle cover = coverWindow_.load(); cover && onGuiThread())
         platform.setWindowTimer(cover, kTooltipTimerId, kHoverRestMs);
 }
 
@@ -249,7 +251,7 @@ void TableHud::forgetPointerStateOf(int removedIndex)
 
 void TableHud::openPendingTooltip(int& stage)
 {
-    stage = 3;
+    stage = UpdateStage::PendingTooltip;
     OverlayPlatform& platform = overlayPlatform();
     Point hoverPoint;
     {
@@ -260,7 +262,7 @@ void TableHud::openPendingTooltip(int& stage)
         tooltipDue_ = 0;
         hoverPoint = hoverPoint_;
     }
-    if (const WindowHandle cover = coverWindow_.load(); cover && platform.isGuiThread())
+    if (const WindowHandle cover = coverWindow_.load(); cover && onGuiThread())
         platform.killWindowTimer(cover, kTooltipTimerId);
     if (pointerPlatform().cursorPosition() != hoverPoint)
         return;

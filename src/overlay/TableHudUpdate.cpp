@@ -11,8 +11,10 @@
 #include "overlay/ClientChanges.h"
 #include "overlay/CoverMargin.h"
 #include "overlay/CoverPixels.h"
+#include "overlay/UpdateStage.h"
 #include "platform/Canvas.h"
 #include "platform/GuiPump.h"
+#include "platform/GuiThread.h"
 #include "platform/OverlayPlatform.h"
 
 void TableHud::update()
@@ -25,9 +27,9 @@ void TableHud::update()
         // other step. That step may be inside a window call that the GUI thread
         // has to answer, so a GUI thread waits dispatching sent messages.
         OverlayPlatform& platform = overlayPlatform();
-        const bool onGuiThread = platform.isGuiThread();
+        const bool guiThread = onGuiThread();
         for (int i = 0; i < 50 && !step.try_lock(); ++i) {
-            if (onGuiThread)
+            if (guiThread)
                 GuiPump::waitDispatchingSent(10);
             else
                 platform.sleepMs(10);
@@ -35,7 +37,7 @@ void TableHud::update()
         if (!step.owns_lock())
             return;
     }
-    int stage = 0;
+    int stage = UpdateStage::Start;
     try {
         runUpdate(stage);
     } catch (const std::exception& e) {
@@ -65,7 +67,7 @@ void TableHud::runUpdate(int& stage)
 
     placeMenuIcon(stage);
 
-    stage = 4;
+    stage = UpdateStage::TableClosed;
     bool tableClosed = false;
     if (tableGone(table)) {
         writeLog(kLogCategory, formatText("[0x%08x] Table closed, shutting down.", identity()));
@@ -75,7 +77,7 @@ void TableHud::runUpdate(int& stage)
     }
 
     if (!tableClosed) {
-        stage = 5;
+        stage = UpdateStage::Minimised;
         if (table.iconic) {
             if (!iconic_.load()) {
                 iconic_ = true;
@@ -127,7 +129,7 @@ bool TableHud::followTable(int& stage, Point margin, const TableState& table)
     OverlayPlatform& platform = overlayPlatform();
     const WindowHandle cover = coverWindow_.load();
 
-    stage = 1;
+    stage = UpdateStage::FollowPosition;
     bool moved = false;
     const Point tableOrigin = table.clientOrigin;
     Point coverOrigin;
@@ -138,7 +140,7 @@ bool TableHud::followTable(int& stage, Point margin, const TableState& table)
         moved = true;
     }
 
-    stage = 2;
+    stage = UpdateStage::FollowSize;
     // A table that has just gone has no size: the cover keeps its own.
     if (!table.exists)
         return moved;
@@ -183,7 +185,7 @@ bool TableHud::anItemChanged()
 
 void TableHud::placeMenuIcon(int& stage)
 {
-    stage = 6;
+    stage = UpdateStage::MenuIcon;
     TimedMutexLocker lock(mutex_, 100);
     if (!lock.isLocked() || items_.count() < 3)
         return;
@@ -210,7 +212,7 @@ void TableHud::repaint(int& stage, Point margin, Size client)
     const uint64_t changesAtStart = ClientChanges::count();
     paintedAllAt_.reset();
 
-    stage = 100;
+    stage = UpdateStage::PaintSurface;
     const Size size = getCoverSize();
     PlatformFailure failure;
     std::unique_ptr<CoverPaint> paint = platform.beginCoverPaint(size, stage, failure);
@@ -219,22 +221,22 @@ void TableHud::repaint(int& stage, Point margin, Size client)
                  formatText("Unable to %s (GetLastError: %d)", failure.call.c_str(), failure.lastError));
         return;
     }
-    stage = 104;
+    stage = UpdateStage::Canvas;
     Canvas& canvas = paint->canvas();
     const PixelView pixels = paint->pixels();
-    stage = 1041; // the canvas fills without a pen: the transparent pen is its only mode
+    stage = UpdateStage::Pen; // the canvas fills without a pen: the transparent pen is its only mode
 
     {
-        stage = 1042;
+        stage = UpdateStage::HudLock;
         TimedMutexLocker lock(mutex_, 500);
         if (!lock.isLocked()) {
             // Presenting now would blank every item for a tick; try again at the next step.
             needsRedraw_ = true;
             return;
         }
-        stage = 1043;
+        stage = UpdateStage::Reference;
         const Size reference = reference_;
-        stage = 105;
+        stage = UpdateStage::Items;
         for (int i = items_.count() - 1; i >= 0; --i) {
             const ItemRef item = items_.at(i);
             if (item->isVisible())
@@ -246,7 +248,7 @@ void TableHud::repaint(int& stage, Point margin, Size client)
     }
 
     const bool shown = present(stage, *paint, size);
-    stage = 111;
+    stage = UpdateStage::Painted;
     paint.reset();
     if (shown && failingItems_.empty())
         paintedAllAt_ = changesAtStart;
@@ -256,7 +258,7 @@ bool TableHud::present(int& stage, CoverPaint& paint, Size size)
 {
     OverlayPlatform& platform = overlayPlatform();
     const WindowHandle cover = coverWindow_.load();
-    stage = 109;
+    stage = UpdateStage::CoverRect;
     Rect destination;
     platform.windowRect(cover, destination);
     // Only what changed goes to the window; a repaint that changed nothing
@@ -265,7 +267,7 @@ bool TableHud::present(int& stage, CoverPaint& paint, Size size)
     const Rect dirty = paintedFrame_.changedSince(shownFrame_);
     if (dirty.width <= 0 || dirty.height <= 0)
         return true;
-    stage = 110;
+    stage = UpdateStage::Present;
     PlatformFailure failure;
     if (!platform.presentCover(cover, paint, destination, dirty, failure)) {
         writeLog("WindowUpdateServer (Error)",
@@ -286,13 +288,13 @@ void TableHud::drawItem(int& stage, Canvas& canvas, const PixelView& pixels, con
     // deep) is left out and logged once while it keeps failing; the rest of
     // the cover still repaints, so the table keeps showing every change.
     try {
-        stage = 106;
+        stage = UpdateStage::ItemCalculate;
         item->calculate();
         const Point at = toCover(item->getPosition());
         const Size size = item->getSize();
-        stage = 107;
+        stage = UpdateStage::ItemDraw;
         item->draw(canvas, at.x, at.y, size.width, size.height, 0);
-        stage = 108;
+        stage = UpdateStage::ItemOpacity;
         applyOpacity(pixels, {at.x, at.y, size.width, size.height}, item->getTransparency());
         failingItems_.erase(item.raw());
         return;

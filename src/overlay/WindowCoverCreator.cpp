@@ -9,8 +9,8 @@ void WindowCoverCreator::execute()
         hud->createCover();
 }
 
-void Executor::execute()
+void HandRetry::execute()
 {
     if (auto hud = HudRegistry::find(hudKey_))
-        hud->hand(a_, b_, c_, d_);
+        hud->hand(handId_, board_, tag_, players_);
 }

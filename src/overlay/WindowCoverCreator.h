@@ -17,15 +17,16 @@ private:
 };
 
 // Retries "hand" on the GUI thread until the HUD's menu icon exists.
-class Executor : public GuiThreadExecutor {
+class HandRetry : public GuiThreadExecutor {
 public:
-    Executor(uint32_t hudKey, std::string a, std::string b, std::string c, std::string d)
-        : hudKey_(hudKey), a_(std::move(a)), b_(std::move(b)), c_(std::move(c)), d_(std::move(d))
+    HandRetry(uint32_t hudKey, std::string handId, std::string board, std::string tag, std::string players)
+        : hudKey_(hudKey), handId_(std::move(handId)), board_(std::move(board)), tag_(std::move(tag)),
+          players_(std::move(players))
     {
     }
     void execute() override;
 
 private:
     uint32_t hudKey_;
-    std::string a_, b_, c_, d_;
+    std::string handId_, board_, tag_, players_;
 };

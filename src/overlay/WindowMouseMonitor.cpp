@@ -13,6 +13,7 @@
 #include "overlay/WindowMenu.h"
 #include "overlay/WindowPopup.h"
 #include "platform/GuiPump.h"
+#include "platform/GuiThread.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/Platform.h"
 #include "platform/PointerPlatform.h"
@@ -26,7 +27,7 @@ constexpr const char* kCategory = "WindowMouseMonitor";
 // would otherwise never end.
 void lockDispatching(std::mutex& mutex)
 {
-    if (!overlayPlatform().isGuiThread()) {
+    if (!onGuiThread()) {
         mutex.lock();
         return;
     }
@@ -59,7 +60,7 @@ public:
                 events_->wake();
         }
         wake_.notify_all();
-        if (overlayPlatform().isGuiThread()) {
+        if (onGuiThread()) {
             while (!finished_.load())
                 GuiPump::waitDispatchingSent(2);
         }

@@ -21,9 +21,10 @@ void WindowUpdaterServer::addTableItem(const ItemRef& item, int transparency) { 
 void WindowUpdaterServer::removeTableItem(const ItemRef& item) { hud_->removeTableItem(item); }
 void WindowUpdaterServer::removeAllTableItems() { hud_->removeAllTableItems(); }
 
-void WindowUpdaterServer::hand(const std::string& a, const std::string& b, const std::string& c, const std::string& d)
+void WindowUpdaterServer::hand(const std::string& handId, const std::string& board, const std::string& tag,
+                               const std::string& players)
 {
-    hud_->hand(a, b, c, d);
+    hud_->hand(handId, board, tag, players);
 }
 
 int WindowUpdaterServer::getId() const { return hud_->getId(); }

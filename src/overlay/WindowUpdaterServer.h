@@ -33,7 +33,8 @@ public:
     void addTableItem(const ItemRef& item, int transparency);
     void removeTableItem(const ItemRef& item);
     void removeAllTableItems();
-    void hand(const std::string& a, const std::string& b, const std::string& c, const std::string& d);
+    void hand(const std::string& handId, const std::string& board, const std::string& tag,
+              const std::string& players);
 
     int getId() const;
     WindowHandle getTableWindow() const;

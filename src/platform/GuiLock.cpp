@@ -1,7 +1,7 @@
 #include "platform/GuiLock.h"
 
 #include "core/Log.h"
-#include "core/ThreadIdentity.h"
+#include "platform/GuiThread.h"
 
 std::recursive_mutex& guiMutex()
 {
@@ -13,7 +13,7 @@ GuiLock::GuiLock() : GuiLock(nullptr) {}
 
 GuiLock::GuiLock(const char* logCategory)
 {
-    if (ThreadIdentity::isMainThread())
+    if (onGuiThread())
         return;
     if (logCategory)
         writeLog(logCategory, "Mutex GUI Enter");

@@ -52,6 +52,16 @@ struct TableState {
     uint32_t processId = 0;
 };
 
+// The steps of making a painting surface, reported through beginCoverPaint's
+// stage: the screen's device context, a memory one, the 32-bit bitmap, and
+// selecting it for drawing.
+namespace CoverPaintStage {
+constexpr int ScreenDc = 100;
+constexpr int MemoryDc = 101;
+constexpr int Bitmap = 102;
+constexpr int Select = 103;
+} // namespace CoverPaintStage
+
 // The narrow part of the operating system that the overlay's windows need. The
 // Win32 layer implements it for real; native tests use a recording fake.
 class OverlayPlatform {
@@ -124,7 +134,8 @@ public:
 
     // One repaint: a 32-bit bottom-up buffer at least of the given size, whose
     // top-left `size` pixels are 0. stage advances through the steps of making
-    // the buffer when one is made; on failure null and the failed call.
+    // the buffer (CoverPaintStage) when one is made; on failure null and the
+    // failed call.
     virtual std::unique_ptr<CoverPaint> beginCoverPaint(Size size, int& stage, PlatformFailure& failure) = 0;
     // Hands the painted pixels to the layered window with per-pixel alpha;
     // only `dirty` (cover coordinates) changed since the last presentation,
@@ -144,6 +155,7 @@ public:
     virtual void sleepMs(int milliseconds) = 0;
     virtual Size primaryDisplaySize() = 0;
     virtual bool monitorRects(std::vector<Rect>& monitors) = 0;
+    // The answer to onGuiThread() (platform/GuiThread.h), which is what callers ask.
     virtual bool isGuiThread() = 0;
     // The process that owns a window; 0 when the window is gone.
     virtual uint32_t windowProcessId(WindowHandle window) = 0;

@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "core/Exception.h"
+#include "core/ThreadIdentity.h"
 #include "platform/CoverSchedulePlatform.h"
+#include "platform/GuiThread.h"
 #include "platform/ImageDecoder.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/PointerPlatform.h"
@@ -89,6 +91,13 @@ TextBackend& textBackend() { return required(installed.text, "text backend"); }
 ImageDecoder& imageDecoder() { return required(installed.images, "image decoder"); }
 SharedAreaProvider& sharedAreaProvider() { return required(installed.sharedAreas, "shared area provider"); }
 ProcessControl* processControl() { return installed.processes.load(); }
+
+bool onGuiThread()
+{
+    if (OverlayPlatform* overlay = installed.overlay.load())
+        return overlay->isGuiThread();
+    return ThreadIdentity::isMainThread();
+}
 
 namespace GuiPump {
 

@@ -41,7 +41,7 @@ std::unique_ptr<PaintSurface> FakeOverlayPlatform::makeSurface(Size size, int& s
     std::lock_guard lock(mutex_);
     static const char* const steps[] = {"GetDC", "CreateCompatibleDC", "CreateDIBSection"};
     for (int i = 0; i < 3; ++i) {
-        stage = 100 + i;
+        stage = CoverPaintStage::ScreenDc + i;
         if (failing(steps[i], failure.lastError)) {
             failure.call = steps[i];
             return nullptr;

@@ -1,5 +1,7 @@
 #include "platform/win32/Win32CoverSurface.h"
 
+#include "platform/OverlayPlatform.h"
+
 namespace {
 
 bool fail(PlatformFailure& failure, const char* call)
@@ -12,11 +14,11 @@ bool fail(PlatformFailure& failure, const char* call)
 
 bool Win32CoverSurface::create(Size size, int& stage, PlatformFailure& failure)
 {
-    stage = 100;
+    stage = CoverPaintStage::ScreenDc;
     WindowDc screen(nullptr);
     if (!screen)
         return fail(failure, "GetDC");
-    stage = 101;
+    stage = CoverPaintStage::MemoryDc;
     memoryDc_ = MemoryDc(screen.get());
     if (!memoryDc_)
         return fail(failure, "CreateCompatibleDC");
@@ -28,12 +30,12 @@ bool Win32CoverSurface::create(Size size, int& stage, PlatformFailure& failure)
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     info.bmiHeader.biSizeImage = static_cast<DWORD>(size.width) * static_cast<DWORD>(size.height) * 4;
-    stage = 102;
+    stage = CoverPaintStage::Bitmap;
     void* bits = nullptr;
     bitmap_ = GdiObject<HBITMAP>(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!bitmap_ || !bits)
         return fail(failure, "CreateDIBSection");
-    stage = 103;
+    stage = CoverPaintStage::Select;
     // A fresh DIB section is zero-filled; each repaint clears its cover's part (KeptSurface).
     selected_.emplace(memoryDc_.get(), bitmap_.get());
     view_ = PixelView{static_cast<uint32_t*>(bits), size.width, size.height, true};
