@@ -63,6 +63,10 @@ public:
 private:
     friend class MonitorThread;
 
+    static constexpr const char* kLogCategory = "WindowMouseMonitor";
+    // A pass or the thread failed: one error line, and the monitor goes on.
+    static void logException(const char* what);
+
     // Moves the newly registered covers in; true when there were any.
     bool takeNewCovers();
     static bool popupOrMenuOpen();

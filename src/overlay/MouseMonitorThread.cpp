@@ -1,0 +1,107 @@
+#include "overlay/MouseMonitorThread.h"
+
+#include <chrono>
+#include <exception>
+
+#include "platform/GuiPump.h"
+#include "platform/GuiThread.h"
+#include "platform/Platform.h"
+#include "platform/PointerPlatform.h"
+
+MonitorThread::MonitorThread(std::shared_ptr<WindowMouseMonitor> monitor) : monitor_(std::move(monitor))
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+void MonitorThread::stop()
+{
+    {
+        std::lock_guard lock(wakeMutex_);
+        stopping_ = true;
+        if (events_)
+            events_->wake();
+    }
+    wake_.notify_all();
+    if (onGuiThread()) {
+        while (!finished_.load())
+            GuiPump::waitDispatchingSent(2);
+    }
+    thread_.join();
+}
+
+void MonitorThread::wake()
+{
+    std::lock_guard lock(wakeMutex_);
+    if (events_)
+        events_->wake();
+}
+
+void MonitorThread::run()
+{
+    translateFaultsOnThisThread();
+    std::unique_ptr<PointerEvents> events = watchEvents();
+    for (;;) {
+        try {
+            std::lock_guard pass(monitor_->passMutex_);
+            monitor_->pass();
+        } catch (const std::exception& e) {
+            WindowMouseMonitor::logException(e.what());
+        } catch (...) {
+            WindowMouseMonitor::logException("");
+        }
+        if (events ? !waitForEvents(*events) : !waitPollPeriod())
+            break;
+    }
+    {
+        std::lock_guard lock(wakeMutex_);
+        events_ = nullptr;
+    }
+    events.reset();
+    finished_ = true;
+}
+
+// Reading the cursor costs the system a round trip to the display: at 100
+// passes a second that was most of the monitor's cost. Where the system
+// reports pointer events, a pointer at rest wakes nothing; null polls.
+std::unique_ptr<PointerEvents> MonitorThread::watchEvents()
+{
+    std::unique_ptr<PointerEvents> events;
+    try {
+        events = pointerPlatform().watchPointerEvents();
+    } catch (const std::exception& e) {
+        WindowMouseMonitor::logException(e.what());
+    }
+    std::lock_guard lock(wakeMutex_);
+    events_ = events.get();
+    return events;
+}
+
+bool MonitorThread::waitPollPeriod()
+{
+    std::unique_lock lock(wakeMutex_);
+    // The flag is read under the mutex the stopper sets it under, so a
+    // stop request between the check and the wait is never slept through.
+    return !wake_.wait_for(lock, std::chrono::milliseconds(WindowMouseMonitor::kPollMs),
+                           [this] { return stopping_; });
+}
+
+bool MonitorThread::waitForEvents(PointerEvents& events)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point earliest = Clock::now() + std::chrono::milliseconds(WindowMouseMonitor::kPollMs);
+    auto stopping = [this] {
+        std::lock_guard lock(wakeMutex_);
+        return stopping_;
+    };
+    if (stopping())
+        return false;
+    // A stop request after the check sets the event the wait returns on.
+    // An open popup or menu is still polled: it may open under a pointer
+    // at rest and is served where the pointer already is.
+    events.wait(monitor_->needsPolling() ? WindowMouseMonitor::kPollMs : WindowMouseMonitor::kRestMs);
+    // A moving pointer reports far more often than the polling did: its
+    // passes keep the polling's pace, taking later events in the next one.
+    for (Clock::time_point now = Clock::now(); now < earliest && !stopping(); now = Clock::now())
+        events.wait(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(earliest - now).count()));
+    return !stopping();
+}
