@@ -1,0 +1,148 @@
+// The fake's layered drawing of covers: the painting surface, the presentations it
+// records, the cover's moves.
+#include "platform/native/FakeOverlayPlatform.h"
+
+#include <algorithm>
+
+#include "core/Format.h"
+#include "platform/Canvas.h"
+#include "platform/native/SoftwareCanvas.h"
+
+namespace {
+
+class FakeSurface : public PaintSurface {
+public:
+    explicit FakeSurface(Size size)
+        : buffer_(static_cast<size_t>(size.width) * static_cast<size_t>(size.height), 0),
+          view_{buffer_.data(), size.width, size.height, true}, canvas_(view_)
+    {
+    }
+    PixelView pixels() override { return view_; }
+    Canvas& canvas() override { return canvas_; }
+
+private:
+    std::vector<uint32_t> buffer_;
+    PixelView view_;
+    SoftwareCanvas canvas_;
+};
+
+} // namespace
+
+std::unique_ptr<PaintSurface> FakeOverlayPlatform::makeSurface(Size size, int& stage, PlatformFailure& failure)
+{
+    std::lock_guard lock(mutex_);
+    static const char* const steps[] = {"GetDC", "CreateCompatibleDC", "CreateDIBSection"};
+    for (int i = 0; i < 3; ++i) {
+        stage = CoverPaintStage::ScreenDc + i;
+        if (failing(steps[i], failure.lastError)) {
+            failure.call = steps[i];
+            return nullptr;
+        }
+    }
+    return std::make_unique<FakeSurface>(size);
+}
+
+Image FakeOverlayPlatform::presented(WindowHandle cover)
+{
+    std::lock_guard lock(mutex_);
+    auto it = presented_.find(cover);
+    return it == presented_.end() ? Image{} : it->second;
+}
+
+int FakeOverlayPlatform::presentCount()
+{
+    std::lock_guard lock(mutex_);
+    return presentCount_;
+}
+
+bool FakeOverlayPlatform::layeredLoaded()
+{
+    std::lock_guard lock(mutex_);
+    return layeredLoaded_;
+}
+
+void FakeOverlayPlatform::placeCoverAboveTable(WindowHandle cover, WindowHandle table)
+{
+    std::lock_guard lock(mutex_);
+    record("placeAboveTable");
+    windows_[cover].client = {0, 0};
+}
+
+void FakeOverlayPlatform::moveCover(WindowHandle cover, Point topLeft)
+{
+    std::lock_guard lock(mutex_);
+    record(formatText("move %d,%d", topLeft.x, topLeft.y));
+    windows_[cover].origin = topLeft;
+}
+
+void FakeOverlayPlatform::resizeCover(WindowHandle cover, Size size, bool keepZOrder)
+{
+    std::lock_guard lock(mutex_);
+    record(formatText("resize %dx%d%s", size.width, size.height, keepZOrder ? " keepz" : ""));
+    windows_[cover].client = size;
+}
+
+std::unique_ptr<CoverPaint> FakeOverlayPlatform::beginCoverPaint(Size size, int& stage, PlatformFailure& failure)
+{
+    ++paints_;
+    return surface_.begin(size, stage, failure);
+}
+
+bool FakeOverlayPlatform::presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination,
+                                       const Rect& dirty, PlatformFailure& failure)
+{
+    std::lock_guard lock(mutex_);
+    record(formatText("present %d,%d %dx%d", destination.x, destination.y, destination.width, destination.height));
+    presentedDirty_[cover] = dirty;
+    if (!layeredLoaded_) {
+        failure = {"UpdateLayeredWindow", 127};
+        return false;
+    }
+    if (failing("UpdateLayeredWindow", failure.lastError)) {
+        failure.call = "UpdateLayeredWindow";
+        return false;
+    }
+    ++presentCount_;
+    if (!keepPresented_)
+        return true;
+    // Like the system: a window of a new size starts transparent, and only the
+    // dirty part is taken from the painted pixels; the rest keeps what it showed.
+    const PixelView view = paint.pixels();
+    Image& image = presented_[cover];
+    if (image.width != destination.width || image.height != destination.height) {
+        image.width = destination.width;
+        image.height = destination.height;
+        image.pixels.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
+    }
+    const int right = std::min({dirty.right(), image.width, view.width});
+    const int bottom = std::min({dirty.bottom(), image.height, view.height});
+    for (int y = std::max(dirty.y, 0); y < bottom; ++y)
+        for (int x = std::max(dirty.x, 0); x < right; ++x)
+            image.at(x, y) = view.at(x, y);
+    return true;
+}
+
+bool FakeOverlayPlatform::loadLayeredUpdate(int& lastError)
+{
+    std::lock_guard lock(mutex_);
+    record("loadLayered");
+    if (failing("LoadLibrary", lastError))
+        return false;
+    layeredLoaded_ = true;
+    return true;
+}
+
+void FakeOverlayPlatform::unloadLayeredUpdate()
+{
+    std::lock_guard lock(mutex_);
+    record("unloadLayered");
+    layeredLoaded_ = false;
+    surface_.release();
+}
+
+Rect FakeOverlayPlatform::presentedDirty(WindowHandle cover)
+{
+    std::lock_guard lock(mutex_);
+    auto found = presentedDirty_.find(cover);
+    return found == presentedDirty_.end() ? Rect{} : found->second;
+}
