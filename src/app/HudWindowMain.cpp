@@ -75,73 +75,92 @@ bool HudWindowMain::onTimer()
     try {
         std::deque<std::unique_ptr<GuiThreadExecutor>> executors;
         std::deque<std::string> messages;
-        {
-            std::lock_guard lock(queueMutex_);
-            for (int i = 0; i < 5 && !executorQueue_.empty(); ++i) {
-                executors.push_back(std::move(executorQueue_.front()));
-                executorQueue_.pop_front();
-            }
-            for (int i = 0; i < 10 && !outbox_.empty(); ++i) {
-                messages.push_back(std::move(outbox_.front()));
-                outbox_.pop_front();
-            }
-        }
-
-        // Each executor and each message fails on its own; the rest of the tick still runs.
-        for (auto& executor : executors) {
-            try {
-                executor->execute();
-            } catch (const std::exception& error) {
-                logTickError(error);
-            } catch (...) {
-                logTickError();
-            }
-            executor.reset();
-            GuiPump::yield();
-            pause(10);
-        }
-        for (const std::string& message : messages) {
-            try {
-                // Without a connection (not yet, or no longer) the message has nowhere to go.
-                if (auto connection = server_ ? server_->connection() : nullptr)
-                    connection->queueOutgoing(message);
-            } catch (const std::exception& error) {
-                logTickError(error);
-            } catch (...) {
-                logTickError();
-            }
-            GuiPump::yield();
-            pause(1);
-        }
-
-        if (server_) {
-            if (auto connection = server_->connection()) {
-                connection->queueOutgoing(keepAlive);
-                if (server_->commandsOnGuiThread()) {
-                    bool executed = false;
-                    bool stop = false;
-                    server_->executeCommands(executed, stop);
-                    // A repeated switch to the GUI thread also reports stop; only the
-                    // client's departure ends the process.
-                    if (stop && server_->isClosing())
-                        close = true;
-                }
-            }
-            const bool running = server_->isThreadRunning();
-            if (!threadSeenRunning_)
-                threadSeenRunning_ = running;
-            else if (!running)
-                close = true;
-            // The conversation may open and close between two ticks, so that no
-            // tick ever sees the command thread running.
-            if (server_->isClosing() && !running)
-                close = true;
-        }
+        takeQueued(executors, messages);
+        runExecutors(executors);
+        handOver(messages);
+        close = serveConnection();
     } catch (const std::exception& error) {
         logTickError(error);
     } catch (...) {
         logTickError();
     }
     tickRunning_ = false;
+    return close;
+}
+
+void HudWindowMain::takeQueued(std::deque<std::unique_ptr<GuiThreadExecutor>>& executors,
+                               std::deque<std::string>& messages)
+{
+    std::lock_guard lock(queueMutex_);
+    for (int i = 0; i < 5 && !executorQueue_.empty(); ++i) {
+        executors.push_back(std::move(executorQueue_.front()));
+        executorQueue_.pop_front();
+    }
+    for (int i = 0; i < 10 && !outbox_.empty(); ++i) {
+        messages.push_back(std::move(outbox_.front()));
+        outbox_.pop_front();
+    }
+}
+
+// Each executor and each message fails on its own; the rest of the tick still runs.
+void HudWindowMain::runExecutors(std::deque<std::unique_ptr<GuiThreadExecutor>>& executors)
+{
+    for (auto& executor : executors) {
+        try {
+            executor->execute();
+        } catch (const std::exception& error) {
+            logTickError(error);
+        } catch (...) {
+            logTickError();
+        }
+        executor.reset();
+        GuiPump::yield();
+        pause(10);
+    }
+}
+
+void HudWindowMain::handOver(const std::deque<std::string>& messages)
+{
+    for (const std::string& message : messages) {
+        try {
+            // Without a connection (not yet, or no longer) the message has nowhere to go.
+            if (auto connection = server_ ? server_->connection() : nullptr)
+                connection->queueOutgoing(message);
+        } catch (const std::exception& error) {
+            logTickError(error);
+        } catch (...) {
+            logTickError();
+        }
+        GuiPump::yield();
+        pause(1);
+    }
+}
+
+bool HudWindowMain::serveConnection()
+{
+    if (!server_)
+        return false;
+    bool close = false;
+    if (auto connection = server_->connection()) {
+        connection->queueOutgoing(keepAlive);
+        if (server_->commandsOnGuiThread()) {
+            bool executed = false;
+            bool stop = false;
+            server_->executeCommands(executed, stop);
+            // A repeated switch to the GUI thread also reports stop; only the
+            // client's departure ends the process.
+            if (stop && server_->isClosing())
+                close = true;
+        }
+    }
+    const bool running = server_->isThreadRunning();
+    if (!threadSeenRunning_)
+        threadSeenRunning_ = running;
+    else if (!running)
+        close = true;
+    // The conversation may open and close between two ticks, so that no
+    // tick ever sees the command thread running.
+    if (server_->isClosing() && !running)
+        close = true;
     return close;
 }

@@ -17,7 +17,7 @@ using ItemRef = SharedPtr<TableItemServer>;
 //
 // Items are changed by the command thread while the GUI thread draws and
 // hit-tests them, so their state is guarded by one process-wide item lock
-// (itemLock), which is always the last lock taken: item code copies what it
+// (itemLock), the last in the lock order (LOCKS.md): item code copies what it
 // needs and lets go before it measures text, asks the image cache, logs or
 // queues a message, since those take locks of their own.
 class TableItemServer {

@@ -4,5 +4,5 @@
 
 // The process-wide overlay lock. It guards what all HUDs share (the
 // layered-window entry point and its users, the current tooltip, popup and
-// menu windows) and is always taken before a HUD's lock, never after.
+// menu windows). Its place among the process's locks: LOCKS.md.
 HudMutex& overlayLock();

@@ -120,6 +120,8 @@ private:
     // True when the table moved or changed size.
     bool followTable(int& stage, Point margin, const TableState& table);
     bool tableGone(const TableState& table);
+    // Hides the cover while its table is minimised and shows it again after.
+    void followMinimised(WindowHandle cover, bool tableIconic);
     // The next step within a frame: something changed that the user should see now.
     void requestFrame();
     void placeMenuIcon(int& stage);
@@ -128,6 +130,8 @@ private:
     bool anItemChanged();
     // client: the table's client size, from the step's look at the table.
     void repaint(int& stage, Point margin, Size client);
+    // Every visible item, last first, under the HUD lock; false when the lock could not be had.
+    bool drawItems(int& stage, Canvas& canvas, const PixelView& pixels, Point margin, Size client);
     // True when the window shows what was painted (also when nothing changed).
     bool present(int& stage, CoverPaint& paint, Size size);
     // One item's part of a repaint, under the HUD lock; toCover maps its layout position.
@@ -163,7 +167,7 @@ private:
     const Rect creationRectangle_;
     const int menuValue_;
 
-    // The HUD lock: items, layout, the drag and hover state.
+    // The HUD lock: items, layout, the drag and hover state. Its place among the locks: LOCKS.md.
     mutable HudMutex mutex_;
     Array<ItemRef> items_;
     std::string layout_;

@@ -78,19 +78,7 @@ void TableHud::runUpdate(int& stage)
 
     if (!tableClosed) {
         stage = UpdateStage::Minimised;
-        if (table.iconic) {
-            if (!iconic_.load()) {
-                iconic_ = true;
-                needsRedraw_ = false;
-                platform.showCover(cover, CoverShow::Hide);
-            }
-        } else if (iconic_.load()) {
-            iconic_ = false;
-            needsRedraw_ = true;
-            // What a hidden window kept of its picture is not to be relied on.
-            shownFrame_.clear();
-            platform.showCover(cover, CoverShow::ShowNoActivate);
-        }
+        followMinimised(cover, table.iconic);
 
         // A picture drawn whole since the client's last change is still right.
         if (clientRefresh_.exchange(false) && paintedAllAt_ != ClientChanges::count())
@@ -164,6 +152,24 @@ bool TableHud::followTable(int& stage, Point margin, const TableState& table)
     return moved || (resize && !firstSize);
 }
 
+void TableHud::followMinimised(WindowHandle cover, bool tableIconic)
+{
+    OverlayPlatform& platform = overlayPlatform();
+    if (tableIconic) {
+        if (!iconic_.load()) {
+            iconic_ = true;
+            needsRedraw_ = false;
+            platform.showCover(cover, CoverShow::Hide);
+        }
+    } else if (iconic_.load()) {
+        iconic_ = false;
+        needsRedraw_ = true;
+        // What a hidden window kept of its picture is not to be relied on.
+        shownFrame_.clear();
+        platform.showCover(cover, CoverShow::ShowNoActivate);
+    }
+}
+
 bool TableHud::anItemChanged()
 {
     const uint32_t changes = TableItemServer::changeCount();
@@ -225,26 +231,10 @@ void TableHud::repaint(int& stage, Point margin, Size client)
     Canvas& canvas = paint->canvas();
     const PixelView pixels = paint->pixels();
     stage = UpdateStage::Pen; // the canvas fills without a pen: the transparent pen is its only mode
-
-    {
-        stage = UpdateStage::HudLock;
-        TimedMutexLocker lock(mutex_, 500);
-        if (!lock.isLocked()) {
-            // Presenting now would blank every item for a tick; try again at the next step.
-            needsRedraw_ = true;
-            return;
-        }
-        stage = UpdateStage::Reference;
-        const Size reference = reference_;
-        stage = UpdateStage::Items;
-        for (int i = items_.count() - 1; i >= 0; --i) {
-            const ItemRef item = items_.at(i);
-            if (item->isVisible())
-                drawItem(stage, canvas, pixels, item, [&](Point p) {
-                    const Point at = scaleLayoutPoint(p, client, reference, false);
-                    return Point{at.x + margin.x, at.y + margin.y};
-                });
-        }
+    if (!drawItems(stage, canvas, pixels, margin, client)) {
+        // Presenting now would blank every item for a tick; try again at the next step.
+        needsRedraw_ = true;
+        return;
     }
 
     const bool shown = present(stage, *paint, size);
@@ -252,6 +242,26 @@ void TableHud::repaint(int& stage, Point margin, Size client)
     paint.reset();
     if (shown && failingItems_.empty())
         paintedAllAt_ = changesAtStart;
+}
+
+bool TableHud::drawItems(int& stage, Canvas& canvas, const PixelView& pixels, Point margin, Size client)
+{
+    stage = UpdateStage::HudLock;
+    TimedMutexLocker lock(mutex_, 500);
+    if (!lock.isLocked())
+        return false;
+    stage = UpdateStage::Reference;
+    const Size reference = reference_;
+    stage = UpdateStage::Items;
+    for (int i = items_.count() - 1; i >= 0; --i) {
+        const ItemRef item = items_.at(i);
+        if (item->isVisible())
+            drawItem(stage, canvas, pixels, item, [&](Point p) {
+                const Point at = scaleLayoutPoint(p, client, reference, false);
+                return Point{at.x + margin.x, at.y + margin.y};
+            });
+    }
+    return true;
 }
 
 bool TableHud::present(int& stage, CoverPaint& paint, Size size)
