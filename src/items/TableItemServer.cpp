@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "app/HudWindowMain.h"
+#include "core/ClientMessages.h"
 #include "core/Format.h"
 
 TableItemServer::TableItemServer(int id, std::string name) : id_(id), name_(std::move(name)) {}
@@ -140,7 +141,8 @@ void TableItemServer::setPosition(int x, int y, bool notify)
     }
     if (notify) {
         if (HudWindowMain* frame = HudWindowMain::instance())
-            frame->sendMessage(id_, "TableItem", formatText("setPosition\t%d,%d", x, y));
+            frame->sendMessage(id_, std::string(clientMessage::itemMoved.target),
+                               messagePayload(clientMessage::itemMoved, {formatText("%d,%d", x, y)}));
     }
 }
 

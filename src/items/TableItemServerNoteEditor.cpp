@@ -1,6 +1,7 @@
 #include "items/TableItemServerNoteEditor.h"
 
 #include "app/HudWindowMain.h"
+#include "core/ClientMessages.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/StringUtils.h"
@@ -73,6 +74,6 @@ void TableItemServerNoteEditor::draw(Canvas& canvas, int x, int y, int cellWidth
 bool TableItemServerNoteEditor::onClick(int, int, int)
 {
     if (HudWindowMain* frame = HudWindowMain::instance())
-        frame->sendMessage(getId(), "TableItem", "notes");
+        frame->sendMessage(getId(), std::string(clientMessage::notesWanted.target), messagePayload(clientMessage::notesWanted));
     return true;
 }

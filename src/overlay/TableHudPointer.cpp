@@ -4,6 +4,7 @@
 #include "overlay/TableHud.h"
 
 #include "app/HudWindowMain.h"
+#include "core/ClientMessages.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "overlay/CoverMargin.h"
@@ -120,7 +121,8 @@ void TableHud::moveDraggedItem(Point p)
         if (pressedIndex_ == 0) {
             // The menu icon's own report is dropped (its id is -1); the table's says where it went.
             if (HudWindowMain* frame = HudWindowMain::instance())
-                frame->sendMessage(id_, "WindowUpdater", formatText("setMenuItemPos\t%d,%d", layout.x, layout.y));
+                frame->sendMessage(id_, std::string(clientMessage::menuIconMoved.target),
+                                   messagePayload(clientMessage::menuIconMoved, {formatText("%d,%d", layout.x, layout.y)}));
         }
     }
     // The step runs outside the HUD lock: it may move the cover, which waits
