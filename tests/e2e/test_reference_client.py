@@ -1,9 +1,11 @@
 """A tracker developer's first client: tests/e2e/reference_client, written from
 docs/protocol.md alone (it shares no code with hudctl or the HUD), drives the real
 HUD over a test table under Wine. It connects, lays two statistics on the table and
-hears the report of a right-button drag, which xdotool performs."""
+hears the report of a right-button drag, which xdotool performs; and it plays the
+reference's worked session, which must run as written."""
 
 import queue
+import re
 import subprocess
 import tempfile
 import threading
@@ -15,8 +17,9 @@ import harness
 from hudsession import TableSession
 
 TAB = "\t"
+REFERENCE = harness.REPO / "docs" / "protocol.md"
 TABLE_X, TABLE_Y, TABLE_W, TABLE_H = 100, 100, 640, 480
-RED, BLUE = (255, 0, 0), (0, 0, 255)
+RED, BLUE = (230, 30, 30), (30, 30, 230)
 VPIP_AT, PFR_AT = (200, 150), (200, 200)
 DRAG = (60, 40)
 
@@ -38,13 +41,14 @@ class ReferenceClient(unittest.TestCase):
             raise unittest.SkipTest(reason)
         cls.env = harness.environment()
 
-    def start_client(self, lines, until):
+    def start_client(self, lines, until=None, timeout_ms=300000):
         script = Path(tempfile.mkstemp(prefix="hud-reference-", suffix=".txt")[1])
         self.addCleanup(script.unlink)
         script.write_text("\n".join(lines) + "\n")
         client = self.env.wine(harness.program("reference_client.exe"), "--start",
-                               harness.win_path(harness.program("GlimmerstackHud.exe")), "--until", until,
-                               "--timeout", 300000, harness.win_path(script), stdout=subprocess.PIPE,
+                               harness.win_path(harness.program("GlimmerstackHud.exe")),
+                               *(["--until", until] if until else []), "--timeout", timeout_ms,
+                               harness.win_path(script), stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, text=True)
         self.output = []
         printed = queue.Queue()
@@ -76,7 +80,8 @@ class ReferenceClient(unittest.TestCase):
         seen = None
         while time.monotonic() < deadline:
             seen = self.env.screenshot().pixel(*session.screen_point(*point))
-            if seen == rgb:
+            # The cover's pixels pass through premultiplication: allow a step of rounding.
+            if all(abs(a - b) <= 2 for a, b in zip(seen, rgb)):
                 return
             time.sleep(0.5)
         self.fail("layout point %s shows %s, not %s" % (point, seen, rgb))
@@ -135,6 +140,35 @@ class ReferenceClient(unittest.TestCase):
         pings = [int(text.split()[1]) for text in self.output if text.startswith("pings ")]
         self.assertTrue(pings and pings[0] > 0, output)
         self.assertIn("hud exited 0", self.output, output)
+
+
+    def test_the_worked_session_runs_as_written(self):
+        """The lines the reference's worked session writes, on a test table of the same
+        client size: every one is carried out, none refused, no error logged."""
+        block = re.search(r"## A worked session.*?```\n(.*?)```", REFERENCE.read_text(), re.S).group(1)
+        lines = [text[2:] for text in block.splitlines() if text.startswith("\u2192 ")]
+        self.assertGreater(len(lines), 5, block)
+        session = TableSession(self.env)
+        self.addCleanup(session.close)
+        hwnd = session.start_table(TABLE_X, TABLE_Y, TABLE_W, TABLE_H)
+        directory = harness.data_directory(self)
+        lines = [text.replace("1049846", str(hwnd)).replace("C:\\Tracker", harness.win_path(directory))
+                 for text in lines]
+        client, printed = self.start_client(lines, timeout_ms=3000)
+        try:
+            client.wait(timeout=300)
+        except subprocess.TimeoutExpired:
+            client.kill()
+        time.sleep(0.2)
+        output = "\n".join(self.output)
+        self.assertEqual(client.returncode, 0, output)
+        self.assertIn("sent %d" % len(lines), self.output, output)
+        log = harness.read_log(directory)
+        described = "\n".join("[%s] %s" % (entry.category, entry.message) for entry in log)
+        self.assertEqual([entry for entry in log if "(Error)" in entry.category or
+                          entry.message.startswith("NOT executed")], [], described)
+        executed = [entry.message for entry in log if entry.message.startswith("Successfully executed: ")]
+        self.assertEqual(len(executed), len(lines), described)
 
 
 if __name__ == "__main__":

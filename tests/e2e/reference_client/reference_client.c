@@ -5,9 +5,10 @@
  * Creates the client area, starts the HUD (when asked), opens the DDE
  * conversation, opens the server area, writes the command lines of LINES-FILE,
  * then prints every line the HUD sends ("recv " + line; keep-alives are only
- * counted) until one contains TEXT or MS milliseconds pass. Then it closes the
- * conversation and waits for a HUD it started to exit. Exit code 0 when TEXT
- * arrived (or none was asked for), 1 otherwise, 2 on a usage or setup failure. */
+ * counted) until one contains TEXT, or for MS milliseconds (60000 unless given).
+ * Then it closes the conversation and waits for a HUD it started to exit. Exit
+ * code 0 when TEXT arrived (or none was asked for), 1 otherwise, 2 on a usage or
+ * setup failure. */
 
 #include <windows.h>
 #include <ddeml.h>
@@ -242,7 +243,7 @@ int main(int argc, char** argv)
 
     static char received[AREA_SIZE + 1];
     int pings = 0;
-    int found = until == NULL;
+    int found = 0;
     const DWORD listen_start = GetTickCount();
     while (!found && GetTickCount() - listen_start < timeout_ms) {
         pump();
@@ -279,5 +280,5 @@ int main(int argc, char** argv)
         CloseHandle(process.hProcess);
     }
     free(lines);
-    return found ? 0 : 1;
+    return found || !until ? 0 : 1;
 }
