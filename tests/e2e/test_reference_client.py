@@ -154,7 +154,8 @@ class ReferenceClient(unittest.TestCase):
         directory = harness.data_directory(self)
         lines = [text.replace("1049846", str(hwnd)).replace("C:\\Tracker", harness.win_path(directory))
                  for text in lines]
-        client, printed = self.start_client(lines, timeout_ms=3000)
+        # The client listens a while, so the HUD carries out the whole batch before the conversation ends.
+        client, printed = self.start_client(lines, timeout_ms=10000)
         try:
             client.wait(timeout=300)
         except subprocess.TimeoutExpired:
