@@ -11,6 +11,9 @@ bash scripts/build.sh all
 
 # The Windows and end-to-end tests run the build this machine's Wine can run: the
 # 32-bit one, or the x64 one under the 64-bit Wine where 32-bit programs can't run.
+# The 32-bit route through the emulator (below) must not see that route's 64-bit
+# "wine" on PATH.
+path_without_shims=$PATH
 . scripts/wine-programs.sh
 
 passed=0
@@ -29,15 +32,25 @@ record "fuzz inputs replayed under ASan/UBSan" $?
 
 (
   . scripts/wine-env.sh
-  tests="$HUD_WIN_BUILD/tests/win32/win32_tests.exe"
-  [ -x "$tests" ] || { echo "missing $tests" >&2; exit 1; }
-  timeout 300 wine "$tests" --gtest_brief=1 </dev/null
+  bash scripts/windows-tests.sh "Windows tests ($HUD_WINEARCH)" "$HUD_WIN_BUILD/tests/win32/win32_tests.exe"
 )
-record "Windows tests under Wine" $?
+record "Windows tests under Wine ($HUD_WINEARCH)" $?
 
 if compgen -G "tests/e2e/test_*.py" >/dev/null; then
   timeout 1800 python3 -m unittest discover -s tests/e2e -p 'test_*.py' -v
-  record "end-to-end tests under Wine" $?
+  record "end-to-end tests under Wine ($HUD_WINEARCH)" $?
+fi
+
+# What ships is the 32-bit build. Where this kernel runs no 32-bit code, it runs
+# through QEMU's i386 emulator in a private namespace, when that can be had here.
+if [ "$HUD_WINEARCH" = win64 ] && timeout 900 bash scripts/i386-emulator.sh prepare; then
+  export PATH=$path_without_shims HUD_WIN_BUILD=build/win HUD_WINEARCH=win32
+  timeout 900 bash scripts/i386-emulator.sh run bash -c '
+    . scripts/wine-env.sh
+    bash scripts/windows-tests.sh "Windows tests (win32, emulated)" "$HUD_WIN_BUILD/tests/win32/win32_tests.exe" 600'
+  record "Windows tests under the 32-bit Wine (emulated i386)" $?
+  timeout 1800 bash scripts/i386-emulator.sh run python3 -m unittest -v $(bash scripts/e2e-i386-modules.sh)
+  record "end-to-end tests under the 32-bit Wine (emulated i386)" $?
 fi
 set -e
 
