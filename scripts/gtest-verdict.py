@@ -24,7 +24,8 @@ def listed_tests(text):
         if not line.strip():
             continue
         if not line.startswith(" "):
-            suite = line.split("#")[0].strip()
+            name = line.split("#")[0].strip()
+            suite = name if name.endswith(".") else None  # "Running main() from ..." is no suite
             continue
         if suite is None:
             continue
@@ -37,7 +38,7 @@ def verdict(listed, xml_text, output):
     if not listed:
         return False, "the program listed no tests"
     if xml_text is None:
-        return False, "gtest wrote no result file: the program died before the end of its run"
+        return False, "gtest wrote no result file: the program ended before its run did (a crash or an early exit)"
     try:
         root = ElementTree.fromstring(xml_text)
     except ElementTree.ParseError as error:

@@ -29,6 +29,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 build/sanitize/test
 record "native unit tests under ASan/UBSan" $?
 ctest --test-dir build/sanitize -L fuzz --output-on-failure --timeout 300
 record "fuzz inputs replayed under ASan/UBSan" $?
+python3 -m unittest discover -s tests/scripts -p 'test_*.py'
+record "test script checks" $?
 
 (
   . scripts/wine-env.sh
