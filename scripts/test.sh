@@ -18,8 +18,11 @@ path_without_shims=$PATH
 
 passed=0
 failed=0
+step_began=$SECONDS
 record() { # name status
-  if [ "$2" -eq 0 ]; then passed=$((passed + 1)); echo "PASS: $1"; else failed=$((failed + 1)); echo "FAIL: $1"; fi
+  local took="($((SECONDS - step_began)) s)"
+  step_began=$SECONDS
+  if [ "$2" -eq 0 ]; then passed=$((passed + 1)); echo "PASS: $1 $took"; else failed=$((failed + 1)); echo "FAIL: $1 $took"; fi
 }
 
 set +e
@@ -45,13 +48,22 @@ fi
 
 # What ships is the 32-bit build. Where this kernel runs no 32-bit code, it runs
 # through QEMU's i386 emulator in a private namespace, when that can be had here.
+# Of the end-to-end tests, those of start-up and the DDE conversation, every item
+# kind on a cover, pointer input (tooltip, popup, drag reports, the menu) and an
+# orderly exit, and the comparison of both builds' covers; HUD_I386_E2E=all runs
+# every one (the whole suite, emulated, would take the test command past 25 minutes).
+i386_e2e=(test_connection test_items test_pointer test_menu test_builds_alike)
+if [ "${HUD_I386_E2E:-}" = all ]; then
+  i386_e2e=($(cd tests/e2e && for module in test_*.py; do echo "${module%.py}"; done))
+fi
 if [ "$HUD_WINEARCH" = win64 ] && timeout 900 bash scripts/i386-emulator.sh prepare; then
   export PATH=$path_without_shims HUD_WIN_BUILD=build/win HUD_WINEARCH=win32
+  step_began=$SECONDS
   timeout 900 bash scripts/i386-emulator.sh run bash -c '
     . scripts/wine-env.sh
     bash scripts/windows-tests.sh "Windows tests (win32, emulated)" "$HUD_WIN_BUILD/tests/win32/win32_tests.exe" 600'
   record "Windows tests under the 32-bit Wine (emulated i386)" $?
-  timeout 1800 bash scripts/i386-emulator.sh run python3 -m unittest -v $(bash scripts/e2e-i386-modules.sh)
+  PYTHONPATH="$root/tests/e2e" timeout 1800 bash scripts/i386-emulator.sh run python3 -m unittest -v "${i386_e2e[@]}"
   record "end-to-end tests under the 32-bit Wine (emulated i386)" $?
 fi
 set -e
