@@ -24,7 +24,12 @@ self=$root/scripts/i386-emulator.sh
 cache=${HUD_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/glimmerstackhud}/qemu-user
 qemu=$cache/usr/bin/qemu-i386
 work=$root/build/i386-emulator
-trap_fix=$work/trap-number.so
+# Named through ld.so's $LIB, so that each loader finds its own class: the i386
+# one the fix, the x86-64 one (wineserver and other native programs started in the
+# namespace inherit the variable) an empty library instead of an error line.
+trap_fix_preload=$work/'$LIB'/trap-number.so
+trap_fix=$work/lib/i386-linux-gnu/trap-number.so
+native_stand_in=$work/lib/x86_64-linux-gnu/trap-number.so
 
 # i386 ELF executables and shared objects (e_type 2 or 3, e_machine 3), as QEMU's
 # own binfmt configuration matches them.
@@ -68,16 +73,17 @@ fetch_qemu() {
 
 build_trap_fix() {
   local source=$root/scripts/i386/trap-number.c
-  [ "$trap_fix" -nt "$source" ] && return 0
+  [ "$trap_fix" -nt "$source" ] && [ -f "$native_stand_in" ] && return 0
   command -v i686-linux-gnu-gcc >/dev/null || return 1
-  mkdir -p "$work"
-  i686-linux-gnu-gcc -O2 -Wall -Wextra -shared -fPIC -o "$trap_fix" "$source" -ldl
+  mkdir -p "$(dirname "$trap_fix")" "$(dirname "$native_stand_in")"
+  i686-linux-gnu-gcc -O2 -Wall -Wextra -shared -fPIC -o "$trap_fix" "$source" -ldl &&
+    gcc -shared -fPIC -o "$native_stand_in" -x c /dev/null
 }
 
 # Runs "$@" in a new user + mount namespace with the emulator registered there.
 in_namespace() {
   mkdir -p "$work/binfmt"
-  QEMU_SET_ENV="LD_PRELOAD=$trap_fix" HUD_I386_EMULATED=1 \
+  QEMU_SET_ENV="LD_PRELOAD=$trap_fix_preload" HUD_I386_EMULATED=1 \
     unshare --user --map-root-user --mount --fork --kill-child=SIGTERM bash "$self" inside "$@"
 }
 
