@@ -92,7 +92,7 @@ case ${1:-} in
     if [ "$(uname -m)" != x86_64 ]; then unavailable "this is not an x86-64 machine"; fi
     [ -x /usr/lib/wine/wine ] || unavailable "the 32-bit Wine is not installed"
     if ! qemu_is_recent; then
-      fetch_qemu || unavailable "QEMU's user-mode emulator (8.1 or newer, bookworm-backports) could not be fetched"
+      fetch_qemu >/dev/null 2>&1 || unavailable "QEMU's user-mode emulator (8.1 or newer, bookworm-backports) could not be fetched"
       qemu_is_recent || unavailable "the fetched QEMU is older than 8.1"
     fi
     build_trap_fix || unavailable "the trap-number fix could not be built (gcc-i686-linux-gnu missing?)"
