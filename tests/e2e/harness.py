@@ -39,7 +39,7 @@ def program(name, build=None):
     """The built Windows program `name` (e.g. "hudctl.exe") of the run's build (or of
     the folder `build`), or None when it is not built."""
     build = build or BUILD
-    direct = [build / "src" / "platform" / "win32" / name, build / "tools" / name]
+    direct = [build / "src" / "program" / name, build / "tools" / name]
     for candidate in direct:
         if candidate.is_file():
             return candidate
