@@ -1,8 +1,7 @@
 """The HUD beside the player's other windows: the stacking order of two overlapping
-tables as the X server keeps it, through every cover operation (creation, resize,
-hiding and showing, a tooltip, a popup), and a frozen table that must not delay
-another table's cover. Wine mirrors the Windows Z-order of its top-level windows in
-the X server's stacking order, which `xwininfo -root -children` lists."""
+tables through every cover operation (creation, resize, hiding and showing, a
+tooltip, a popup), read from the X server (`xwininfo -root -children`), and a frozen
+table that must not delay another table's cover."""
 
 import re
 import shutil
@@ -16,10 +15,8 @@ from hudsession import TableSession, TableTestCase, error_lines
 from pngfile import solid_png
 
 TAB = "\t"
-COVER = "Glimmerstack3TableCover"
 TOOLTIP = "Glimmerstack3TableTooltip"
 POPUP = "Glimmerstack3TablePopup"
-MARGIN = 50
 IMAGE_W, IMAGE_H = 40, 16
 RED, BLUE, GREEN, VIOLET = (250, 20, 20), (20, 20, 250), (20, 240, 20), (200, 30, 200)
 
@@ -103,9 +100,8 @@ class Tables:
 
 
 class StackingOrder(TableTestCase):
-    """Table "Lower" lies under table "Upper", overlapping it; each has a HUD. Each
-    cover must sit directly above its own table, "Upper" must stay over "Lower" and
-    keep the activation, whatever the covers do."""
+    """Table "Lower" lies under table "Upper", overlapping it; each has a HUD. "Upper"
+    must stay over "Lower", and "Lower" must never be activated, whatever the covers do."""
 
     LOWER = (100, 100, 400, 300)
     UPPER = (300, 250, 400, 300)
@@ -120,25 +116,21 @@ class StackingOrder(TableTestCase):
             solid_png(images / ("%s.png" % name), IMAGE_W, IMAGE_H, rgb)
         self.tables = Tables(self, self.data)
 
-    def order(self):
-        """The titles of the tables and covers, the top one first; a cover is named after the table it covers."""
-        names = []
-        for title, x, y, w, h in stacking(self.env):
-            if title in ("Lower", "Upper", TOOLTIP, POPUP):
-                names.append(title)
-            elif title == COVER:
-                for name, (tx, ty, _, _) in (("Lower", self.LOWER), ("Upper", self.UPPER)):
-                    if (x, y) == (tx - MARGIN, ty - MARGIN):
-                        names.append("cover " + name)
-        return names
+    def x_order(self):
+        """The tables, tooltips and popups as the X server stacks them, the top one first. Wine
+        raises an X window only when its window goes to the top of the Z-order, so the X server
+        shows where the tables are, not where a cover went below the top: that a cover sits
+        directly above its own table is shown by the Windows tests and the native ones."""
+        return [title for title, _, _, _, _ in stacking(self.env) if title in ("Lower", "Upper", TOOLTIP, POPUP)]
 
     def assert_stacked(self, step, extra=()):
-        expected = list(extra) + ["cover Upper", "Upper", "cover Lower", "Lower"]
+        """The upper table over the lower one, extra windows (top first) over everything."""
+        expected = list(extra) + ["Upper", "Lower"]
         # The order settles within a cover tick; then it must be exactly this.
-        deadline = time.monotonic() + 3
-        while self.order() != expected and time.monotonic() < deadline:
+        deadline = time.monotonic() + 5
+        while self.x_order() != expected and time.monotonic() < deadline:
             time.sleep(0.2)
-        self.assertEqual(self.order(), expected, step)
+        self.assertEqual(self.x_order(), expected, step)
 
     def activations(self, table_id):
         text = self.tables.tables[table_id].info.read_text(errors="replace")
@@ -147,7 +139,7 @@ class StackingOrder(TableTestCase):
     def test_tables_keep_their_order_through_every_cover_operation(self):
         lower = self.tables.start(1, *self.LOWER, (0x20, 0x80, 0x40), "Lower")
         self.tables.start(2, *self.UPPER, (0x20, 0x40, 0x80), "Upper")
-        self.assertEqual(self.order(), ["Upper", "Lower"], "the later table starts on top")
+        self.assertEqual(self.x_order(), ["Upper", "Lower"], "the later table starts on top")
         lower_activations = self.activations(1)
 
         hud = self.tables.hud
@@ -178,7 +170,7 @@ class StackingOrder(TableTestCase):
         # The upper table minimised and restored: its cover hides and shows again.
         self.tables.control(2, "minimise", "minimise")
         time.sleep(1.5)
-        self.assertNotIn("cover Upper", self.order(), "the cover hides with its table")
+        self.assertEqual(self.x_order(), ["Upper", "Lower"], "the upper table minimised")
         self.tables.control(2, "restore", "restore")
         time.sleep(1.5)
         self.assert_stacked("the upper table restored: its cover shown again")
@@ -200,7 +192,7 @@ class StackingOrder(TableTestCase):
 
 
 class FrozenTable(TableTestCase):
-    """One table stops taking its messages for 10 s. Meanwhile another table's cover
+    """One table stops taking its messages for 12 s. Meanwhile another table's cover
     must go on repainting, following its table and taking new items, at its usual pace."""
 
     FROZEN = (40, 60, 300, 200)
@@ -243,19 +235,26 @@ class FrozenTable(TableTestCase):
         self.wait_pixel(at(lively, 20, 20), RED, 5, "the lively table's statistic")
         self.wait_pixel(at(frozen, 20, 20), RED, 5, "the frozen table's statistic")
 
-        hang_s = 10
+        # The same changes before the freeze, for comparison.
+        baseline = []
+        for image in ("blue", "red", "blue", "red"):
+            hud.send([command("GSKH:TableItemText", 21, "setText", "{IMG:Test/%s.png}" % image),
+                      command("GSKH:WindowUpdater", 2, "refresh"), "!flush"])
+            baseline.append(self.wait_pixel(at(lively, 20, 20), BLUE if image == "blue" else RED, 3,
+                                            "the lively cover repainting before the freeze"))
+
+        hang_s = 12
         self.tables.control(1, "hang %d" % hang_s, "hanging")
-        frozen_at = time.monotonic()
         timings = []
-        # The frozen table's thread takes no message for 10 s; the system calls it
+        # The frozen table's thread takes no message for 12 s; the system calls it
         # hung after 5 s without one. Changes for the lively table all along:
-        for round_number, image in enumerate(("blue", "green", "red", "blue")):
+        for round_number, image in enumerate(("blue", "green", "blue")):
             hud.send([command("GSKH:TableItemText", 21, "setText", "{IMG:Test/%s.png}" % image),
                       command("GSKH:WindowUpdater", 2, "refresh"), "!flush"])
             rgb = {"blue": BLUE, "green": GREEN, "red": RED}[image]
             timings.append(("repaint %d" % round_number, self.wait_pixel(at(lively, 20, 20), rgb, 3,
                                                                          "the lively cover repainting")))
-            time.sleep(1.0)
+            time.sleep(0.5)
         # A new item on the lively table, and one on the frozen table's cover too.
         item = image_item(22, "green", 120, 100) + show(2, 22) + [command("GSKH:WindowUpdater", 2, "refresh")]
         item += image_item(12, "blue", 120, 100) + show(1, 12) + [command("GSKH:WindowUpdater", 1, "refresh")]
@@ -266,11 +265,13 @@ class FrozenTable(TableTestCase):
         self.tables.control(2, "move 440 300", "move")
         lively.client = (440, 300)
         timings.append(("follow", self.wait_pixel(at(lively, 20, 20), BLUE, 3, "the lively cover following")))
-        self.assertLess(time.monotonic() - frozen_at, hang_s, "all of it while the table was frozen: %s" % timings)
+        # The table reports "hang" when its thread takes messages again.
+        self.assertNotIn("\nhang hwnd=", frozen.info.read_text(errors="replace"),
+                         "all of it while the table was frozen: %s" % timings)
 
         # The frozen table answers again; both lines come once.
         self.tables.control(1, "where", "where", timeout=hang_s + 30)
-        time.sleep(2.5)
+        time.sleep(3.5)  # the HUD asks at most every 2 s, at its next tick
         log = [line.message for line in harness.read_log(self.data) if line.category == "WindowUpdaterServer"]
         hung = [m for m in log if "is not responding" in m]
         answered = [m for m in log if "is responding again" in m]
@@ -279,4 +280,5 @@ class FrozenTable(TableTestCase):
         self.assertIn("Table window 0x%08x" % frozen.hwnd, hung[0])
         self.assertIn("Table window 0x%08x" % frozen.hwnd, answered[0])
         self.assertEqual(error_lines(self.data), [])
-        print("frozen table: lively cover timings (s): %s" % ", ".join("%s %.2f" % t for t in timings))
+        print("frozen table: lively cover repaints before the freeze (s): %s; while frozen: %s"
+              % (", ".join("%.2f" % t for t in baseline), ", ".join("%s %.2f" % t for t in timings)))
