@@ -39,8 +39,8 @@ void noteTableIntegrity(uint32_t tableProcessId, WindowHandle table, uint32_t hu
         return;
     writeLog(kLogCategory,
              formatText("[0x%08x] Table window 0x%08x belongs to process %u at integrity level %s (0x%04x), above "
-                        "the HUD's %s (0x%04x): the system keeps the HUD's pointer input and messages from the table; "
-                        "the cover goes on drawing.",
+                        "the HUD's %s (0x%04x): the HUD's messages and pointer hooks cannot reach it; the cover goes "
+                        "on drawing.",
                         hud, static_cast<unsigned>(table), static_cast<unsigned>(tableProcessId),
                         integrityLevelName(theirs), theirs, integrityLevelName(own), own));
 }
