@@ -195,7 +195,8 @@ public:
         HWND above = GetWindow(toHwnd(window), GW_HWNDPREV);
         if (!above)
             return 0;
-        // Below a topmost window the cover would become topmost itself.
+        // A window of the other band above it (a topmost one over an ordinary
+        // table): the table tops its own band, where the top is the place.
         if (isTopmost(above) != isTopmost(toHwnd(window)))
             return 0;
         return reinterpret_cast<WindowHandle>(above);
