@@ -46,13 +46,15 @@ void TableHud::createCover()
         setCoverMargin(overlap);
     const Point margin = coverMargin();
 
+    // Said before the cover is made, so that it also explains a cover the system refuses to an elevated table.
+    const uint32_t tableProcess = platform.windowProcessId(tableWindow_);
+    noteTableIntegrity(tableProcess, tableWindow_, identity());
     const WindowHandle cover = openCoverWindow(margin);
     if (!cover || !adoptCover(cover)) {
         coverState_ = CoverState::Failed;
         return;
     }
-    tableProcessId_ = platform.windowProcessId(tableWindow_);
-    noteTableIntegrity(tableProcessId_.load(), tableWindow_, identity());
+    tableProcessId_ = tableProcess;
     // One clock runs every cover's steps: the tick as the safety net, frames on demand.
     CoverSchedule::addCover(key_, tableWindow_, tableProcessId_.load(), Settings::bestPerformance() ? 2500 : 1000);
     writeLog("WindowCoverCreator",
