@@ -61,6 +61,8 @@ void TableHud::runUpdate(int& stage)
 
     // One look at the table serves every stage of this step.
     const TableState table = tableReader_.read(platform, tableWindow_, platform.tickCount());
+    if (table.exists)
+        tableResponse_.check(platform, tableWindow_, platform.tickCount(), identity());
     const bool tableChanged = followTable(stage, margin, table);
 
     openPendingTooltip(stage);
@@ -145,7 +147,7 @@ bool TableHud::followTable(int& stage, Point margin, const TableState& table)
         }
     }
     if (resize) {
-        platform.resizeCover(cover, wanted, Settings::adjustWindowPos());
+        platform.resizeCover(cover, tableWindow_, wanted, Settings::adjustWindowPos());
         needsRedraw_ = true;
     }
     // The cover's first sizing is no sign of a table on the move.
@@ -159,14 +161,14 @@ void TableHud::followMinimised(WindowHandle cover, bool tableIconic)
         if (!iconic_.load()) {
             iconic_ = true;
             needsRedraw_ = false;
-            platform.showCover(cover, CoverShow::Hide);
+            platform.hideCover(cover);
         }
     } else if (iconic_.load()) {
         iconic_ = false;
         needsRedraw_ = true;
         // What a hidden window kept of its picture is not to be relied on.
         shownFrame_.clear();
-        platform.showCover(cover, CoverShow::ShowNoActivate);
+        platform.showCoverAboveTable(cover, tableWindow_);
     }
 }
 

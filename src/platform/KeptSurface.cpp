@@ -38,7 +38,7 @@ std::unique_ptr<CoverPaint> KeptSurface::begin(Size size, int& stage, PlatformFa
         ++made_;
     }
     ++begun_;
-    stage = 103;
+    stage = CoverPaintStage::Select;
     const PixelView view = surface_->pixels();
     const int width = std::min(size.width, view.width);
     for (int row = 0; row < std::min(size.height, view.height) && width > 0; ++row)

@@ -61,25 +61,11 @@ bool FakeOverlayPlatform::layeredLoaded()
     return layeredLoaded_;
 }
 
-void FakeOverlayPlatform::placeCoverAboveTable(WindowHandle cover, WindowHandle table)
-{
-    std::lock_guard lock(mutex_);
-    record("placeAboveTable");
-    windows_[cover].client = {0, 0};
-}
-
 void FakeOverlayPlatform::moveCover(WindowHandle cover, Point topLeft)
 {
     std::lock_guard lock(mutex_);
     record(formatText("move %d,%d", topLeft.x, topLeft.y));
     windows_[cover].origin = topLeft;
-}
-
-void FakeOverlayPlatform::resizeCover(WindowHandle cover, Size size, bool keepZOrder)
-{
-    std::lock_guard lock(mutex_);
-    record(formatText("resize %dx%d%s", size.width, size.height, keepZOrder ? " keepz" : ""));
-    windows_[cover].client = size;
 }
 
 std::unique_ptr<CoverPaint> FakeOverlayPlatform::beginCoverPaint(Size size, int& stage, PlatformFailure& failure)

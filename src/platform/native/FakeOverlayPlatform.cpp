@@ -37,6 +37,8 @@ WindowHandle FakeOverlayPlatform::addTable(Point origin, Size client, const std:
     w.visible = true;
     w.title = title;
     w.processId = processId;
+    stack_.insert(stack_.begin(), handle);
+    active_ = handle;
     return handle;
 }
 
@@ -105,6 +107,7 @@ void FakeOverlayPlatform::clearCalls()
 {
     std::lock_guard lock(mutex_);
     calls_.clear();
+    positions_.clear();
 }
 
 void FakeOverlayPlatform::failCall(const std::string& call, int lastError)

@@ -116,6 +116,7 @@ WindowHandle FakeOverlayPlatform::createOverlayWindow(OverlayWindowKind kind, Wi
     w.owner = owner;
     w.link = objectKey;
     w.title = titles[index];
+    stack_.insert(stack_.begin(), handle);
     return handle;
 }
 
@@ -124,22 +125,6 @@ void FakeOverlayPlatform::linkWindow(WindowHandle window, uint32_t objectKey)
     std::lock_guard lock(mutex_);
     record(objectKey ? "link" : "unlink");
     windows_[window].link = objectKey;
-}
-
-void FakeOverlayPlatform::showWindow(WindowHandle window, CoverShow how)
-{
-    std::lock_guard lock(mutex_);
-    static const char* const names[] = {"hide", "shownoactivate", "show"};
-    record(std::string(names[static_cast<int>(how)]));
-    windows_[window].visible = how != CoverShow::Hide;
-}
-
-void FakeOverlayPlatform::moveWindow(WindowHandle window, const Rect& bounds)
-{
-    std::lock_guard lock(mutex_);
-    record(formatText("place %d,%d %dx%d", bounds.x, bounds.y, bounds.width, bounds.height));
-    windows_[window].origin = {bounds.x, bounds.y};
-    windows_[window].client = {bounds.width, bounds.height};
 }
 
 void FakeOverlayPlatform::destroyWindow(WindowHandle window)
