@@ -72,7 +72,7 @@ void CommandDispatcher::executeText(const std::string& batchText, bool& executed
 
         executed = true;
         const int64_t count = executedCount_.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (count < kExecutingLogLimit)
+        if (count < kExecutingLogLimit || logEveryLine_)
             writeLog("IPCServer", lineText("Executing command: ", line));
 
         Outcome outcome;
@@ -174,6 +174,12 @@ CommandDispatcher::Outcome CommandDispatcher::executeProcessTarget(std::string_v
         Settings::setCoverOverlap(parseInt(argument));
     } else if (target == "GSKH:AdjustWindowPos") {
         Settings::setAdjustWindowPos(parseBool(argument));
+    } else if (target == "GSKH:LogCommands") {
+        const bool every = parseBool(argument);
+        if (every != logEveryLine_)
+            writeLog("IPCServer", every ? "Every command line is logged from here on."
+                                        : "Command lines are logged as usual from here on.");
+        logEveryLine_ = every;
     } else {
         return Outcome::NotExecuted;
     }
