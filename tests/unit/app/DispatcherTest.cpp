@@ -88,9 +88,9 @@ TEST_F(DispatcherBatch, LogsEveryLineWhileTheClientAsksForIt)
     run(quiet);
     ASSERT_EQ(run("GSKH:Base\t7"), Lines{}); // past the usual limits: nothing
 
+    // The switch itself was taken before it was on; the line it writes marks where the full record starts.
     EXPECT_EQ(run("GSKH:LogCommands\ttrue\r\nGSKH:Base\t8\r\nGSKH:TableItem\t9000\tdelete"),
-              (Lines{"[IPCServer] Executing command: GSKH:LogCommands\ttrue",
-                     "[IPCServer] Every command line is logged from here on.",
+              (Lines{"[IPCServer] Every command line is logged from here on.",
                      "[IPCServer] Executing command: GSKH:Base\t8",
                      "[IPCServer] Executing command: GSKH:TableItem\t9000\tdelete"}));
     EXPECT_EQ(dispatcher_->itemBase(), 8);
