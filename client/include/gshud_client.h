@@ -81,7 +81,8 @@ GSHUD_API gshud_status gshud_poll(gshud_client* client);
 GSHUD_API gshud_status gshud_flush(gshud_client* client, int timeout_ms);
 
 /* The next line from the HUD, without its line end, zero-terminated in buffer;
-   polls while it waits up to timeout_ms (0: only look). *length (may be NULL) is the
+   polls while it waits up to timeout_ms (0: one poll, no waiting; negative: only the
+   lines earlier polls brought, without polling again). *length (may be NULL) is the
    line's length; when the buffer is too small the line stays queued, *length says
    what it needs, and the call returns GSHUD_BAD_ARGUMENT. */
 GSHUD_API gshud_status gshud_receive(gshud_client* client, char* buffer, size_t size, size_t* length,

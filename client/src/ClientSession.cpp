@@ -262,7 +262,13 @@ gshud_status ClientSession::flush(int timeoutMs)
 
 gshud_status ClientSession::receive(char* buffer, size_t size, size_t* length, int timeoutMs)
 {
-    if (!pollUntil([this] { return !received_.empty(); }, timeoutMs)) {
+    // A negative time-out takes only what earlier polls brought: a caller that has just
+    // polled drains the queue without asking the HUD's area again for every line.
+    const bool queued = !received_.empty() ||
+                        (timeoutMs >= 0 && pollUntil([this] { return !received_.empty(); }, timeoutMs));
+    if (!queued) {
+        if (timeoutMs < 0)
+            return GSHUD_TIMEOUT;
         if (!connected())
             return fail(GSHUD_DISCONNECTED, "the conversation is closed and every line was received");
         return GSHUD_TIMEOUT;

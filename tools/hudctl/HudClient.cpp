@@ -117,7 +117,7 @@ void HudClient::readServerArea()
     gshud_poll(client_);
     const double now = elapsedMs();
     static std::vector<char> buffer(gshud_area_size() + 1);
-    while (gshud_receive(client_, buffer.data(), buffer.size(), nullptr, 0) == GSHUD_OK) {
+    while (gshud_receive(client_, buffer.data(), buffer.size(), nullptr, -1) == GSHUD_OK) {
         std::string line(buffer.data());
         if (!(options_.quietPings && line == keepAlive))
             std::printf("%10.1f recv %s\n", now, line.c_str());

@@ -165,13 +165,25 @@ bool Replay::openTable(const std::string& logged, const std::string& referenceRe
                                          placement.width, placement.height);
     if (!placement.colour.empty())
         commandLine += " --colour " + placement.colour;
+    // The table's state lines would mix into hudctl's own output: they go nowhere.
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE nowhere = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                 OPEN_EXISTING, 0, nullptr);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
+    if (nowhere != INVALID_HANDLE_VALUE) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = startup.hStdOutput = startup.hStdError = nowhere;
+    }
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(options_.testTablePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process)) {
+    const BOOL started = CreateProcessA(options_.testTablePath.c_str(), commandLine.data(), nullptr, nullptr,
+                                        nowhere != INVALID_HANDLE_VALUE, 0, nullptr, nullptr, &startup, &process);
+    const DWORD startError = GetLastError();
+    if (nowhere != INVALID_HANDLE_VALUE)
+        CloseHandle(nowhere);
+    if (!started) {
         HudClient::error(formatText("cannot start the test table %s (error %lu)", options_.testTablePath.c_str(),
-                                    GetLastError()));
+                                    startError));
         return false;
     }
     CloseHandle(process.hThread);
