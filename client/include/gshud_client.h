@@ -94,7 +94,7 @@ GSHUD_API gshud_status gshud_receive(gshud_client* client, char* buffer, size_t 
 GSHUD_API gshud_status gshud_close(gshud_client* client, int flush_timeout_ms, int exit_timeout_ms);
 
 /* What went wrong in the client's last failed call; with NULL, in the last failed
-   gshud_open of this thread. Never NULL. */
+   gshud_open or gshud_close of this thread (the client is gone by then). Never NULL. */
 GSHUD_API const char* gshud_error_text(const gshud_client* client);
 
 /* A fixed name for a status, e.g. "GSHUD_QUEUE_FULL". */

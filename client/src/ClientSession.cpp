@@ -226,14 +226,17 @@ void ClientSession::writeQueuedLines()
     if (outgoing_.empty() || !clientArea_.isOpen() || !clientArea_.isEmpty())
         return;
     std::string batch;
-    while (!outgoing_.empty() && batch.size() + outgoing_.front().size() + 2 <= areaSize) {
-        batch += outgoing_.front();
+    size_t lines = 0;
+    for (; lines < outgoing_.size() && batch.size() + outgoing_[lines].size() + 2 <= areaSize; ++lines) {
+        batch += outgoing_[lines];
         batch += "\r\n";
+    }
+    // A batch that could not be written stays queued for the next poll.
+    if (!clientArea_.write(batch.data(), batch.size()))
+        return;
+    for (; lines > 0; --lines) {
         queuedBytes_ -= outgoing_.front().size();
         outgoing_.pop_front();
-    }
-    if (!clientArea_.write(batch.data(), batch.size())) {
-        fail(GSHUD_AREA_FAILED, "the client area stayed locked; the batch was not written");
     }
 }
 
