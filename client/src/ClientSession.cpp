@@ -140,7 +140,7 @@ gshud_status ClientSession::connect()
             return fail(GSHUD_START_FAILED, formatted("the HUD exited (code %lu) before it could be reached", code));
         }
         if (now() >= deadline)
-            return fail(GSHUD_UNREACHABLE, formatted("the DDE service %s did not answer within %d ms", serviceName,
+            return fail(GSHUD_UNREACHABLE, formatted("cannot reach the DDE service %s within %d ms", serviceName,
                                                      options_.connect_timeout_ms));
         pumpMessages();
         Sleep(50);
