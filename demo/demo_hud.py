@@ -168,6 +168,8 @@ def main():
     s = Script()
     s.comment("The demo HUD: nine seats over one table. Written by demo/demo_hud.py.")
     s.add("GSKH:Directory", "@DATA@")
+    # Every command line in the log, so that the session can be played again (hudctl --replay).
+    s.add("GSKH:LogCommands", "true")
     s.add("GSKH:Base", 0)
     s.add("GSKH:WindowUpdater", TABLE_ID, "new", "@TABLE@", "Demo Poker", "default",
           "%d,0,%d,%d" % (REFERENCE[0], *REFERENCE), 56)

@@ -223,6 +223,9 @@ def main():
     if pings:
         print("and %d keep-alive lines (-1\\tPing\\tPing), about one per 100 ms tick, from %s ms to %s ms"
               % (len(pings), pings[0].split()[0], pings[-1].split()[0]))
+    print("The client is hudctl, built on the client library (docs/client.md). The HUD's log keeps every command\n"
+          "line of the session: play it again with hudctl --replay %s (tools/hudctl/README.md)"
+          % (OUT / "demo-data" / "GlimmerstackHud.log"))
 
 
 if __name__ == "__main__":

@@ -71,7 +71,7 @@ void CommandDispatcher::executeText(const std::string& batchText, bool& executed
 
         executed = true;
         const int64_t count = executedCount_.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (count < kExecutingLogLimit)
+        if (count < kExecutingLogLimit || logEveryLine_)
             writeLog("IPCServer", lineText("Executing command: ", line));
 
         Outcome outcome;
@@ -184,6 +184,15 @@ std::span<const CommandDispatcher::ProcessTarget> CommandDispatcher::processTarg
         {"GSKH:AdjustWindowPos",
          [](D&, std::string_view argument) {
              Settings::setAdjustWindowPos(parseBool(argument));
+             return Outcome::Executed;
+         }},
+        {"GSKH:LogCommands",
+         [](D& d, std::string_view argument) {
+             const bool every = parseBool(argument);
+             if (every != d.logEveryLine_)
+                 writeLog("IPCServer", every ? "Every command line is logged from here on."
+                                             : "Command lines are logged as usual from here on.");
+             d.logEveryLine_ = every;
              return Outcome::Executed;
          }},
     };

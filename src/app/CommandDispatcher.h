@@ -135,6 +135,9 @@ private:
     Array<TableRef> tableObjects_;
     Array<ItemRef> tableItems_;
     int itemBase_ = 0;
+    // "GSKH:LogCommands" true: every command line is logged as it is taken, so that
+    // a player's session can be played again from the log.
+    bool logEveryLine_ = false;
     std::atomic<int64_t> executedCount_{0};
     Sleeper sleeper_;
     std::function<void()> betweenLines_;

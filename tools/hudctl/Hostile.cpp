@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "Hostile.h"
-#include "app/IPCServerConnection.h"
 #include "core/Format.h"
 
 bool HudClient::waitForEmptyArea(int timeoutMs)
 {
     const double deadline = elapsedMs() + timeoutMs;
-    while (!clientArea_.isEmpty()) {
+    while (!clientAreaEmpty()) {
         if (elapsedMs() >= deadline) {
             error("the server does not take commands");
             return false;
@@ -32,7 +31,7 @@ bool HudClient::waitForEmptyArea(int timeoutMs)
 
 bool HudClient::sendRaw(const std::string& path, int timeoutMs)
 {
-    if (!clientArea_.isOpen()) {
+    if (!options_.createArea) {
         error("!send-raw needs the client area");
         return false;
     }
@@ -42,13 +41,14 @@ bool HudClient::sendRaw(const std::string& path, int timeoutMs)
         return false;
     }
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t piece = static_cast<size_t>(IPCServerConnection::areaSize);
+    const size_t piece = gshud_area_size();
     int pieces = 0;
     for (size_t at = 0; at < bytes.size(); at += piece) {
         if (!waitForEmptyArea(timeoutMs))
             return false;
         const size_t length = bytes.size() - at < piece ? bytes.size() - at : piece;
-        clientArea_.write(ByteBuffer(static_cast<int>(length), bytes.data() + at));
+        if (!writeRaw(std::string(bytes.data() + at, length), 0))
+            return false;
         ++pieces;
     }
     info(formatText("sent %d raw bytes in %d piece(s)", static_cast<int>(bytes.size()), pieces));
@@ -70,18 +70,18 @@ std::string withSequence(const std::string& unit, long sequence)
 
 bool HudClient::flood(int ms, const std::string& unit)
 {
-    if (!clientArea_.isOpen()) {
+    if (!options_.createArea) {
         error("!flood needs the client area");
         return false;
     }
     // "GSKH:Base" with a zero of any length changes nothing; it pads each batch to the last byte.
     const std::string padHead = "GSKH:Base\t0";
-    const size_t size = static_cast<size_t>(IPCServerConnection::areaSize);
+    const size_t size = gshud_area_size();
     long sequence = 0;
     int batches = 0;
     const double until = elapsedMs() + ms;
     while (elapsedMs() < until) {
-        if (!clientArea_.isEmpty()) {
+        if (!clientAreaEmpty()) {
             pump();
             Sleep(1);
             continue;
@@ -96,7 +96,8 @@ bool HudClient::flood(int ms, const std::string& unit)
             ++sequence;
         }
         batch += padHead + std::string(size - batch.size() - padHead.size() - 2, '0') + "\r\n";
-        clientArea_.write(ByteBuffer(batch));
+        if (!writeRaw(batch, 0))
+            return false;
         ++batches;
         pump();
     }
@@ -106,10 +107,10 @@ bool HudClient::flood(int ms, const std::string& unit)
 
 void HudClient::dropConversation()
 {
-    if (!conversation_)
+    if (!isConnected())
         return;
-    DdeDisconnect(conversation_);
-    conversation_ = nullptr;
+    gshud_disconnect(client_);
+    conversationSeen_ = false;
     info("dropped the conversation");
 }
 
@@ -152,6 +153,7 @@ DWORD countHandlesInSystemList(DWORD processId)
 
 bool HudClient::printResources()
 {
+    HANDLE serverProcess_ = serverProcess();
     if (!serverProcess_) {
         error("!resources needs a server started with --start");
         return false;
@@ -203,16 +205,15 @@ BOOL CALLBACK countWindowOfProcess(HWND window, LPARAM data)
 
 int HudClient::countServerWindows() const
 {
-    WindowCount count{GetProcessId(serverProcess_), 0};
+    WindowCount count{GetProcessId(serverProcess()), 0};
     EnumWindows(countWindowOfProcess, reinterpret_cast<LPARAM>(&count));
     return count.windows;
 }
 
 int abandonAreaMutex(const std::string& area, int holdMs)
 {
-    const std::string name = std::string(area == "server" ? IPCServerConnection::serverAreaName
-                                                          : IPCServerConnection::clientAreaName) +
-                             "_mutex";
+    const std::string name =
+        std::string(area == "server" ? "GlimmerstackHudServer" : "GlimmerstackHudClient") + "_mutex";
     HANDLE mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str());
     if (!mutex) {
         HudClient::error(formatText("cannot open the mutex %s (error %lu)", name.c_str(), GetLastError()));

@@ -4,24 +4,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/IPCServerConnection.h"
 #include "core/Format.h"
 
 namespace {
 
-// DDEML calls back without user data; there is one client per process.
-HudClient* activeClient = nullptr;
-bool serverClosedConversation = false;
-
-HDDEDATA CALLBACK ddeCallback(UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR)
-{
-    if (type == XTYP_DISCONNECT)
-        serverClosedConversation = true;
-    return nullptr;
-}
-
 constexpr const char* keepAlive = "-1\tPing\tPing";
-constexpr const char* serviceName = "GlimmerstackHud:IPC";
 
 } // namespace
 
@@ -29,22 +16,12 @@ HudClient::HudClient(const Options& options) : options_(options)
 {
     QueryPerformanceFrequency(&frequency_);
     QueryPerformanceCounter(&start_);
-    activeClient = this;
 }
 
 HudClient::~HudClient()
 {
-    disconnect();
-    if (ddeInstance_) {
-        if (service_)
-            DdeFreeStringHandle(ddeInstance_, service_);
-        if (topic_)
-            DdeFreeStringHandle(ddeInstance_, topic_);
-        DdeUninitialize(ddeInstance_);
-    }
-    if (serverProcess_)
-        CloseHandle(serverProcess_);
-    activeClient = nullptr;
+    if (client_)
+        gshud_close(client_, 0, 0);
 }
 
 double HudClient::elapsedMs() const
@@ -67,100 +44,63 @@ void HudClient::error(const std::string& text)
     std::fflush(stderr);
 }
 
-bool HudClient::prepareAreas()
+bool HudClient::open(const std::string& serverPath, int connectTimeoutMs)
 {
-    // The server looks for the client area only in the first seconds of the
-    // conversation, so it must exist before the conversation opens.
-    if (options_.createArea &&
-        !clientArea_.open(IPCServerConnection::clientAreaName, IPCServerConnection::areaSize, true)) {
-        error(formatText("cannot create the shared-memory area %s (error %lu)", IPCServerConnection::clientAreaName,
-                         GetLastError()));
+    gshud_options options;
+    gshud_options_init(&options);
+    options.server_path = serverPath.empty() ? nullptr : serverPath.c_str();
+    options.connect_timeout_ms = connectTimeoutMs;
+    options.deliver_keepalives = 1; // printed unless quiet, and matched by !wait-for either way
+    options.no_client_area = options_.createArea ? 0 : 1;
+    // hudctl queues a whole script at once; the server takes it a batch at a time.
+    options.queue_limit_bytes = static_cast<size_t>(1) << 30;
+    const gshud_status status = gshud_open(&options, &client_);
+    if (status != GSHUD_OK) {
+        error(gshud_error_text(nullptr));
         return false;
     }
-    if (clientArea_.isOpen())
-        clientArea_.clear();
-    // Opening or creating the server area: whichever side comes first makes it.
-    if (!serverArea_.open(IPCServerConnection::serverAreaName, IPCServerConnection::areaSize, true)) {
-        error(formatText("cannot open the shared-memory area %s", IPCServerConnection::serverAreaName));
-        return false;
-    }
-    return true;
-}
-
-bool HudClient::startServer(const std::string& path)
-{
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::string commandLine = "\"" + path + "\"";
-    if (!CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        error(formatText("cannot start %s (error %lu)", path.c_str(), GetLastError()));
-        return false;
-    }
-    CloseHandle(process.hThread);
-    serverProcess_ = process.hProcess;
-    info(formatText("started server, process %lu", process.dwProcessId));
-    return true;
-}
-
-bool HudClient::connect(int timeoutMs)
-{
-    if (!ddeInstance_) {
-        if (DdeInitializeA(&ddeInstance_, &ddeCallback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) {
-            error("cannot initialise DDE");
-            ddeInstance_ = 0;
-            return false;
-        }
-        service_ = DdeCreateStringHandleA(ddeInstance_, serviceName, CP_WINANSI);
-        topic_ = DdeCreateStringHandleA(ddeInstance_, serviceName, CP_WINANSI);
-    }
-    // The server registers its service a moment after it starts: retry until then.
-    const double deadline = elapsedMs() + timeoutMs;
-    while (!conversation_) {
-        conversation_ = DdeConnect(ddeInstance_, service_, topic_, nullptr);
-        if (conversation_)
-            break;
-        if (serverProcess_ && WaitForSingleObject(serverProcess_, 0) == WAIT_OBJECT_0) {
-            DWORD code = 0;
-            GetExitCodeProcess(serverProcess_, &code);
-            error(formatText("the server exited (code %lu) before it could be reached", code));
-            return false;
-        }
-        if (elapsedMs() >= deadline) {
-            error(formatText("cannot reach the DDE service %s within %d ms", serviceName, timeoutMs));
-            return false;
-        }
-        idle(50);
-    }
-    serverClosedConversation = false;
+    if (gshud_server_process_id(client_))
+        info(formatText("started server, process %lu", gshud_server_process_id(client_)));
+    conversationSeen_ = true;
     info("connected");
     return true;
 }
 
 void HudClient::disconnect()
 {
-    if (!conversation_)
+    if (!isConnected())
         return;
-    DdeDisconnect(conversation_);
-    conversation_ = nullptr;
+    gshud_disconnect(client_);
+    conversationSeen_ = false;
     info("closed the conversation");
+}
+
+bool HudClient::queueLine(const std::string& line)
+{
+    if (!options_.createArea) {
+        error("no client area: command line not sent");
+        return true;
+    }
+    const gshud_status status = gshud_send(client_, line.c_str());
+    if (status == GSHUD_LINE_REFUSED || status == GSHUD_DISCONNECTED) {
+        // As a server would: the line is left out, the script goes on.
+        error(std::string(gshud_error_text(client_)) + "; not sent");
+        return true;
+    }
+    if (status != GSHUD_OK) {
+        error(gshud_error_text(client_));
+        return false;
+    }
+    return true;
 }
 
 void HudClient::pump()
 {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    if (conversation_ && serverClosedConversation) {
-        conversation_ = nullptr;
+    readServerArea();
+    if (conversationSeen_ && !isConnected()) {
+        conversationSeen_ = false;
         info("the server closed the conversation");
     }
-    if (!readingPaused_)
-        readServerArea();
-    writeQueuedLines();
 }
 
 void HudClient::idle(int ms)
@@ -174,19 +114,11 @@ void HudClient::idle(int ms)
 
 void HudClient::readServerArea()
 {
-    if (!serverArea_.isOpen() || serverArea_.isEmpty())
-        return;
-    const std::string text = serverArea_.readAndClear().toString(true);
+    gshud_poll(client_);
     const double now = elapsedMs();
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 2;
-        if (line.empty())
-            continue;
+    static std::vector<char> buffer(gshud_area_size() + 1);
+    while (gshud_receive(client_, buffer.data(), buffer.size(), nullptr, -1) == GSHUD_OK) {
+        std::string line(buffer.data());
         if (!(options_.quietPings && line == keepAlive))
             std::printf("%10.1f recv %s\n", now, line.c_str());
         received_.push_back(std::move(line));
@@ -194,72 +126,43 @@ void HudClient::readServerArea()
     std::fflush(stdout);
 }
 
-bool HudClient::clientAreaEmpty() { return !clientArea_.isOpen() || clientArea_.isEmpty(); }
+bool HudClient::clientAreaEmpty() { return gshud_area_empty(client_) != 0; }
 
-void HudClient::writeQueuedLines()
+bool HudClient::writeRaw(const std::string& bytes, int timeoutMs)
 {
-    if (outgoing_.empty())
-        return;
-    if (!clientArea_.isOpen()) {
-        error(formatText("no client area: %d command line(s) not sent", static_cast<int>(outgoing_.size())));
-        outgoing_.clear();
-        return;
+    if (gshud_write_raw(client_, bytes.data(), bytes.size(), timeoutMs) != GSHUD_OK) {
+        error(gshud_error_text(client_));
+        return false;
     }
-    // The emptiness rule: the server has taken the previous batch before the next one goes in.
-    if (!clientArea_.isEmpty())
-        return;
-    std::string batch;
-    while (!outgoing_.empty()) {
-        const std::string& line = outgoing_.front();
-        if (line.size() + 2 > static_cast<size_t>(IPCServerConnection::areaSize)) {
-            error(formatText("command line of %d bytes does not fit into the area; not sent",
-                             static_cast<int>(line.size())));
-            outgoing_.pop_front();
-            continue;
-        }
-        if (batch.size() + line.size() + 2 > static_cast<size_t>(IPCServerConnection::areaSize))
-            break;
-        batch += line;
-        batch += "\r\n";
-        outgoing_.pop_front();
-    }
-    if (!batch.empty())
-        clientArea_.write(ByteBuffer(batch));
+    return true;
 }
 
 bool HudClient::waitForServerExit(int timeoutMs)
 {
-    if (!serverProcess_)
+    if (!hasServerProcess())
         return true;
-    const double deadline = elapsedMs() + timeoutMs;
     const double from = elapsedMs();
-    while (WaitForSingleObject(serverProcess_, 0) != WAIT_OBJECT_0) {
-        if (elapsedMs() >= deadline)
-            return false;
-        pump();
-        Sleep(1);
-    }
-    DWORD code = 0;
-    GetExitCodeProcess(serverProcess_, &code);
+    unsigned long code = 0;
+    if (gshud_wait_server(client_, timeoutMs, &code) != GSHUD_OK)
+        return false;
+    readServerArea();
     info(formatText("server exited with code %lu after %.1f ms", code, elapsedMs() - from));
-    CloseHandle(serverProcess_);
-    serverProcess_ = nullptr;
+    serverExitReported_ = true;
     return true;
 }
 
 void HudClient::terminateServer()
 {
-    if (!serverProcess_)
+    if (!hasServerProcess())
         return;
-    TerminateProcess(serverProcess_, 1);
-    WaitForSingleObject(serverProcess_, 2000);
-    CloseHandle(serverProcess_);
-    serverProcess_ = nullptr;
+    TerminateProcess(serverProcess(), 1);
+    WaitForSingleObject(serverProcess(), 2000);
+    serverExitReported_ = true;
 }
 
 bool HudClient::measurePickup(int count, int gapMs, const std::string& line)
 {
-    if (!clientArea_.isOpen()) {
+    if (!options_.createArea) {
         error("measure-pickup needs the client area");
         return false;
     }
@@ -268,7 +171,7 @@ bool HudClient::measurePickup(int count, int gapMs, const std::string& line)
         if (gapMs > 0)
             idle(gapMs);
         double waited = elapsedMs();
-        while (!clientArea_.isEmpty()) {
+        while (!clientAreaEmpty()) {
             if (elapsedMs() - waited > 5000) {
                 error("the server does not take commands");
                 return false;
@@ -277,8 +180,9 @@ bool HudClient::measurePickup(int count, int gapMs, const std::string& line)
             Sleep(1);
         }
         const double written = elapsedMs();
-        clientArea_.write(ByteBuffer(line + "\r\n"));
-        while (!clientArea_.isEmpty()) {
+        if (!writeRaw(line + "\r\n", 0))
+            return false;
+        while (!clientAreaEmpty()) {
             if (elapsedMs() - written > 5000) {
                 error("the server does not take commands");
                 return false;
@@ -355,7 +259,7 @@ constexpr int kPhaseSpreadMs = 50;
 
 bool HudClient::measurePixels(int count, int gapMs, const RECT& box, const std::vector<std::string>& batches)
 {
-    if (!clientArea_.isOpen() || batches.empty()) {
+    if (!options_.createArea || batches.empty()) {
         error("measure-pixels needs the client area and a batch");
         return false;
     }
@@ -366,14 +270,15 @@ bool HudClient::measurePixels(int count, int gapMs, const RECT& box, const std::
         // batches meet a server that looks for commands every 50 ms at every
         // phase, not at whichever one a fixed gap keeps hitting.
         idle(gapMs + trial * kPhaseSpreadMs / count);
-        while (!clientArea_.isEmpty())
+        while (!clientAreaEmpty())
             idle(1);
         if (!grabScreen(box, before)) {
             error("measure-pixels cannot read the screen");
             return false;
         }
         const double written = elapsedMs();
-        clientArea_.write(ByteBuffer(batches[static_cast<size_t>(trial) % batches.size()]));
+        if (!writeRaw(batches[static_cast<size_t>(trial) % batches.size()], 0))
+            return false;
         for (;;) {
             if (elapsedMs() - written > 10000) {
                 error(formatText("the screen did not change within 10 s (trial %d)", trial + 1));

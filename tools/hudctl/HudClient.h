@@ -2,17 +2,14 @@
 
 #include <windows.h>
 
-#include <ddeml.h>
-
-#include <deque>
 #include <string>
 #include <vector>
 
-#include "app/SharedMemory.h"
+#include "gshud_client.h"
 
-// The client's side of the wire: the client area it creates and fills, the
-// server area it reads and empties, the DDE conversation that marks its
-// presence, and optionally the server process it started.
+// hudctl's client: the client library's session (the areas, the conversation,
+// the server it started), with every received line printed and kept for the
+// script's waits, and the measurements and hostile writes of the directives.
 class HudClient {
 public:
     struct Options {
@@ -26,11 +23,10 @@ public:
     HudClient& operator=(const HudClient&) = delete;
 
     // Each returns false after printing why.
-    bool prepareAreas();
-    bool startServer(const std::string& path);
-    bool connect(int timeoutMs);
+    // Starts the server first when serverPath is not empty. False after printing why.
+    bool open(const std::string& serverPath, int connectTimeoutMs);
     void disconnect();
-    bool isConnected() const { return conversation_ != nullptr; }
+    bool isConnected() const { return gshud_connected(client_) != 0; }
 
     // One round: deliver window messages (DDE), read the server area unless
     // reading is paused, write queued command lines when the client area is empty.
@@ -38,17 +34,24 @@ public:
     // Pumps for ms milliseconds.
     void idle(int ms);
 
-    void queueLine(const std::string& line) { outgoing_.push_back(line); }
-    bool hasUnwrittenLines() const { return !outgoing_.empty(); }
+    // Queues a line for the server; false after printing why it cannot go.
+    bool queueLine(const std::string& line);
+    bool hasUnwrittenLines() const { return gshud_queued_lines(client_) > 0; }
     // True when the server has taken everything written (or there is no area).
     bool clientAreaEmpty();
 
-    void pauseReading(bool paused) { readingPaused_ = paused; }
+    void pauseReading(bool paused)
+    {
+        readingPaused_ = paused;
+        gshud_set_reading(client_, paused ? 0 : 1);
+    }
 
     // Received lines, oldest first.
     const std::vector<std::string>& received() const { return received_; }
 
-    bool hasServerProcess() const { return serverProcess_ != nullptr; }
+    // A server started with --start whose exit has not been reported yet.
+    bool hasServerProcess() const { return serverProcess() != nullptr && !serverExitReported_; }
+    HANDLE serverProcess() const { return static_cast<HANDLE>(gshud_server_process(client_)); }
     // Waits for the started server to end; false on time-out. Prints the exit.
     bool waitForServerExit(int timeoutMs);
     void terminateServer();
@@ -81,23 +84,20 @@ public:
     static void error(const std::string& text);
 
 private:
+    // One exchange with the server, then every line it sent printed and kept.
     void readServerArea();
+    // Writes bytes exactly into the client area once it is empty; false after printing why.
+    bool writeRaw(const std::string& bytes, int timeoutMs);
     // Waits (reading meanwhile) until the client area is empty; false after timeoutMs.
     bool waitForEmptyArea(int timeoutMs);
     int countServerWindows() const;
-    void writeQueuedLines();
 
     Options options_;
-    SharedMemory clientArea_;
-    SharedMemory serverArea_;
-    std::deque<std::string> outgoing_;
+    gshud_client* client_ = nullptr;
     std::vector<std::string> received_;
     bool readingPaused_ = false;
-    DWORD ddeInstance_ = 0;
-    HSZ service_ = nullptr;
-    HSZ topic_ = nullptr;
-    HCONV conversation_ = nullptr;
-    HANDLE serverProcess_ = nullptr;
+    bool conversationSeen_ = false;
+    bool serverExitReported_ = false;
     LARGE_INTEGER start_{};
     LARGE_INTEGER frequency_{};
 };

@@ -66,7 +66,8 @@ bool ScriptRunner::run(const std::string& rawLine)
         HudClient::error("command after !close: " + line);
         return false;
     }
-    client_.queueLine(options_.escapeTabs ? unescapeTabs(line) : line);
+    if (!client_.queueLine(options_.escapeTabs ? unescapeTabs(line) : line))
+        return false;
     client_.pump();
     return true;
 }

@@ -17,10 +17,9 @@
 
 #include "HudClient.h"
 #include "Hostile.h"
+#include "Replay.h"
 #include "Script.h"
 #include "core/Format.h"
-#include "platform/Platform.h"
-#include "platform/win32/Win32SharedArea.h"
 
 namespace {
 
@@ -36,7 +35,15 @@ const char* usage =
     "  --flush-timeout MS    how long the server may take to take written lines (default 10000)\n"
     "  --escape-tabs         \\t in command lines stands for a tab\n"
     "  --abandon-mutex AREA MS  only take the mutex of the client or server AREA,\n"
-    "                        hold it MS and exit without releasing it\n";
+    "                        hold it MS and exit without releasing it\n"
+    "  --replay LOG          first play a run of a HUD log (then SCRIPT or standard input)\n"
+    "  --speed X             replay X times as fast (default 1)\n"
+    "  --from T, --to T      replay from / up to T: +SECONDS, HH:MM:SS[.mmm] or a log stamp\n"
+    "  --run N               replay the log's Nth run of the HUD (default: the last)\n"
+    "  --table H=X,Y,WxH[,RRGGBB] | H=window:N\n"
+    "                        where the logged table window H is replayed\n"
+    "  --data DIR            the data directory for the replay (default: the log's folder)\n"
+    "  --testtable PATH      the test table program (default: beside hudctl)\n";
 
 enum Status { ok = 0, usageError = 1, unreachable = 2, directiveFailed = 3, serverStayed = 4 };
 
@@ -94,6 +101,13 @@ private:
     std::thread thread_;
 };
 
+bool readSpeed(const char* text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return *text && !*end && value > 0 && value <= 10000;
+}
+
 bool readNumber(const char* text, int& value)
 {
     char* end = nullptr;
@@ -108,6 +122,7 @@ int run(int argc, char** argv)
 {
     HudClient::Options clientOptions;
     ScriptOptions scriptOptions;
+    ReplayOptions replayOptions;
     std::string startPath, scriptPath;
     int lingerMs = 0, connectTimeoutMs = 30000, exitTimeoutMs = 5000, holdMs = 0;
     for (int i = 1; i < argc; ++i) {
@@ -131,6 +146,22 @@ int run(int argc, char** argv)
             ++i;
         } else if (argument == "--abandon-mutex" && i + 2 < argc && readNumber(argv[i + 2], holdMs)) {
             return abandonAreaMutex(argv[i + 1], holdMs);
+        } else if (argument == "--replay" && hasValue) {
+            replayOptions.logPath = argv[++i];
+        } else if (argument == "--speed" && hasValue && readSpeed(argv[i + 1], replayOptions.speed)) {
+            ++i;
+        } else if (argument == "--from" && hasValue) {
+            replayOptions.from = argv[++i];
+        } else if (argument == "--to" && hasValue) {
+            replayOptions.to = argv[++i];
+        } else if (argument == "--run" && hasValue && readNumber(argv[i + 1], replayOptions.run)) {
+            ++i;
+        } else if (argument == "--table" && hasValue) {
+            replayOptions.tableMap.push_back(argv[++i]);
+        } else if (argument == "--data" && hasValue) {
+            replayOptions.dataDirectory = argv[++i];
+        } else if (argument == "--testtable" && hasValue) {
+            replayOptions.testTablePath = argv[++i];
         } else if (argument == "--help" || argument == "-h") {
             std::fputs(usage, stdout);
             return ok;
@@ -149,15 +180,17 @@ int run(int argc, char** argv)
         return usageError;
     }
 
-    installPlatform({.sharedAreas = &win32SharedAreaProvider()});
     HudClient client(clientOptions);
-    if (!client.prepareAreas())
+    Replay replay(client, replayOptions);
+    // The tables come first: the replayed lines name their windows.
+    if (!replayOptions.logPath.empty() && !replay.prepare())
+        return usageError;
+    if (!client.open(startPath, connectTimeoutMs))
         return unreachable;
-    if (!startPath.empty() && !client.startServer(startPath))
-        return unreachable;
-    if (!client.connect(connectTimeoutMs)) {
-        client.terminateServer();
-        return unreachable;
+    if (!replayOptions.logPath.empty() && !replay.play()) {
+        client.disconnect();
+        client.waitForServerExit(exitTimeoutMs);
+        return directiveFailed;
     }
 
     ScriptRunner script(client, scriptOptions);

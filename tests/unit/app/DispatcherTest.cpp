@@ -78,6 +78,29 @@ TEST_F(DispatcherBatch, LogsTheFirstLinesAndEveryFailure)
               (Lines{"[IPCServer] NOT executed: GSKH:Unknown\t1"}));
 }
 
+// A client that wants a session it can play again asks for every line; the
+// usual short log comes back when it asks for that.
+TEST_F(DispatcherBatch, LogsEveryLineWhileTheClientAsksForIt)
+{
+    std::string quiet;
+    for (int i = 0; i < 60; ++i)
+        quiet += "GSKH:Base\t7\r\n";
+    run(quiet);
+    ASSERT_EQ(run("GSKH:Base\t7"), Lines{}); // past the usual limits: nothing
+
+    // The switch itself was taken before it was on; the line it writes marks where the full record starts.
+    EXPECT_EQ(run("GSKH:LogCommands\ttrue\r\nGSKH:Base\t8\r\nGSKH:TableItem\t9000\tdelete"),
+              (Lines{"[IPCServer] Every command line is logged from here on.",
+                     "[IPCServer] Executing command: GSKH:Base\t8",
+                     "[IPCServer] Executing command: GSKH:TableItem\t9000\tdelete"}));
+    EXPECT_EQ(dispatcher_->itemBase(), 8);
+    EXPECT_EQ(run("GSKH:LogCommands\ttrue"), Lines{"[IPCServer] Executing command: GSKH:LogCommands\ttrue"});
+
+    EXPECT_EQ(run("GSKH:LogCommands\tfalse\r\nGSKH:Base\t9"),
+              (Lines{"[IPCServer] Executing command: GSKH:LogCommands\tfalse",
+                     "[IPCServer] Command lines are logged as usual from here on."}));
+}
+
 // A careless client's huge lines must not fill the disk: command text in the
 // log is cut at 1024 bytes, with the line's whole length noted.
 TEST_F(DispatcherBatch, LogsAtMostAKilobyteOfEachLine)

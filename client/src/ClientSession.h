@@ -1,0 +1,78 @@
+#pragma once
+
+#include <windows.h>
+
+#include <ddeml.h>
+
+#include <cstddef>
+#include <deque>
+#include <string>
+
+#include "SharedArea.h"
+#include "gshud_client.h"
+
+// The client's half of the wire: the client area it makes and fills, the HUD's
+// area it reads and empties, the DDE conversation that marks its presence, and
+// the HUD process when it started one. Single-threaded: every call comes from
+// the thread that opened it.
+class ClientSession {
+public:
+    static constexpr const char* serviceName = "GlimmerstackHud:IPC";
+    static constexpr const char* clientAreaName = "GlimmerstackHudClient";
+    static constexpr const char* serverAreaName = "GlimmerstackHudServer";
+    static constexpr size_t areaSize = 262144;
+
+    explicit ClientSession(const gshud_options& options);
+    ~ClientSession();
+    ClientSession(const ClientSession&) = delete;
+    ClientSession& operator=(const ClientSession&) = delete;
+
+    gshud_status open();
+    gshud_status send(const char* line);
+    void poll();
+    gshud_status flush(int timeoutMs);
+    gshud_status receive(char* buffer, size_t size, size_t* length, int timeoutMs);
+    gshud_status close(int flushTimeoutMs, int exitTimeoutMs);
+
+    bool connected() const { return conversation_ != nullptr; }
+    bool areaEmpty() { return !clientArea_.isOpen() || clientArea_.isEmpty(); }
+    size_t queuedLines() const { return outgoing_.size(); }
+    void setReading(bool reading) { reading_ = reading; }
+    gshud_status writeRaw(const void* bytes, size_t size, int timeoutMs);
+    void disconnect();
+    gshud_status waitServer(int timeoutMs, unsigned long* exitCode);
+    HANDLE serverProcess() const { return process_; }
+    unsigned long serverProcessId() const { return processId_; }
+
+    const std::string& errorText() const { return error_; }
+    gshud_status fail(gshud_status status, const std::string& text);
+
+    // Called by the DDE callback when the HUD ends the conversation.
+    void conversationEnded(HCONV conversation);
+
+private:
+    gshud_status prepareAreas();
+    gshud_status startServer();
+    gshud_status connect();
+    void pumpMessages();
+    void readServerArea();
+    void writeQueuedLines();
+    // Polls until done() holds or timeoutMs passed; true when done() held.
+    template <class Done> bool pollUntil(Done done, int timeoutMs);
+
+    gshud_options options_;
+    std::string serverPath_;
+    SharedArea clientArea_;
+    SharedArea serverArea_;
+    std::deque<std::string> outgoing_;
+    size_t queuedBytes_ = 0;
+    std::deque<std::string> received_;
+    bool reading_ = true;
+    DWORD ddeInstance_ = 0;
+    HSZ service_ = nullptr;
+    HSZ topic_ = nullptr;
+    HCONV conversation_ = nullptr;
+    HANDLE process_ = nullptr;
+    DWORD processId_ = 0;
+    std::string error_;
+};

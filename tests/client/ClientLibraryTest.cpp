@@ -1,0 +1,243 @@
+// The client library against the real HUD. The HUD program comes from the
+// environment variable GSHUD_TEST_SERVER (a Windows path); each test starts its
+// own HUD and gives it a fresh data directory, whose log tells what it executed.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "gshud_client.h"
+
+namespace {
+
+std::string serverPath()
+{
+    const char* path = std::getenv("GSHUD_TEST_SERVER");
+    return path ? path : "";
+}
+
+class TempDirectory {
+public:
+    TempDirectory()
+    {
+        char base[MAX_PATH];
+        GetTempPathA(sizeof base, base);
+        path_ = std::string(base) + "gshud-client-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(counter()++);
+        CreateDirectoryA(path_.c_str(), nullptr);
+    }
+    ~TempDirectory()
+    {
+        DeleteFileA(logPath().c_str());
+        RemoveDirectoryA(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+    std::string logPath() const { return path_ + "\\GlimmerstackHud.log"; }
+    std::string log() const
+    {
+        std::ifstream in(logPath(), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+private:
+    static int& counter()
+    {
+        static int value = 0;
+        return value;
+    }
+    std::string path_;
+};
+
+class ClientLibrary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (serverPath().empty())
+            GTEST_SKIP() << "GSHUD_TEST_SERVER does not name the HUD program";
+        gshud_options_init(&options_);
+        path_ = serverPath();
+        options_.server_path = path_.c_str();
+        options_.connect_timeout_ms = 120000; // a cold Wine can take long to start a program
+    }
+    void TearDown() override
+    {
+        if (client_)
+            gshud_close(client_, 5000, 10000);
+    }
+
+    gshud_status open()
+    {
+        const gshud_status status = gshud_open(&options_, &client_);
+        EXPECT_EQ(status, GSHUD_OK) << gshud_error_text(nullptr);
+        return status;
+    }
+    // Closes the client (the started HUD exits) and answers the HUD's log.
+    std::string closeAndReadLog(const TempDirectory& data)
+    {
+        EXPECT_EQ(gshud_close(client_, 10000, 10000), GSHUD_OK) << gshud_error_text(nullptr);
+        client_ = nullptr;
+        return data.log();
+    }
+
+    gshud_options options_{};
+    std::string path_;
+    gshud_client* client_ = nullptr;
+};
+
+size_t count(const std::string& text, const std::string& what)
+{
+    size_t found = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++found;
+    return found;
+}
+
+std::string closingLine(int executed) { return "Closing. " + std::to_string(executed) + " executed."; }
+
+// More text than one area holds goes out in several batches, every line whole and
+// in order; the HUD's closing line counts what it executed.
+TEST_F(ClientLibrary, LinesReachTheHudInOrderAcrossBatches)
+{
+    TempDirectory data;
+    ASSERT_EQ(open(), GSHUD_OK);
+    ASSERT_EQ(gshud_send(client_, ("GSKH:Directory\t" + data.path()).c_str()), GSHUD_OK);
+    ASSERT_EQ(gshud_send(client_, "GSKH:LogCommands\ttrue"), GSHUD_OK);
+    // Each line about 200 bytes: 3000 of them are more than twice the area.
+    const std::string filler(180, '0');
+    for (int i = 1; i <= 3000; ++i)
+        ASSERT_EQ(gshud_send(client_, ("GSKH:Base\t" + std::to_string(i) + filler).c_str()), GSHUD_OK);
+    EXPECT_GT(gshud_queued_lines(client_), 0u) << "the HUD cannot have taken everything yet";
+    ASSERT_EQ(gshud_flush(client_, 60000), GSHUD_OK) << gshud_error_text(client_);
+    EXPECT_EQ(gshud_queued_lines(client_), 0u);
+
+    const std::string log = closeAndReadLog(data);
+    EXPECT_EQ(count(log, "Executing command: GSKH:Base\t"), 3000u);
+    EXPECT_NE(log.find("Executing command: GSKH:Base\t1" + filler + "\r\n"), std::string::npos);
+    EXPECT_LT(log.find("GSKH:Base\t2999" + filler), log.find("GSKH:Base\t3000" + filler));
+    EXPECT_NE(log.find(closingLine(3002)), std::string::npos) << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+}
+
+// A HUD that does not take lines pushes back: past the queue limit a line is
+// refused, nothing is lost, and once the HUD took the queue the next one goes.
+TEST_F(ClientLibrary, BackPressureRefusesLinesUntilTheHudCatchesUp)
+{
+    TempDirectory data;
+    options_.queue_limit_bytes = 4096;
+    ASSERT_EQ(open(), GSHUD_OK);
+    ASSERT_EQ(gshud_send(client_, ("GSKH:Directory\t" + data.path()).c_str()), GSHUD_OK);
+    // The first line sits in the area until the HUD's next look; the rest queue behind it.
+    const std::string line = "GSKH:Base\t" + std::string(990, '0');
+    int accepted = 0;
+    gshud_status status = GSHUD_OK;
+    while (accepted < 100 && (status = gshud_send(client_, line.c_str())) == GSHUD_OK)
+        ++accepted;
+    ASSERT_EQ(status, GSHUD_QUEUE_FULL) << "accepted " << accepted;
+    EXPECT_NE(std::string(gshud_error_text(client_)).find("limit 4096"), std::string::npos)
+        << gshud_error_text(client_);
+
+    ASSERT_EQ(gshud_flush(client_, 20000), GSHUD_OK) << gshud_error_text(client_);
+    EXPECT_EQ(gshud_send(client_, line.c_str()), GSHUD_OK);
+    const std::string log = closeAndReadLog(data);
+    EXPECT_NE(log.find(closingLine(accepted + 2)), std::string::npos) << "accepted " << accepted;
+}
+
+// A client can attach to a HUD that runs already; the HUD ends with the conversation.
+TEST_F(ClientLibrary, AttachesToARunningHud)
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string commandLine = "\"" + path_ + "\"";
+    ASSERT_TRUE(CreateProcessA(path_.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    CloseHandle(process.hThread);
+
+    TempDirectory data;
+    options_.server_path = nullptr;
+    options_.deliver_keepalives = 1;
+    ASSERT_EQ(open(), GSHUD_OK);
+    EXPECT_EQ(gshud_server_process(client_), nullptr);
+    EXPECT_EQ(gshud_send(client_, ("GSKH:Directory\t" + data.path()).c_str()), GSHUD_OK);
+
+    // The keep-alive, asked for here, comes about ten times a second.
+    char line[64];
+    size_t length = 0;
+    ASSERT_EQ(gshud_receive(client_, line, sizeof line, &length, 10000), GSHUD_OK) << gshud_error_text(client_);
+    EXPECT_STREQ(line, "-1\tPing\tPing");
+    EXPECT_EQ(length, 12u);
+    // A buffer too small leaves the line queued and says what it needs.
+    char small[4];
+    ASSERT_EQ(gshud_receive(client_, small, sizeof small, &length, 10000), GSHUD_BAD_ARGUMENT);
+    EXPECT_EQ(length, 12u);
+    EXPECT_EQ(gshud_receive(client_, line, sizeof line, &length, 0), GSHUD_OK);
+    EXPECT_STREQ(line, "-1\tPing\tPing");
+
+    EXPECT_EQ(gshud_close(client_, 10000, 10000), GSHUD_OK);
+    client_ = nullptr;
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0) << "the HUD outlived its client";
+    CloseHandle(process.hProcess);
+    EXPECT_NE(data.log().find("Closing. 1 executed."), std::string::npos);
+}
+
+// Errors are codes with a text that says what to do about them.
+TEST_F(ClientLibrary, ErrorsAreCodesWithAText)
+{
+    struct OpenCase {
+        const char* name;
+        const char* serverPath;
+        gshud_status status;
+        const char* inText;
+    } opens[] = {
+        {"no HUD to attach to", nullptr, GSHUD_UNREACHABLE, "GlimmerstackHud:IPC"},
+        {"no such program", "Z:\\nowhere\\GlimmerstackHud.exe", GSHUD_START_FAILED, "cannot start"},
+    };
+    for (const OpenCase& c : opens) {
+        SCOPED_TRACE(c.name);
+        gshud_options options;
+        gshud_options_init(&options);
+        options.server_path = c.serverPath;
+        options.connect_timeout_ms = 300;
+        gshud_client* client = reinterpret_cast<gshud_client*>(1);
+        EXPECT_EQ(gshud_open(&options, &client), c.status);
+        EXPECT_EQ(client, nullptr);
+        EXPECT_NE(std::string(gshud_error_text(nullptr)).find(c.inText), std::string::npos) << gshud_error_text(nullptr);
+    }
+
+    TempDirectory data;
+    ASSERT_EQ(open(), GSHUD_OK);
+    gshud_client* second = nullptr;
+    EXPECT_EQ(gshud_open(&options_, &second), GSHUD_BAD_ARGUMENT);
+    EXPECT_EQ(second, nullptr);
+
+    struct SendCase {
+        const char* name;
+        std::string line;
+        gshud_status status;
+    } sends[] = {
+        {"a line end inside", "GSKH:Base\t1\r\nGSKH:Base\t2", GSHUD_LINE_REFUSED},
+        {"a lone line feed", "GSKH:Base\t1\nx", GSHUD_LINE_REFUSED},
+        {"longer than the area", "GSKH:Base\t" + std::string(gshud_area_size(), '0'), GSHUD_LINE_REFUSED},
+        {"just fits", "GSKH:Base\t" + std::string(gshud_area_size() - 12, '0'), GSHUD_OK},
+    };
+    for (const SendCase& c : sends) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(gshud_send(client_, c.line.c_str()), c.status) << gshud_error_text(client_);
+    }
+    EXPECT_EQ(gshud_send(client_, nullptr), GSHUD_BAD_ARGUMENT);
+    EXPECT_EQ(gshud_send(nullptr, "GSKH:Base\t1"), GSHUD_BAD_ARGUMENT);
+    EXPECT_STREQ(gshud_status_name(GSHUD_QUEUE_FULL), "GSHUD_QUEUE_FULL");
+
+    // After the conversation is gone nothing more is sent.
+    ASSERT_EQ(gshud_flush(client_, 20000), GSHUD_OK);
+    gshud_disconnect(client_);
+    EXPECT_EQ(gshud_send(client_, "GSKH:Base\t1"), GSHUD_DISCONNECTED);
+    unsigned long code = 99;
+    EXPECT_EQ(gshud_wait_server(client_, 20000, &code), GSHUD_OK) << gshud_error_text(client_);
+    EXPECT_EQ(code, 0u);
+}
+
+} // namespace
