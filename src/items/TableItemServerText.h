@@ -60,6 +60,9 @@ private:
     Colour back_;
     int textWidth_ = 0;
     int textHeight_ = 0;
+    // The drawing DPI the extent was measured at; an image's size is its own at every DPI.
+    int measuredDpi_ = 0;
+    bool imageSized_ = false;
     std::string imagePath_;
     // Bumped by each setText, so a measurement of an older text is never stored.
     unsigned textVersion_ = 0;

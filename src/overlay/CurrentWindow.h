@@ -5,7 +5,7 @@
 
 #include "core/Log.h"
 #include "platform/Canvas.h"
-#include "overlay/CoverPixels.h"
+#include "overlay/MonitorPlacement.h"
 #include "overlay/OverlayLock.h"
 #include "overlay/WindowObject.h"
 #include "overlay/WindowObjects.h"

@@ -1,6 +1,7 @@
 #include "overlay/WindowToolTip.h"
 
 #include "overlay/PointerGeometry.h"
+#include "platform/DrawingDpi.h"
 #include "platform/PointerPlatform.h"
 #include "platform/TextBackend.h"
 
@@ -25,7 +26,7 @@ void WindowToolTip::open(WindowHandle window)
     const Font font = text.defaultGuiFont();
     std::vector<Size> extents;
     for (const std::string& line : lines_)
-        extents.push_back(text.measure(font, line));
+        extents.push_back(text.measure(font, DrawingDpi::current(), line));
     size_ = tooltipSize(extents);
 
     showAt(at_, kTimerMs);
