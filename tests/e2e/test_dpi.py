@@ -80,6 +80,8 @@ class TextFollowsTheDpi(TableTestCase):
         cls.addClassCleanup(shutil.rmtree, directory, True)
         session = TableSession(cls.env)
         try:
+            # The test table is DPI-unaware, as many poker clients: Windows would stretch it
+            # to its monitor's scale, so its monitor's DPI is the one its text is made for.
             session.start_table(TABLE_X, TABLE_Y, TABLE_W, TABLE_H, "%02x%02x%02x" % FELT)
             session.start_hud("--quiet-pings")
             session.send([
@@ -126,8 +128,8 @@ class TextFollowsTheDpi(TableTestCase):
                 self.assertIn("Table 0x%08x is shown at %d DPI" % (result["table"], dpi), lines[0])
 
     def test_the_text_grows_with_the_dpi_where_the_layout_puts_it(self):
-        base = None
-        for dpi, height in CASES:
+        inks = {}
+        for dpi, _ in CASES:
             with self.subTest(dpi=dpi):
                 result = self.results[dpi]
                 client = result["client"]
@@ -135,13 +137,16 @@ class TextFollowsTheDpi(TableTestCase):
                 self.assertIsNotNone(box, "the statistic on the screen")
                 # The position scales with the table's client size (twice the layout) at every DPI.
                 self.assertEqual(box[:2], (client[0] + 2 * LAYOUT_X, client[1] + 2 * LAYOUT_Y), box)
-                ink = ink_rows(result["shot"], box)
-                if base is None:
-                    base = (ink, height)
-                # The capital letters' ink grows in the ratio of the character heights.
-                expected = base[0] * height / base[1]
-                self.assertLessEqual(abs(ink - expected), 1, "ink %d px, expected %.1f" % (ink, expected))
-                self.assertGreater(box[3], ink, "the background holds the text")
+                inks[dpi] = ink_rows(result["shot"], box)
+                self.assertGreater(box[3], inks[dpi], "the background holds the text")
+        # The capital letters' ink grows in the ratio of the character heights, within a
+        # pixel of hinting. The largest size gives the ratio with the least rounding in it.
+        largest_dpi, largest_height = CASES[-1]
+        ratio = inks[largest_dpi] / largest_height
+        for dpi, height in CASES:
+            with self.subTest(dpi=dpi):
+                self.assertLessEqual(abs(inks[dpi] - ratio * height), 1,
+                                     "ink rows %s for character heights %s" % (inks, dict(CASES)))
 
     def test_the_cover_lies_exactly_over_the_client_area(self):
         for dpi, _ in CASES:

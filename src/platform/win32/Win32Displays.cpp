@@ -6,13 +6,9 @@ namespace {
 
 // Declared here rather than taken from the headers: the program is built for
 // Windows 7, whose headers leave these out.
-using DpiAwarenessContext = HANDLE;
-enum : int { kAwarenessPerMonitor = 2 };
 enum : int { kEffectiveDpi = 0 }; // MDT_EFFECTIVE_DPI
 
 using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-using GetWindowDpiAwarenessContextFunction = DpiAwarenessContext(WINAPI*)(HWND);
-using GetAwarenessFromDpiAwarenessContextFunction = int(WINAPI*)(DpiAwarenessContext);
 using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 
 template <typename Function>
@@ -28,16 +24,11 @@ Function lookUp(HMODULE module, const char* name)
 // for the process's life when it exists.
 struct DpiEntryPoints {
     GetDpiForWindowFunction dpiForWindow = nullptr;
-    GetWindowDpiAwarenessContextFunction windowAwarenessContext = nullptr;
-    GetAwarenessFromDpiAwarenessContextFunction awarenessOf = nullptr;
     GetDpiForMonitorFunction dpiForMonitor = nullptr;
 
     DpiEntryPoints()
     {
-        const HMODULE user32 = GetModuleHandleA("user32.dll");
-        dpiForWindow = lookUp<GetDpiForWindowFunction>(user32, "GetDpiForWindow");
-        windowAwarenessContext = lookUp<GetWindowDpiAwarenessContextFunction>(user32, "GetWindowDpiAwarenessContext");
-        awarenessOf = lookUp<GetAwarenessFromDpiAwarenessContextFunction>(user32, "GetAwarenessFromDpiAwarenessContext");
+        dpiForWindow = lookUp<GetDpiForWindowFunction>(GetModuleHandleA("user32.dll"), "GetDpiForWindow");
         dpiForMonitor = lookUp<GetDpiForMonitorFunction>(LoadLibraryA("shcore.dll"), "GetDpiForMonitor");
     }
 };
@@ -59,15 +50,6 @@ int monitorDpi(HWND window)
     if (!monitor || FAILED(points.dpiForMonitor(monitor, kEffectiveDpi, &x, &y)))
         return 0;
     return static_cast<int>(y);
-}
-
-bool drawsForItsMonitor(HWND window)
-{
-    const DpiEntryPoints& points = entryPoints();
-    if (!points.windowAwarenessContext || !points.awarenessOf)
-        return true; // nothing tells otherwise: take the window's own answer
-    const DpiAwarenessContext context = points.windowAwarenessContext(window);
-    return context && points.awarenessOf(context) == kAwarenessPerMonitor;
 }
 
 BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPRECT bounds, LPARAM list)
@@ -99,14 +81,11 @@ int systemDpi()
 
 int windowDpi(HWND window)
 {
-    const DpiEntryPoints& points = entryPoints();
-    if (points.dpiForWindow && drawsForItsMonitor(window)) {
-        const int dpi = static_cast<int>(points.dpiForWindow(window));
-        if (dpi > 0)
-            return dpi;
-    }
+    // None of these sends the window a message: a table whose thread hangs
+    // cannot hold up the question.
     if (const int dpi = monitorDpi(window); dpi > 0)
         return dpi;
+    const DpiEntryPoints& points = entryPoints();
     if (points.dpiForWindow) {
         const int dpi = static_cast<int>(points.dpiForWindow(window));
         if (dpi > 0)

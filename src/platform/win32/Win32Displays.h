@@ -13,13 +13,12 @@
 int systemDpi();
 
 // The dots per inch at which a window's pixels reach the player (never 0):
-// - a per-monitor aware window draws for its monitor's DPI and says so
-//   (GetDpiForWindow);
-// - a window that is not (DPI-unaware or system-aware) is stretched by the
-//   system to its monitor's scale, while GetDpiForWindow would report 96 or
-//   the system DPI: its monitor's effective DPI (shcore GetDpiForMonitor)
-//   is what the player sees it at;
-// - without either, the system DPI.
+// the effective DPI of the monitor it is on (shcore GetDpiForMonitor, Windows
+// 8.1 on). A per-monitor aware window draws for exactly that DPI; a DPI-unaware
+// or system-aware one is stretched to it by the system, while GetDpiForWindow
+// would report 96 or the system DPI for it, the scale it draws at before the
+// stretch. Without shcore, GetDpiForWindow (not there either before Windows 10
+// 1607), else the system DPI.
 int windowDpi(HWND window);
 
 // Every monitor with its work area, in the order the system lists them.
