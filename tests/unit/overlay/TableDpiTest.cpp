@@ -7,6 +7,8 @@
 #include "overlay/CoverSchedule.h"
 #include "overlay/OverlayFixture.h"
 #include "overlay/TableHud.h"
+#include "overlay/WindowMenu.h"
+#include "overlay/WindowToolTip.h"
 #include "overlay/WindowUpdaterServer.h"
 #include "resources/FontManager.h"
 
@@ -153,4 +155,34 @@ TEST_F(TableDpiTest, ADisplayChangeMakesEveryCoverReadItsTableAgainAtOnce)
     EXPECT_EQ(two->hud().getDpi(), 144);
     EXPECT_EQ(inkRows(one), 18);
     EXPECT_EQ(inkRows(two), 18);
+}
+
+TEST_F(TableDpiTest, TooltipsAndMenusAreMadeForTheDpiOfTheWindowTheyOpenFrom)
+{
+    const WindowHandle plain = fake.addTable({0, 0}, {640, 480});
+    const WindowHandle scaled = fake.addTable({700, 0}, {640, 480});
+    fake.setWindowDpi(scaled, 192);
+
+    auto tooltipOver = [&](WindowHandle table) {
+        if (const auto open = WindowToolTip::current())
+            open->close(); // a tooltip of the same text would stay open
+        WindowToolTipCreator(table, {100, 100}, {0, 0, 10, 10}, "VPIP 23").execute();
+        const auto tip = WindowToolTip::current();
+        return tip ? tip->size() : Size{};
+    };
+    const Size small = tooltipOver(plain);
+    const Size large = tooltipOver(scaled);
+    // The test font's 8-point glyph is 11 px high at 96 DPI and 21 px at 192.
+    EXPECT_EQ(large.height - small.height, 21 - 11);
+    EXPECT_GT(large.width, small.width);
+
+    auto menuOver = [&](WindowHandle owner) {
+        WindowMenuCreator(owner, {100, 100}, {{"Treat as 6 Max", 1, {}}}, [](int) {}).execute();
+        const auto menu = WindowMenu::current();
+        return menu ? menu->size() : Size{};
+    };
+    const Size menuSmall = menuOver(plain);
+    const Size menuLarge = menuOver(scaled);
+    EXPECT_GT(menuLarge.height, menuSmall.height);
+    EXPECT_GT(menuLarge.width, menuSmall.width);
 }
