@@ -127,7 +127,9 @@ bool TableHud::tableGone(const TableState& table)
 
 bool TableHud::followDpi(const TableState& table)
 {
-    if (!table.exists || table.dpi <= 0 || table.dpi == dpi_.load())
+    // A minimised table is off every monitor (the system parks it at -32000):
+    // the DPI of the monitor nearest that spot says nothing of where it comes back.
+    if (!table.exists || table.iconic || table.dpi <= 0 || table.dpi == dpi_.load())
         return false;
     dpi_ = table.dpi;
     // Once per table, and again only when it reaches a monitor of another scale.

@@ -125,6 +125,14 @@ TEST_F(TableDpiTest, ATableMovedToAMonitorOfAnotherScaleIsRedrawnAtItsDpiInTheNe
     EXPECT_EQ(fake.presentCount(), presents + 1);
     EXPECT_EQ(dpiLines(hud).size(), 2u) << "logged when first known and when it changed";
     EXPECT_NE(dpiLines(hud).back().find("at 192 DPI"), std::string::npos);
+
+    // Minimised, the table is parked off every monitor: whatever the system
+    // answers for that spot is not taken.
+    fake.setWindowDpi(table, 120);
+    fake.setIconic(table, true);
+    hud->update();
+    EXPECT_EQ(hud->hud().getDpi(), 192);
+    EXPECT_EQ(dpiLines(hud).size(), 2u);
 }
 
 TEST_F(TableDpiTest, ADisplayChangeMakesEveryCoverReadItsTableAgainAtOnce)
