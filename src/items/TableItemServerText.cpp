@@ -106,7 +106,7 @@ void TableItemServerText::setText(const std::string& newText)
         imagePath_ = path;
         textWidth_ = image.width + 4;
         textHeight_ = image.height + 4;
-        imageSized_ = true;
+        measuredDpi_ = kEveryDpi;
         ++textVersion_;
         // The item takes the image's size too, so hit tests, groups and the renderer's
         // opacity pass cover the whole image rather than the old text's rectangle.
@@ -138,7 +138,7 @@ void TableItemServerText::setText(const std::string& newText)
         imagePath_.clear();
         textWidth_ = 0;
         textHeight_ = 0;
-        imageSized_ = false;
+        measuredDpi_ = kUnmeasured;
         ++textVersion_;
     }
     calculate();
@@ -151,11 +151,14 @@ void TableItemServerText::calculate()
     std::string suffix;
     unsigned version = 0;
     const int dpi = DrawingDpi::current();
+    const int measured = measuredDpi_.load();
+    if (measured == dpi || measured == kEveryDpi)
+        return;
     {
         ItemLock lock(itemLock());
         // An image keeps its size; a text is measured again when its table
         // is shown at another DPI than it was last measured for.
-        if (textWidth_ != 0 && textHeight_ != 0 && (imageSized_ || measuredDpi_ == dpi))
+        if (measuredDpi_ == dpi || measuredDpi_ == kEveryDpi)
             return;
         text = text_;
         prefix = prefix_;
