@@ -1,7 +1,7 @@
 #include "overlay/HudRegistry.h"
 
 #include "overlay/TableHud.h"
-#include "overlay/WindowObjects.h"
+#include "platform/WindowObjects.h"
 
 namespace HudRegistry {
 

@@ -18,12 +18,12 @@
 #include "core/Settings.h"
 #include "items/TableItemServer.h"
 #include "overlay/ClientChanges.h"
-#include "overlay/WindowUpdaterServer.h"
-#include "overlay/OverlayState.h"
-#include "platform/Canvas.h"
 #include "overlay/CoverSchedule.h"
-#include "overlay/WindowObjects.h"
+#include "overlay/OverlayState.h"
+#include "overlay/WindowUpdaterServer.h"
+#include "platform/Canvas.h"
 #include "platform/ImageDecoder.h"
+#include "platform/WindowObjects.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/FakePointerPlatform.h"
 #include "platform/native/NativePlatform.h"
@@ -98,6 +98,7 @@ protected:
         installNativePlatformForTesting({.overlay = &fake, .schedule = &fake, .pointer = &pointer});
         CoverSchedule::resetForTesting();
         frame = std::make_unique<HudWindowMain>(nullptr);
+        frame->install();
     }
 
     void TearDown() override
