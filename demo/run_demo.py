@@ -20,7 +20,8 @@ import harness  # noqa: E402
 from hudsession import TableSession  # noqa: E402
 from pngfile import write_png  # noqa: E402
 
-OUT = REPO / "out"
+# HUD_DEMO_OUT: another folder for the pictures (the 32-bit demo writes out/i386).
+OUT = Path(os.environ.get("HUD_DEMO_OUT", REPO / "out"))
 TABLE = dict(x=60, y=70, width=1000, height=700)
 FELT = "1d5c3a"
 MARGIN = 50
@@ -51,11 +52,12 @@ def script_lines(hwnd, data):
     return text.splitlines()
 
 
-def save_cover(shot, session, path, table_shot=None):
-    """Writes the cover's part of the screen. Without a compositor, the X server under
-    Wine leaves black where the cover is cut away over another program's window, instead
-    of the table. The cover itself never shows pure black (its opacity pass lifts black
-    to 1,1,1), so with table_shot (the screen before the HUD) those pixels are the table's."""
+def cover_pixels(shot, session, table_shot=None):
+    """The cover's part of the screen as (width, height, pixel(x, y) -> (r, g, b)).
+    Without a compositor, the X server under Wine leaves black where the cover is cut
+    away over another program's window, instead of the table. The cover itself never
+    shows pure black (its opacity pass lifts black to 1,1,1), so with table_shot (the
+    screen before the HUD) those pixels are the table's."""
     left, top = session.client[0] - MARGIN, session.client[1] - MARGIN
     width, height = TABLE["width"] + 2 * MARGIN, TABLE["height"] + 2 * MARGIN
     left, top = max(left, 0), max(top, 0)
@@ -65,8 +67,28 @@ def save_cover(shot, session, path, table_shot=None):
         rgb = shot.pixel(left + x, top + y)
         if table_shot is not None and rgb == (0, 0, 0):
             rgb = table_shot.pixel(left + x, top + y)
-        return (*rgb, 255)
-    write_png(path, width, height, pixel)
+        return rgb
+    return width, height, pixel
+
+
+def save_cover(shot, session, path, table_shot=None):
+    """Writes the cover's part of the screen (see cover_pixels)."""
+    width, height, pixel = cover_pixels(shot, session, table_shot)
+    write_png(path, width, height, lambda x, y: (*pixel(x, y), 255))
+
+
+def show_demo(env, session, data):
+    """Starts the table and the demo HUD over it; returns the screen before the HUD
+    (None on the user's own display) once the cover has been painted."""
+    session.start_table(TABLE["x"], TABLE["y"], TABLE["width"], TABLE["height"], FELT, "Demo Poker - Table 1")
+    print("table window %d, client area at %d,%d" % (session.hwnd, *session.client))
+    time.sleep(1)
+    table_shot = None if os.environ.get("HUD_USE_DISPLAY") == "1" else env.screenshot()
+    session.start_hud("--escape-tabs")
+    session.send(script_lines(session.hwnd, data))
+    session.wait_for("echo hud-ready", 180)
+    time.sleep(4)  # the cover repaints on its next tick
+    return table_shot
 
 
 class UserDisplay(harness.WineEnvironment):
@@ -181,7 +203,7 @@ class Demo:
 
 
 def main():
-    OUT.mkdir(exist_ok=True)
+    OUT.mkdir(parents=True, exist_ok=True)
     data = OUT / "demo-data"
     make_data(data)
     env = UserDisplay() if os.environ.get("HUD_USE_DISPLAY") == "1" else harness.environment()
@@ -189,14 +211,7 @@ def main():
         env.start()
     session = TableSession(env)
     try:
-        session.start_table(TABLE["x"], TABLE["y"], TABLE["width"], TABLE["height"], FELT, "Demo Poker - Table 1")
-        print("table window %d, client area at %d,%d" % (session.hwnd, *session.client))
-        time.sleep(1)
-        table_shot = None if os.environ.get("HUD_USE_DISPLAY") == "1" else env.screenshot()
-        session.start_hud("--escape-tabs")
-        session.send(script_lines(session.hwnd, data))
-        session.wait_for("echo hud-ready", 180)
-        time.sleep(4)  # the cover repaints on its next tick
+        table_shot = show_demo(env, session, data)
         save_cover(env.screenshot(), session, OUT / "demo.png", table_shot)
         print("wrote", OUT / "demo.png")
         Demo(env, session, data, table_shot).run()

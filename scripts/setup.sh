@@ -11,6 +11,9 @@ packages=(
   # For kernels that cannot run 32-bit code: the Windows tests then run as a
   # 64-bit build under the 64-bit Wine (see scripts/wine-env.sh).
   g++-mingw-w64-x86-64-posix wine64
+  # On such kernels the 32-bit build still runs through QEMU's i386 emulator
+  # (scripts/i386-emulator.sh), with a small i386 library built by this compiler.
+  gcc-i686-linux-gnu libc6-dev-i386-cross
   xvfb xdotool x11-apps x11-utils imagemagick python3
   fonts-wine fonts-liberation
 )

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Prints the Wine architecture the Windows programs are tested under here:
-# "win32" where the kernel runs 32-bit programs itself, else "win64" (the x64
-# build under the 64-bit Wine). A 32-bit Wine run through a user-mode emulator
-# registered for i386 programs starts, but takes many minutes for what takes a
-# second natively, so it counts as unable.
+# "win32" where the kernel runs 32-bit programs itself, or inside the private
+# namespace of scripts/i386-emulator.sh, else "win64" (the x64 build under the
+# 64-bit Wine). An emulator registered for i386 programs machine-wide (such as
+# Debian 12's qemu-user-static 7.2) counts as unable: through it every Wine start
+# takes about a minute.
+if [ "${HUD_I386_EMULATED:-0}" = 1 ]; then
+  echo win32
+  exit 0
+fi
 for entry in /proc/sys/fs/binfmt_misc/*; do
   [ -f "$entry" ] || continue
   if grep -qx enabled "$entry" 2>/dev/null && grep -q '^interpreter .*qemu-i386' "$entry" 2>/dev/null; then
@@ -11,4 +16,4 @@ for entry in /proc/sys/fs/binfmt_misc/*; do
     exit 0
   fi
 done
-if /usr/lib/wine/wine --version >/dev/null 2>&1; then echo win32; else echo win64; fi
+if timeout 60 /usr/lib/wine/wine --version >/dev/null 2>&1; then echo win32; else echo win64; fi

@@ -7,7 +7,7 @@ if [ "$(bash scripts/wine-arch.sh)" = win32 ]; then
   bash scripts/build.sh win
   export HUD_WIN_BUILD=build/win HUD_WINEARCH=win32
 else
-  echo "This kernel cannot run 32-bit programs: the Windows programs run as the x64 build under the 64-bit Wine."
+  echo "This kernel cannot run 32-bit programs: the Windows programs run as the x64 build under the 64-bit Wine (and the 32-bit build through the i386 emulator, where scripts/test.sh can have it)."
   bash scripts/build.sh win64
   export HUD_WIN_BUILD=build/win64 HUD_WINEARCH=win64
   hud_wine_bin=$(mktemp -d)

@@ -28,8 +28,6 @@ void sleepFor(int milliseconds) { std::this_thread::sleep_for(std::chrono::milli
 
 std::string lineText(const char* prefix, std::string_view line) { return prefix + logExcerpt(line); }
 
-bool isProcessTarget(std::string_view target) { return target.substr(0, 5) == "GSKH:"; }
-
 } // namespace
 
 CommandDispatcher::CommandDispatcher()
@@ -122,62 +120,109 @@ CommandDispatcher::Outcome CommandDispatcher::executeAndNote(std::string_view li
     }
 }
 
+std::span<const CommandDispatcher::ObjectTarget> CommandDispatcher::objectTargets()
+{
+    using D = CommandDispatcher;
+    static constexpr ObjectTarget targets[] = {
+        {"GSKH:WindowUpdater", &D::executeTableCommand,
+         [](std::string_view target, std::vector<CommandSignature>& out) { listVerbs(target, tableVerbs(), out); }},
+        {"GSKH:TableItem", &D::executeItemCommand,
+         [](std::string_view target, std::vector<CommandSignature>& out) { listVerbs(target, itemVerbs(), out); }},
+        {"GSKH:TableItemText", &D::executeTextItemCommand,
+         [](std::string_view target, std::vector<CommandSignature>& out) { listVerbs(target, textItemVerbs(), out); }},
+        {"GSKH:TableItemCards", &D::executeCardsItemCommand,
+         [](std::string_view target, std::vector<CommandSignature>& out) { listVerbs(target, cardsItemVerbs(), out); }},
+        {"GSKH:TableItemNoteEditor", &D::executeNoteEditorCommand,
+         [](std::string_view target, std::vector<CommandSignature>& out) { listVerbs(target, noteEditorVerbs(), out); }},
+    };
+    return targets;
+}
+
+std::span<const CommandDispatcher::ProcessTarget> CommandDispatcher::processTargets()
+{
+    using D = CommandDispatcher;
+    static constexpr ProcessTarget targets[] = {
+        {"GSKH:Directory",
+         [](D&, std::string_view argument) {
+             const std::string directory(argument);
+             Settings::setDataDirectory(directory);
+             setLogFile(directory + "/GlimmerstackHud.log");
+             writeLog("HudExe", "Hud process began.");
+             return Outcome::Executed;
+         }},
+        {"GSKH:Process",
+         [](D& d, std::string_view argument) {
+             return d.runProcessCommand(parseInt(argument)) ? Outcome::Executed : Outcome::NotExecuted;
+         }},
+        {"GSKH:BestPerformance",
+         [](D&, std::string_view) {
+             Settings::setBestPerformance(true);
+             return Outcome::Executed;
+         }},
+        {"GSKH:PerformanceOption",
+         [](D&, std::string_view argument) {
+             const int option = parseInt(argument);
+             Settings::setPerformanceOption(option);
+             return option == 1 || option == 3 ? Outcome::SwitchThread : Outcome::Executed;
+         }},
+        {"GSKH:Base",
+         [](D& d, std::string_view argument) {
+             d.itemBase_ = parseInt(argument);
+             return Outcome::Executed;
+         }},
+        {"GSKH:Close",
+         [](D&, std::string_view) {
+             writeLog("IPCServer", "Closing");
+             return Outcome::Executed;
+         }},
+        {"GSKH:CoverOverlap",
+         [](D&, std::string_view argument) {
+             Settings::setCoverOverlap(parseInt(argument));
+             return Outcome::Executed;
+         }},
+        {"GSKH:AdjustWindowPos",
+         [](D&, std::string_view argument) {
+             Settings::setAdjustWindowPos(parseBool(argument));
+             return Outcome::Executed;
+         }},
+    };
+    return targets;
+}
+
+std::vector<CommandSignature> CommandDispatcher::commandSignatures()
+{
+    std::vector<CommandSignature> signatures;
+    for (const ObjectTarget& object : objectTargets())
+        object.listVerbs(object.target, signatures);
+    // A process target's argument is the rest of the line, taken whole.
+    for (const ProcessTarget& process : processTargets())
+        signatures.push_back({process.target, {}, exactly(1)});
+    return signatures;
+}
+
+std::vector<ItemKindSignature> CommandDispatcher::itemKindSignatures()
+{
+    std::vector<ItemKindSignature> signatures;
+    for (const ItemKind& kind : itemKinds())
+        signatures.push_back({kind.type, kind.fields});
+    return signatures;
+}
+
 CommandDispatcher::Outcome CommandDispatcher::executeLine(std::string_view line)
 {
-    using Handler = bool (CommandDispatcher::*)(const ObjectCommand&);
-    static constexpr struct {
-        std::string_view target;
-        Handler handler;
-    } objectTargets[] = {
-        {"GSKH:WindowUpdater", &CommandDispatcher::executeTableCommand},
-        {"GSKH:TableItem", &CommandDispatcher::executeItemCommand},
-        {"GSKH:TableItemText", &CommandDispatcher::executeTextItemCommand},
-        {"GSKH:TableItemCards", &CommandDispatcher::executeCardsItemCommand},
-        {"GSKH:TableItemNoteEditor", &CommandDispatcher::executeNoteEditorCommand},
-    };
-
     const LineParts parts = splitTarget(line);
-    for (const auto& object : objectTargets) {
+    for (const ObjectTarget& object : objectTargets()) {
         if (parts.target != object.target)
             continue;
         if (!parseCommand(parts.rest, command_))
             return Outcome::NotExecuted;
-        return (this->*object.handler)(command_) ? Outcome::Executed : Outcome::NotExecuted;
+        return (this->*object.execute)(command_) ? Outcome::Executed : Outcome::NotExecuted;
     }
-    if (isProcessTarget(parts.target))
-        return executeProcessTarget(parts.target, parts.rest);
+    for (const ProcessTarget& process : processTargets()) {
+        if (parts.target == process.target)
+            return process.run(*this, parts.rest);
+    }
     return Outcome::NotExecuted;
-}
-
-CommandDispatcher::Outcome CommandDispatcher::executeProcessTarget(std::string_view target, std::string_view argument)
-{
-    if (target == "GSKH:Directory") {
-        const std::string directory(argument);
-        Settings::setDataDirectory(directory);
-        setLogFile(directory + "/GlimmerstackHud.log");
-        writeLog("HudExe", "Hud process began.");
-    } else if (target == "GSKH:Process") {
-        if (!runProcessCommand(parseInt(argument)))
-            return Outcome::NotExecuted;
-    } else if (target == "GSKH:BestPerformance") {
-        Settings::setBestPerformance(true);
-    } else if (target == "GSKH:PerformanceOption") {
-        const int option = parseInt(argument);
-        Settings::setPerformanceOption(option);
-        if (option == 1 || option == 3)
-            return Outcome::SwitchThread;
-    } else if (target == "GSKH:Base") {
-        itemBase_ = parseInt(argument);
-    } else if (target == "GSKH:Close") {
-        writeLog("IPCServer", "Closing");
-    } else if (target == "GSKH:CoverOverlap") {
-        Settings::setCoverOverlap(parseInt(argument));
-    } else if (target == "GSKH:AdjustWindowPos") {
-        Settings::setAdjustWindowPos(parseBool(argument));
-    } else {
-        return Outcome::NotExecuted;
-    }
-    return Outcome::Executed;
 }
 
 void CommandDispatcher::pause(int milliseconds)
@@ -235,65 +280,4 @@ Array<ItemRef> CommandDispatcher::parseItemList(std::string_view field) const
         }
     }
     return items;
-}
-
-bool CommandDispatcher::executeItemCommand(const ObjectCommand& command)
-{
-    const std::string_view method = command.method;
-    const size_t argc = command.args.size();
-    if (ItemRef item = existingItem(command.id)) {
-        if (method == "setToolTip" && argc == 1) {
-            item->setToolTip(std::string(command.args[0]));
-            return true;
-        }
-        if (method == "setPosition" && argc == 1) {
-            const Point position = parsePair(command.args[0]);
-            item->setPosition(position.x, position.y, false);
-            return true;
-        }
-        if (method == "setPopup" && argc == 1) {
-            item->setPopup(itemArgument(command.args[0]));
-            return true;
-        }
-        if (method == "setPopupGroup" && argc == 1) {
-            item->setPopupGroup(parseItemList(command.args[0]));
-            return true;
-        }
-        if (method == "setPopupIndex" && argc == 1) {
-            item->setPopupIndex(parseInt(command.args[0]));
-            return true;
-        }
-        if (method == "setSize" && argc == 1) {
-            const Point size = parsePair(command.args[0]);
-            item->setSize(size.x, size.y);
-            return true;
-        }
-        if (method == "calculate" && argc == 0) {
-            item->calculate();
-            return true;
-        }
-    }
-    if (method == "new" && argc >= 1)
-        return createItem(command);
-    if (method == "delete") {
-        if (command.id < 0 || command.id >= tableItems_.count())
-            return false;
-        releaseClientReference(tableItems_.begin()[command.id]);
-        return true;
-    }
-    return false;
-}
-
-bool CommandDispatcher::createItem(const ObjectCommand& command)
-{
-    if (!acceptsNewId(tableItems_, command.id))
-        return false;
-    const ItemRef item = constructItem(command);
-    if (!item)
-        return false;
-    growToFit(tableItems_, command.id);
-    ItemRef& slot = tableItems_.begin()[command.id];
-    releaseClientReference(slot);
-    slot = item;
-    return true;
 }

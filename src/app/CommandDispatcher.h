@@ -3,13 +3,20 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/CommandLine.h"
+#include "app/CommandTable.h"
 #include "core/Array.h"
 #include "items/TableItemServer.h"
 #include "overlay/WindowUpdaterServer.h"
+
+class TableItemServerCards;
+class TableItemServerNoteEditor;
+class TableItemServerText;
 
 // The client's command language: one batch of command lines at a time, each
 // executed against the process's tables of items and table HUDs, or against
@@ -48,17 +55,62 @@ public:
     // Drops every item and table reference, for an orderly exit.
     void releaseAll();
 
+    // Every command and every kind of item the dispatcher knows, read from the
+    // tables it dispatches with (the protocol reference is checked against them).
+    static std::vector<CommandSignature> commandSignatures();
+    static std::vector<ItemKindSignature> itemKindSignatures();
+
 private:
     // Set by a line whose only effect is a table's "refresh".
     bool lineOnlyRefreshed_ = false;
     // What became of one line.
     enum class Outcome { Executed, NotExecuted, SwitchThread };
 
+    using Args = std::vector<std::string_view>;
+
+    // One verb of an object target, run when the line's fields fit; verbs that
+    // need the entry apply only to an id whose entry is set (and of the right kind).
+    template <typename Object>
+    struct Verb {
+        std::string_view verb;
+        FieldCount fields;
+        bool needsEntry;
+        bool (*run)(CommandDispatcher&, const SharedPtr<Object>& entry, const ObjectCommand&);
+    };
+    struct ObjectTarget {
+        std::string_view target;
+        bool (CommandDispatcher::*execute)(const ObjectCommand&);
+        void (*listVerbs)(std::string_view target, std::vector<CommandSignature>&);
+    };
+    struct ProcessTarget {
+        std::string_view target;
+        Outcome (*run)(CommandDispatcher&, std::string_view argument);
+    };
+    struct ItemKind {
+        std::string_view type;
+        size_t fields;
+        ItemRef (*make)(const CommandDispatcher&, int id, const Args&);
+    };
+
+    static std::span<const ObjectTarget> objectTargets();
+    static std::span<const ProcessTarget> processTargets();
+    static std::span<const Verb<WindowUpdaterServer>> tableVerbs();
+    static std::span<const Verb<TableItemServer>> itemVerbs();
+    static std::span<const Verb<TableItemServerText>> textItemVerbs();
+    static std::span<const Verb<TableItemServerCards>> cardsItemVerbs();
+    static std::span<const Verb<TableItemServerNoteEditor>> noteEditorVerbs();
+    static std::span<const ItemKind> itemKinds();
+
+    template <typename Object>
+    bool runVerb(std::span<const Verb<Object>> verbs, const SharedPtr<Object>& entry, const ObjectCommand& command);
+    template <typename Object>
+    static void listVerbs(std::string_view target, std::span<const Verb<Object>> verbs,
+                          std::vector<CommandSignature>& signatures);
+
     Outcome executeLine(std::string_view line);
     // Runs executeLine and tells the covers that the client may have changed
     // what they show, unless the line only asked a table to refresh.
     Outcome executeAndNote(std::string_view line);
-    Outcome executeProcessTarget(std::string_view target, std::string_view argument);
     bool executeTableCommand(const ObjectCommand& command);
     bool createTable(const ObjectCommand& command);
     bool executeItemCommand(const ObjectCommand& command);
@@ -88,6 +140,25 @@ private:
     std::function<void()> betweenLines_;
     ObjectCommand command_;
 };
+
+template <typename Object>
+bool CommandDispatcher::runVerb(std::span<const Verb<Object>> verbs, const SharedPtr<Object>& entry,
+                                const ObjectCommand& command)
+{
+    for (const Verb<Object>& verb : verbs) {
+        if (verb.verb == command.method && verb.fields.admits(command.args.size()) && (entry || !verb.needsEntry))
+            return verb.run(*this, entry, command);
+    }
+    return false;
+}
+
+template <typename Object>
+void CommandDispatcher::listVerbs(std::string_view target, std::span<const Verb<Object>> verbs,
+                                  std::vector<CommandSignature>& signatures)
+{
+    for (const Verb<Object>& verb : verbs)
+        signatures.push_back({target, verb.verb, verb.fields});
+}
 
 // Whether "new" may store at id: ids at the bound or above are refused, and a
 // negative id fails with the array error, as any negative index does.

@@ -9,60 +9,75 @@ TableRef CommandDispatcher::existingTable(int id) const
     return tableObjects_.begin()[id];
 }
 
+std::span<const CommandDispatcher::Verb<WindowUpdaterServer>> CommandDispatcher::tableVerbs()
+{
+    using Table = SharedPtr<WindowUpdaterServer>;
+    using D = CommandDispatcher;
+    static constexpr Verb<WindowUpdaterServer> verbs[] = {
+        {"hideTableItem", exactly(1), true,
+         [](D& d, const Table& table, const ObjectCommand& c) {
+             table->hideTableItem(d.itemArgument(c.args[0]));
+             return true;
+         }},
+        {"showTableItem", exactly(1), true,
+         [](D& d, const Table& table, const ObjectCommand& c) {
+             table->showTableItem(d.itemArgument(c.args[0]));
+             return true;
+         }},
+        {"setLayout", exactly(1), true,
+         [](D&, const Table& table, const ObjectCommand& c) {
+             table->setLayout(std::string(c.args[0]));
+             return true;
+         }},
+        {"stop", exactly(0), true,
+         [](D&, const Table& table, const ObjectCommand&) {
+             table->stop();
+             return true;
+         }},
+        {"refresh", exactly(0), true,
+         [](D& d, const Table& table, const ObjectCommand&) {
+             table->refresh();
+             d.lineOnlyRefreshed_ = true;
+             return true;
+         }},
+        {"setMenuItemPos", exactly(1), true,
+         [](D&, const Table& table, const ObjectCommand& c) {
+             const Point position = parsePair(c.args[0]);
+             table->setMenuItemPos(position.x, position.y);
+             return true;
+         }},
+        {"addTableItem", exactly(2), true,
+         [](D& d, const Table& table, const ObjectCommand& c) {
+             table->addTableItem(d.itemArgument(c.args[0]), parseInt(c.args[1]));
+             return true;
+         }},
+        {"removeTableItem", exactly(1), true,
+         [](D& d, const Table& table, const ObjectCommand& c) {
+             table->removeTableItem(d.itemArgument(c.args[0]));
+             return true;
+         }},
+        {"removeAllTableItems", exactly(0), true,
+         [](D&, const Table& table, const ObjectCommand&) {
+             table->removeAllTableItems();
+             return true;
+         }},
+        {"hand", exactly(4), true,
+         [](D&, const Table& table, const ObjectCommand& c) {
+             table->hand(std::string(c.args[0]), std::string(c.args[1]), std::string(c.args[2]),
+                         std::string(c.args[3]));
+             return true;
+         }},
+        // Tried whatever the entry holds: "new" on a set entry replaces the table.
+        {"new", exactly(5), false, [](D& d, const Table&, const ObjectCommand& c) { return d.createTable(c); }},
+        {"delete", anyFields(), false,
+         [](D& d, const Table&, const ObjectCommand& c) { return dropEntry(d.tableObjects_, c.id); }},
+    };
+    return verbs;
+}
+
 bool CommandDispatcher::executeTableCommand(const ObjectCommand& command)
 {
-    const std::string_view method = command.method;
-    const std::vector<std::string_view>& args = command.args;
-    const size_t count = args.size();
-    if (TableRef table = existingTable(command.id)) {
-        if (method == "hideTableItem" && count == 1) {
-            table->hideTableItem(itemArgument(args[0]));
-            return true;
-        }
-        if (method == "showTableItem" && count == 1) {
-            table->showTableItem(itemArgument(args[0]));
-            return true;
-        }
-        if (method == "setLayout" && count == 1) {
-            table->setLayout(std::string(args[0]));
-            return true;
-        }
-        if (method == "stop" && count == 0) {
-            table->stop();
-            return true;
-        }
-        if (method == "refresh" && count == 0) {
-            table->refresh();
-            lineOnlyRefreshed_ = true;
-            return true;
-        }
-        if (method == "setMenuItemPos" && count == 1) {
-            const Point position = parsePair(args[0]);
-            table->setMenuItemPos(position.x, position.y);
-            return true;
-        }
-        if (method == "addTableItem" && count == 2) {
-            table->addTableItem(itemArgument(args[0]), parseInt(args[1]));
-            return true;
-        }
-        if (method == "removeTableItem" && count == 1) {
-            table->removeTableItem(itemArgument(args[0]));
-            return true;
-        }
-        if (method == "removeAllTableItems" && count == 0) {
-            table->removeAllTableItems();
-            return true;
-        }
-        if (method == "hand" && count == 4) {
-            table->hand(std::string(args[0]), std::string(args[1]), std::string(args[2]), std::string(args[3]));
-            return true;
-        }
-    }
-    if (method == "new" && count == 5)
-        return createTable(command);
-    if (method == "delete")
-        return dropEntry(tableObjects_, command.id);
-    return false;
+    return runVerb(tableVerbs(), existingTable(command.id), command);
 }
 
 bool CommandDispatcher::createTable(const ObjectCommand& command)

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/IPCServer.h"
+#include "core/ClientMessages.h"
 #include "core/Log.h"
 #include "platform/GuiPump.h"
 
@@ -55,7 +56,9 @@ size_t HudWindowMain::queuedExecutorCount()
 
 namespace {
 
-constexpr const char* keepAlive = "-1\tPing\tPing";
+// Sent with id -1, which sendMessage refuses: no object of the client speaks.
+const std::string keepAlive =
+    "-1\t" + std::string(clientMessage::keepAlive.target) + "\t" + messagePayload(clientMessage::keepAlive);
 
 void logTickError(const std::exception& error) { writeLog("HudWindowMain (Error)", std::string("Exception: ") + error.what()); }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "core/ClientMessages.h"
 #include "core/Format.h"
 #include "items/ClientOutbox.h"
 
@@ -139,7 +140,8 @@ void TableItemServer::setPosition(int x, int y, bool notify)
         y_ = y;
     }
     if (notify)
-        sendToClient(id_, "TableItem", formatText("setPosition\t%d,%d", x, y));
+        sendToClient(id_, std::string(clientMessage::itemMoved.target),
+                     messagePayload(clientMessage::itemMoved, {formatText("%d,%d", x, y)}));
 }
 
 std::string TableItemServer::stripMarkup(const std::string& input)

@@ -1,5 +1,6 @@
 #include "items/TableItemServerMenu.h"
 
+#include "core/ClientMessages.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -17,18 +18,20 @@ using MenuEntry = TableItemServerMenu::MenuEntry;
 constexpr const char* kCategory = "TableItemServerMenu";
 const MenuEntry kSeparator{"-", 0, {}};
 
-const char* payloadOf(int commandId)
+// The message of a menu command that needs no review entry; empty for any other id.
+std::string payloadOf(int commandId)
 {
+    namespace message = clientMessage;
     switch (commandId) {
-    case TableItemServerMenu::ConfigureStatistics: return "config";
-    case TableItemServerMenu::SaveLayout: return "save";
-    case TableItemServerMenu::Reset: return "reset";
-    case TableItemServerMenu::ShowLastHand: return "review";
-    case TableItemServerMenu::TreatAs6Max: return "treatAs\t6";
-    case TableItemServerMenu::TreatAs5Max: return "treatAs\t5";
-    case TableItemServerMenu::TreatAs2Max: return "treatAs\t2";
-    case TableItemServerMenu::TreatAsNormal: return "treatAs\t0";
-    default: return nullptr;
+    case TableItemServerMenu::ConfigureStatistics: return messagePayload(message::configureStatistics);
+    case TableItemServerMenu::SaveLayout: return messagePayload(message::saveLayout);
+    case TableItemServerMenu::Reset: return messagePayload(message::resetLayout);
+    case TableItemServerMenu::ShowLastHand: return messagePayload(message::showLastHand);
+    case TableItemServerMenu::TreatAs6Max: return messagePayload(message::treatAs, {"6"});
+    case TableItemServerMenu::TreatAs5Max: return messagePayload(message::treatAs, {"5"});
+    case TableItemServerMenu::TreatAs2Max: return messagePayload(message::treatAs, {"2"});
+    case TableItemServerMenu::TreatAsNormal: return messagePayload(message::treatAs, {"0"});
+    default: return {};
     }
 }
 
@@ -205,10 +208,10 @@ void TableItemServerMenu::runMenuCommand(int commandId) { runMenuCommand(command
 
 void TableItemServerMenu::runMenuCommand(int commandId, int ownerTableId, const Array<std::string>& reviewHands)
 {
-    std::string payload;
-    if (const char* fixed = payloadOf(commandId)) {
-        payload = fixed;
-    } else if (commandId >= MarkHandFirst && commandId < MarkHandFirst + kMaxReviewHands) {
+    std::string payload = payloadOf(commandId);
+    if (payload.empty()) {
+        if (commandId < MarkHandFirst || commandId >= MarkHandFirst + kMaxReviewHands)
+            return;
         const int n = commandId - MarkHandFirst;
         if (n >= reviewHands.count()) {
             writeLog("TableItemServerMenu (Error)", formatText("No review entry %d for the chosen hand", n));
@@ -216,11 +219,10 @@ void TableItemServerMenu::runMenuCommand(int commandId, int ownerTableId, const 
         }
         const std::string& entry = reviewHands.at(n);
         const size_t blank = entry.find(' ');
-        payload = "markHand\t" + entry.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
-    } else {
-        return;
+        payload = messagePayload(clientMessage::markHand,
+                                 {entry.substr(1, blank == std::string::npos ? std::string::npos : blank - 1)});
     }
-    sendToClient(ownerTableId, "WindowUpdater", payload);
+    sendToClient(ownerTableId, std::string(clientMessage::markHand.target), payload);
 }
 
 std::vector<MenuEntry> TableItemServerMenu::popupMenuEntries(const Array<std::string>& hands) const

@@ -1,5 +1,6 @@
 #include "items/TableItemServerNoteEditor.h"
 
+#include "core/ClientMessages.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/StringUtils.h"
@@ -72,6 +73,6 @@ void TableItemServerNoteEditor::draw(Canvas& canvas, int x, int y, int cellWidth
 
 bool TableItemServerNoteEditor::onClick(int, int, int)
 {
-    sendToClient(getId(), "TableItem", "notes");
+    sendToClient(getId(), std::string(clientMessage::notesWanted.target), messagePayload(clientMessage::notesWanted));
     return true;
 }

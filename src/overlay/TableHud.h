@@ -17,6 +17,7 @@
 #include "overlay/FollowTracker.h"
 #include "overlay/FrameSignature.h"
 #include "overlay/TableReader.h"
+#include "overlay/TableResponse.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/PixelView.h"
 #include "platform/WindowObject.h"
@@ -207,6 +208,7 @@ private:
     FrameSignature paintedFrame_;
     FollowTracker follow_;
     TableReader tableReader_;
+    TableResponse tableResponse_;
     // The client's change count when the last whole repaint began, if that
     // repaint drew every item and reached the window.
     std::optional<uint64_t> paintedAllAt_;

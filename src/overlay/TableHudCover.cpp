@@ -47,12 +47,15 @@ void TableHud::createCover()
         setCoverMargin(overlap);
     const Point margin = coverMargin();
 
+    // Said before the cover is made, so that it also explains a cover the system refuses to an elevated table.
+    const uint32_t tableProcess = platform.windowProcessId(tableWindow_);
+    noteTableIntegrity(tableProcess, tableWindow_, identity());
     const WindowHandle cover = openCoverWindow(margin);
     if (!cover || !adoptCover(cover)) {
         coverState_ = CoverState::Failed;
         return;
     }
-    tableProcessId_ = platform.windowProcessId(tableWindow_);
+    tableProcessId_ = tableProcess;
     // One clock runs every cover's steps: the tick as the safety net, frames on demand.
     CoverSchedule::addCover(key_, tableWindow_, tableProcessId_.load(), Settings::bestPerformance() ? 2500 : 1000);
     writeLog("WindowCoverCreator",
@@ -87,11 +90,9 @@ WindowHandle TableHud::openCoverWindow(Point margin)
                             static_cast<unsigned>(tableWindow_)));
         return 0;
     }
-    platform.showCover(cover, CoverShow::ShowNoActivate);
-    if (Settings::adjustWindowPos())
-        platform.placeCoverAboveTable(cover, tableWindow_);
-    else
-        platform.showCover(cover, CoverShow::Show);
+    // A new window starts at the top of the Z-order; the cover belongs directly
+    // above its table, under any table stacked over that one.
+    platform.showCoverAboveTable(cover, tableWindow_);
     return cover;
 }
 

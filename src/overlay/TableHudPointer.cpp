@@ -3,6 +3,7 @@
 // holds; this file is its pointer half (see TableHud.h).
 #include "overlay/TableHud.h"
 
+#include "core/ClientMessages.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "items/ClientOutbox.h"
@@ -120,7 +121,8 @@ void TableHud::moveDraggedItem(Point p)
         items_.at(pressedIndex_)->setPosition(layout.x, layout.y, true);
         // The menu icon's own report is dropped (its id is -1); the table's says where it went.
         if (pressedIndex_ == 0)
-            sendToClient(id_, "WindowUpdater", formatText("setMenuItemPos\t%d,%d", layout.x, layout.y));
+            sendToClient(id_, std::string(clientMessage::menuIconMoved.target),
+                         messagePayload(clientMessage::menuIconMoved, {formatText("%d,%d", layout.x, layout.y)}));
     }
     // The step runs outside the HUD lock: it may move the cover, which waits
     // for the GUI thread when a drag comes from another thread.

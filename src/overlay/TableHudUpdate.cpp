@@ -60,6 +60,8 @@ void TableHud::runUpdate(int& stage)
 
     // One look at the table serves every stage of this step.
     const TableState table = tableReader_.read(platform, tableWindow_, platform.tickCount());
+    if (table.exists)
+        tableResponse_.check(platform, tableWindow_, platform.tickCount(), identity());
     const bool tableChanged = followTable(stage, margin, table);
     if (followDpi(table))
         needsRedraw_ = true;
@@ -83,14 +85,14 @@ void TableHud::runUpdate(int& stage)
             if (!iconic_.load()) {
                 iconic_ = true;
                 needsRedraw_ = false;
-                platform.showCover(cover, CoverShow::Hide);
+                platform.hideCover(cover);
             }
         } else if (iconic_.load()) {
             iconic_ = false;
             needsRedraw_ = true;
             // What a hidden window kept of its picture is not to be relied on.
             shownFrame_.clear();
-            platform.showCover(cover, CoverShow::ShowNoActivate);
+            platform.showCoverAboveTable(cover, tableWindow_);
         }
 
         // A picture drawn whole since the client's last change is still right.
@@ -171,7 +173,7 @@ bool TableHud::followTable(int& stage, Point margin, const TableState& table)
         }
     }
     if (resize) {
-        platform.resizeCover(cover, wanted, Settings::adjustWindowPos());
+        platform.resizeCover(cover, tableWindow_, wanted, Settings::adjustWindowPos());
         needsRedraw_ = true;
     }
     // The cover's first sizing is no sign of a table on the move.

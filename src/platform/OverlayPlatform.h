@@ -8,6 +8,7 @@
 
 #include "core/Geometry.h"
 #include "platform/PixelView.h"
+#include "platform/WindowPosition.h"
 
 class Canvas;
 
@@ -96,10 +97,11 @@ public:
                                              uint32_t objectKey, int& lastError) = 0;
     // The window's link to its window object; 0 unlinks, so later messages find nothing.
     virtual void linkWindow(WindowHandle window, uint32_t objectKey) = 0;
-    virtual void showWindow(WindowHandle window, CoverShow how) = 0;
+    // Shows or hides the window where it is in the stacking order.
+    void showWindow(WindowHandle window, CoverShow how);
     // Moves and sizes the window at the top of the Z-order, without taking the
-    // activation from the player's table.
-    virtual void moveWindow(WindowHandle window, const Rect& bounds) = 0;
+    // activation from the player's table or moving any other window.
+    void moveWindow(WindowHandle window, const Rect& bounds);
     // From a thread other than the GUI thread the close is posted.
     virtual void destroyWindow(WindowHandle window) = 0;
     // The window receives timer events with this id every periodMs.
@@ -120,16 +122,28 @@ public:
         return createOverlayWindow(OverlayWindowKind::Cover, table, bounds, 0, lastError);
     }
     void linkCover(WindowHandle cover, uint32_t objectKey) { linkWindow(cover, objectKey); }
-    void showCover(WindowHandle cover, CoverShow how) { showWindow(cover, how); }
+    void hideCover(WindowHandle cover) { showWindow(cover, CoverShow::Hide); }
     void startCoverTimer(WindowHandle cover, int periodMs) { setWindowTimer(cover, kCoverTimerId, periodMs); }
     void stopCoverTimer(WindowHandle cover) { killWindowTimer(cover, kCoverTimerId); }
     void destroyCover(WindowHandle cover) { destroyWindow(cover); }
-    // Places the cover directly above the table in the Z-order (the window-position setting).
-    virtual void placeCoverAboveTable(WindowHandle cover, WindowHandle table) = 0;
+    // Shows the cover directly above its table in the Z-order, keeping its
+    // place and size; the table and every other window stay where they are.
+    void showCoverAboveTable(WindowHandle cover, WindowHandle table);
     // Moves the layered cover without repainting it.
     virtual void moveCover(WindowHandle cover, Point topLeft) = 0;
-    // keepZOrder: neither raise nor activate the cover.
-    virtual void resizeCover(WindowHandle cover, Size size, bool keepZOrder) = 0;
+    // keepZOrder: the cover stays where it is in the Z-order; otherwise it is
+    // also raised, but only to directly above its own table.
+    void resizeCover(WindowHandle cover, WindowHandle table, Size size, bool keepZOrder);
+
+    // The one window-position call (SetWindowPos) behind the operations
+    // above. False, with the last error, when the system refused it.
+    virtual bool setWindowPosition(const WindowPosition& position, int& lastError) = 0;
+    // The window directly above this one in the Z-order, among the windows of
+    // its band (topmost or not); 0 when it is the top of its band or gone.
+    virtual WindowHandle windowAbove(WindowHandle window) = 0;
+    // Whether the thread of the window has stopped taking its messages (the
+    // system's "not responding"); asking never waits for that thread.
+    virtual bool isHungWindow(WindowHandle window) = 0;
 
     // One repaint: a 32-bit bottom-up buffer at least of the given size, whose
     // top-left `size` pixels are 0. stage advances through the steps of making
@@ -160,6 +174,14 @@ public:
     virtual bool isGuiThread() = 0;
     // The process that owns a window; 0 when the window is gone.
     virtual uint32_t windowProcessId(WindowHandle window) = 0;
+
+private:
+    // The flags every call carries, plus the asynchronous form off the GUI
+    // thread, which made every window of the program: waiting there for the
+    // GUI thread could hold a lock it needs.
+    uint32_t positionFlags(uint32_t flags);
+    // One call; a refusal is logged with its error and leaves the window as it was.
+    void positionWindow(const WindowPosition& position);
 };
 
 // The installed platform bundle's overlay service; throws when none is installed.

@@ -26,7 +26,17 @@ public:
     virtual bool setProcessAffinity(uint32_t processId, uint64_t mask) = 0;
 
     virtual bool setOwnAffinity(uint64_t mask) = 0;
+
+    // The mandatory integrity level (the last part of the token's label, e.g.
+    // 0x2000 medium, 0x3000 high) of this process and of another one, opened
+    // with only the right to query it. False when the system has none or
+    // will not tell.
+    virtual bool ownIntegrityLevel(uint32_t& level) = 0;
+    virtual bool processIntegrityLevel(uint32_t processId, uint32_t& level) = 0;
 };
+
+// The system's name of an integrity level ("Medium", "High", ...), or "Unknown".
+const char* integrityLevelName(uint32_t level);
 
 // The installed platform bundle's implementation; null when it has none (the
 // Win32 start-up installs the real one, tests may put in a fake).

@@ -22,6 +22,10 @@ REPO = Path(__file__).resolve().parents[2]
 # cannot run 32-bit programs: the x64 build under the 64-bit Wine.
 BUILD = REPO / os.environ.get("HUD_WIN_BUILD", "build/win")
 WINEARCH = os.environ.get("HUD_WINEARCH", "win32")
+# Each architecture's build, for an environment of the other architecture than the
+# run's own (the comparison of the two builds).
+BUILDS = {WINEARCH: BUILD, **{arch: REPO / folder for arch, folder in (("win32", "build/win"), ("win64", "build/win64"))
+                              if arch != WINEARCH}}
 FONTS = Path("/usr/share/wine/fonts")
 KEEP_ALIVE = "-1\tPing\tPing"
 
@@ -31,13 +35,15 @@ def win_path(path):
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
 
-def program(name):
-    """The built Windows program `name` (e.g. "hudctl.exe"), or None when it is not built."""
-    direct = [BUILD / "src" / "program" / name, BUILD / "tools" / name]
+def program(name, build=None):
+    """The built Windows program `name` (e.g. "hudctl.exe") of the run's build (or of
+    the folder `build`), or None when it is not built."""
+    build = build or BUILD
+    direct = [build / "src" / "program" / name, build / "tools" / name]
     for candidate in direct:
         if candidate.is_file():
             return candidate
-    found = sorted(BUILD.rglob(name)) if BUILD.is_dir() else []
+    found = sorted(build.rglob(name)) if build.is_dir() else []
     return found[0] if found else None
 
 
@@ -46,12 +52,20 @@ def program(name):
 
 
 class WineEnvironment:
-    """An Xvfb display and a 32-bit Wine prefix used only by these tests."""
+    """An Xvfb display and a Wine prefix used only by these tests: of the run's own
+    architecture, or of `arch` ("win32" or "win64") with that architecture's build."""
 
-    def __init__(self, prefix=None):
+    def __init__(self, prefix=None, arch=None):
+        self.arch = arch or WINEARCH
+        self.build = BUILDS[self.arch]
         default = Path.home() / ".cache" / "glimmerstackhud" / ("wineprefix-e2e-" + REPO.name
-                                                                + ("-win64" if WINEARCH == "win64" else ""))
-        self.prefix = Path(prefix or os.environ.get("HUD_E2E_WINEPREFIX") or default)
+                                                                + ("-win64" if self.arch == "win64" else ""))
+        own = self.arch == WINEARCH and os.environ.get("HUD_E2E_WINEPREFIX")
+        self.prefix = Path(prefix or own or default)
+        # The run's own architecture uses "wine" as scripts/test.sh set it up; the 64-bit
+        # loader is named outright where the run's "wine" is the 32-bit one.
+        self.loader = ["wine"] if self.arch == WINEARCH else (
+            ["/usr/lib/wine/wine64"] if self.arch == "win64" else ["/usr/lib/wine/wine"])
         self.display = None
         self._xvfb = None
         self._children = []
@@ -87,7 +101,7 @@ class WineEnvironment:
         return self._start_wine()
 
     def _start_wine(self):
-        self.env = dict(os.environ, WINEARCH=WINEARCH, WINEDEBUG=os.environ.get("WINEDEBUG", "-all"),
+        self.env = dict(os.environ, WINEARCH=self.arch, WINEDEBUG=os.environ.get("WINEDEBUG", "-all"),
                         WINEPREFIX=str(self.prefix), DISPLAY=self.display)
         self.prefix.mkdir(parents=True, exist_ok=True)
         # The persistent server comes before wineboot: "wineserver -p" fails while a
@@ -96,9 +110,9 @@ class WineEnvironment:
         if not (self.prefix / "system.reg").is_file():
             # No Mono or Gecko: their installers would wait for a person to answer.
             boot = dict(self.env, WINEDLLOVERRIDES="mscoree,mshtml=")
-            self._quiet(["wineboot", "-i"], timeout=900, env=boot)
+            self._quiet([*self.loader, "wineboot.exe", "-i"], timeout=900, env=boot)
             # An unhandled exception would otherwise open winedbg's dialog and hang the run.
-            self._quiet(["wine", "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog",
+            self._quiet([*self.loader, "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog",
                          "/t", "REG_DWORD", "/d", "0", "/f"], timeout=600)
         # Wine 8 does not read /usr/share/wine/fonts: pin the font set inside the prefix.
         fonts = self.prefix / "drive_c" / "windows" / "Fonts"
@@ -107,7 +121,7 @@ class WineEnvironment:
                 if not (fonts / font.name).exists():
                     shutil.copy(font, fonts / font.name)
         # Start Wine's services now, with their output away from any pipe a test reads.
-        self._quiet(["wine", "cmd", "/c", "exit"], timeout=600)
+        self._quiet([*self.loader, "cmd", "/c", "exit"], timeout=600)
         return self
 
     def stop(self):
@@ -152,13 +166,17 @@ class WineEnvironment:
         return child
 
     def wine(self, exe, *args, **kwargs):
-        return self.popen(["wine", str(exe), *map(str, args)], **kwargs)
+        return self.popen([*self.loader, str(exe), *map(str, args)], **kwargs)
+
+    def program(self, name):
+        """The built Windows program `name` of this environment's architecture, or None."""
+        return program(name, self.build)
 
     def hudctl(self, script, *options, start_server=True, timeout=900, server=None):
         """Runs hudctl over `script` (a list of lines, or one text), starting the HUD first
         unless start_server is False (`server`: another build's GlimmerstackHud.exe, for
         side-by-side timings). Returns a HudctlRun with the received lines."""
-        hudctl = program("hudctl.exe")
+        hudctl = self.program("hudctl.exe")
         if hudctl is None:
             raise RuntimeError("hudctl.exe is not built (bash scripts/build.sh win)")
         text = script if isinstance(script, str) else "\n".join(script) + "\n"
@@ -168,7 +186,7 @@ class WineEnvironment:
         args = list(options)
         if start_server:
             # Starting a Wine program can take a minute on a slow machine.
-            args = ["--start", win_path(server or program("GlimmerstackHud.exe")), "--connect-timeout", "600000",
+            args = ["--start", win_path(server or self.program("GlimmerstackHud.exe")), "--connect-timeout", "600000",
                     *args]
         try:
             child = self.wine(hudctl, *args, win_path(script_path), stdout=subprocess.PIPE,

@@ -59,7 +59,7 @@ class TableSession:
         self.info = folder / "table-info.txt"
         self.control = folder / "table-control.txt"
         self.control.write_text("")
-        exe = harness.program("testtable.exe")
+        exe = self.env.program("testtable.exe")
         self.table = self.env.wine(exe, "--title", title, "--x", x, "--y", y, "--width", width, "--height", height,
                                    "--colour", colour, "--control", harness.win_path(self.control),
                                    "--info", harness.win_path(self.info), stdout=subprocess.DEVNULL,
@@ -80,8 +80,8 @@ class TableSession:
     # -- the HUD through hudctl ------------------------------------------------------------
 
     def start_hud(self, *options):
-        hudctl = harness.program("hudctl.exe")
-        server = harness.program("GlimmerstackHud.exe")
+        hudctl = self.env.program("hudctl.exe")
+        server = self.env.program("GlimmerstackHud.exe")
         self.hud = self.env.wine(hudctl, "--start", harness.win_path(server), *options, stdin=subprocess.PIPE,
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         threading.Thread(target=self._read, daemon=True).start()

@@ -215,15 +215,16 @@ class PointerOnCovers(TableTestCase):
         seen = len(self.session.received())
         start = self.screen(DRAGGED[0] + 2, DRAGGED[1] + 2)
         self.drag(start, [(start[0] + 10 * step, start[1] + 5 * step) for step in range(1, 5)])
-        positions = self.wait_for(lambda: self.positions_of(4, self.received_since(seen)), 3.0,
-                                  "setPosition lines")
+        final = (DRAGGED[0] + 40, DRAGGED[1] + 20)
+        # Waits for the last report itself: the earlier ones may arrive a tick before it.
+        self.wait_for(lambda: final in self.positions_of(4, self.received_since(seen)), 3.0, "the last position")
+        positions = self.positions_of(4, self.received_since(seen))
         self.assertGreaterEqual(len(positions), 3, positions)
-        self.assertEqual(positions[-1], (DRAGGED[0] + 40, DRAGGED[1] + 20))
+        self.assertEqual(positions[-1], final)
         self.assertIn("Item right clicked", self.log("WindowUpdaterServer"))
-        time.sleep(0.5)
+        nx, ny = self.screen(*final)
+        self.wait_for(lambda: self.env.screenshot().pixel(nx + 5, ny + 5) == BLUE, 3.0, "the item at its new place")
         shot = self.env.screenshot()
-        nx, ny = self.screen(DRAGGED[0] + 40, DRAGGED[1] + 20)
-        self.assertEqual(shot.pixel(nx + 5, ny + 5), BLUE, "the item at its new place")
         self.assertNotEqual(shot.pixel(*self.screen(DRAGGED[0] + 5, DRAGGED[1] + 5)), BLUE, "and not at the old")
 
     def test_a_drop_past_the_covers_edge_snaps_back_and_reports_the_correction(self):

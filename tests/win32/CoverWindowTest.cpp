@@ -96,14 +96,62 @@ TEST_F(CoverWindowTest, CoversTooltipsAndPopupsNeverTakeTheActivationNorShowInTh
     // Shown, raised by a resize: the table stays active.
     ShowWindow(table, SW_SHOW);
     SetActiveWindow(table);
-    platform->showCover(cover, CoverShow::Show);
-    platform->resizeCover(cover, {420, 320}, false);
+    platform->showCoverAboveTable(cover, reinterpret_cast<WindowHandle>(table));
+    platform->resizeCover(cover, reinterpret_cast<WindowHandle>(table), {420, 320}, false);
     EXPECT_EQ(GetActiveWindow(), table);
+}
+
+// The Z-order as the system keeps it: a cover sits directly above its own
+// table, under a table stacked over that one, through showing, resizing and a
+// tooltip raised to the top; the tables keep their order and their activation,
+// and placing the cover keeps its size.
+TEST_F(CoverWindowTest, CoverStaysDirectlyAboveItsTableAndTheTablesKeepTheirOrder)
+{
+    const WindowHandle lower = reinterpret_cast<WindowHandle>(table);
+    ShowWindow(table, SW_SHOWNA);
+    HWND upper = makeTable();
+    ASSERT_TRUE(upper);
+    ShowWindow(upper, SW_SHOW);
+    SetActiveWindow(upper);
+    // Stacked: upper over table, and the cover (a new window) over both.
+    auto above = [](HWND window) { return GetWindow(window, GW_HWNDPREV); };
+    auto check = [&](const char* step) {
+        EXPECT_EQ(above(table), reinterpret_cast<HWND>(cover)) << step;
+        EXPECT_EQ(above(reinterpret_cast<HWND>(cover)), upper) << step;
+        EXPECT_EQ(GetActiveWindow(), upper) << step;
+    };
+    SetWindowPos(reinterpret_cast<HWND>(cover), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    platform->showCoverAboveTable(cover, lower);
+    check("shown");
+    RECT bounds{};
+    GetWindowRect(reinterpret_cast<HWND>(cover), &bounds);
+    EXPECT_EQ(bounds.right - bounds.left, 400) << "placing keeps the size";
+    EXPECT_EQ(bounds.bottom - bounds.top, 300);
+
+    platform->resizeCover(cover, lower, {420, 320}, false);
+    check("resized, raised");
+    platform->resizeCover(cover, lower, {440, 340}, true);
+    check("resized in place");
+    platform->hideCover(cover);
+    platform->showCoverAboveTable(cover, lower);
+    check("hidden and shown again");
+
+    int lastError = 0;
+    const WindowHandle tip =
+        platform->createOverlayWindow(OverlayWindowKind::Tooltip, lower, {10, 10, 10, 10}, 0, lastError);
+    ASSERT_NE(tip, 0u) << lastError;
+    platform->moveWindow(tip, {120, 120, 60, 20});
+    platform->showWindow(tip, CoverShow::ShowNoActivate);
+    EXPECT_EQ(GetWindow(upper, GW_HWNDPREV), reinterpret_cast<HWND>(tip)) << "a tooltip opens over everything";
+    check("tooltip opened");
+    DestroyWindow(reinterpret_cast<HWND>(tip));
+    DestroyWindow(upper);
 }
 
 TEST_F(CoverWindowTest, RepaintsShareOneKeptBitmapAndPresentTheirDirtyPart)
 {
-    platform->resizeCover(cover, {400, 300}, true);
+    platform->resizeCover(cover, reinterpret_cast<WindowHandle>(table), {400, 300}, true);
     int stage = 0;
     PlatformFailure failure;
     uint32_t* first = nullptr;
@@ -168,8 +216,8 @@ TEST_F(CoverWindowTest, FailedWindowCallsAreLogged)
     platform->setWindowTimer(gone, 1, 1000);
     platform->linkWindow(gone, 5);
     platform->moveWindow(gone, {1, 2, 3, 4});
-    platform->resizeCover(gone, {10, 10}, true);
-    platform->placeCoverAboveTable(gone, reinterpret_cast<WindowHandle>(table));
+    platform->resizeCover(gone, reinterpret_cast<WindowHandle>(table), {10, 10}, true);
+    platform->showCoverAboveTable(gone, reinterpret_cast<WindowHandle>(table));
     std::thread([&] { platform->destroyWindow(gone); }).join(); // posted from another thread
     resetLogForTesting();
     const std::string tail = " failed for window 0x7fff1234";

@@ -32,10 +32,19 @@ __attribute__((noinline)) int hitBreakpoint()
 
 // A fault the translator declines would end this program. The fallback handler,
 // called after the translator, catches such faults on one chosen thread and
-// resumes that thread where attempt() captured its context, like a longjmp.
+// sends that thread back into attempt(), like a longjmp. The way back is a jump
+// buffer that attempt() set itself, never a context captured with
+// RtlCaptureContext: on i386 that takes the frame of its caller's caller through
+// the frame-pointer chain, which optimised code without frame pointers does not
+// keep, so resuming to it lands somewhere unrelated.
 std::atomic<DWORD> declineWatchedThread{0};
 volatile DWORD declinedCode = 0;
-CONTEXT resumeContext;
+void* resumePoint[5];
+
+[[noreturn]] __attribute__((noinline)) void resumeInAttempt()
+{
+    __builtin_longjmp(resumePoint, 1);
+}
 
 LONG CALLBACK catchDeclined(EXCEPTION_POINTERS* pointers)
 {
@@ -43,7 +52,16 @@ LONG CALLBACK catchDeclined(EXCEPTION_POINTERS* pointers)
         return EXCEPTION_CONTINUE_SEARCH;
     declineWatchedThread = 0;
     declinedCode = pointers->ExceptionRecord->ExceptionCode;
-    *pointers->ContextRecord = resumeContext;
+    // The thread goes on in resumeInAttempt on its own stack, below where it
+    // faulted, aligned as a call would leave it; the jump restores the rest.
+    CONTEXT* context = pointers->ContextRecord;
+#ifdef _WIN64
+    context->Rsp = (context->Rsp & ~DWORD64{15}) - sizeof(DWORD64);
+    context->Rip = reinterpret_cast<DWORD64>(&resumeInAttempt);
+#else
+    context->Esp = (context->Esp & ~DWORD{15}) - sizeof(DWORD);
+    context->Eip = static_cast<DWORD>(reinterpret_cast<uintptr_t>(&resumeInAttempt));
+#endif
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
@@ -59,8 +77,7 @@ __attribute__((noinline)) Outcome attempt(int (*fault)())
     static thread_local volatile bool translated;
     translated = false;
     declinedCode = 0;
-    RtlCaptureContext(&resumeContext);
-    if (declinedCode == 0) {
+    if (__builtin_setjmp(resumePoint) == 0) {
         declineWatchedThread = GetCurrentThreadId();
         try {
             sink = fault();

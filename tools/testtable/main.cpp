@@ -116,6 +116,10 @@ void runControlLine(const std::string& text)
         std::string title;
         std::getline(in >> std::ws, title);
         SetWindowTextA(tableWindow, title.c_str());
+    } else if (command == "hang" && (in >> a) && a >= 0) {
+        // The window's thread stops taking messages, as a frozen poker client's does.
+        report("hanging");
+        Sleep(static_cast<DWORD>(a) * 1000);
     } else if (command == "where") {
         // Only the report below.
     } else if (command == "close") {

@@ -74,6 +74,8 @@ WindowHandle FakeOverlayPlatform::addTable(Point origin, Size client, const std:
     w.visible = true;
     w.title = title;
     w.processId = processId;
+    stack_.insert(stack_.begin(), handle);
+    active_ = handle;
     return handle;
 }
 
@@ -142,6 +144,7 @@ void FakeOverlayPlatform::clearCalls()
 {
     std::lock_guard lock(mutex_);
     calls_.clear();
+    positions_.clear();
 }
 
 Image FakeOverlayPlatform::presented(WindowHandle cover)
@@ -322,6 +325,7 @@ WindowHandle FakeOverlayPlatform::createOverlayWindow(OverlayWindowKind kind, Wi
     w.owner = owner;
     w.link = objectKey;
     w.title = titles[index];
+    stack_.insert(stack_.begin(), handle);
     return handle;
 }
 
@@ -330,22 +334,6 @@ void FakeOverlayPlatform::linkWindow(WindowHandle window, uint32_t objectKey)
     std::lock_guard lock(mutex_);
     record(objectKey ? "link" : "unlink");
     windows_[window].link = objectKey;
-}
-
-void FakeOverlayPlatform::showWindow(WindowHandle window, CoverShow how)
-{
-    std::lock_guard lock(mutex_);
-    static const char* const names[] = {"hide", "shownoactivate", "show"};
-    record(std::string(names[static_cast<int>(how)]));
-    windows_[window].visible = how != CoverShow::Hide;
-}
-
-void FakeOverlayPlatform::moveWindow(WindowHandle window, const Rect& bounds)
-{
-    std::lock_guard lock(mutex_);
-    record(formatText("place %d,%d %dx%d", bounds.x, bounds.y, bounds.width, bounds.height));
-    windows_[window].origin = {bounds.x, bounds.y};
-    windows_[window].client = {bounds.width, bounds.height};
 }
 
 void FakeOverlayPlatform::destroyWindow(WindowHandle window)
@@ -417,25 +405,11 @@ bool FakeOverlayPlatform::deliver(WindowHandle window, const WindowEvent& event)
                                    {static_cast<uint32_t>(event.kind), event.timerId, 0});
 }
 
-void FakeOverlayPlatform::placeCoverAboveTable(WindowHandle cover, WindowHandle table)
-{
-    std::lock_guard lock(mutex_);
-    record("placeAboveTable");
-    windows_[cover].client = {0, 0};
-}
-
 void FakeOverlayPlatform::moveCover(WindowHandle cover, Point topLeft)
 {
     std::lock_guard lock(mutex_);
     record(formatText("move %d,%d", topLeft.x, topLeft.y));
     windows_[cover].origin = topLeft;
-}
-
-void FakeOverlayPlatform::resizeCover(WindowHandle cover, Size size, bool keepZOrder)
-{
-    std::lock_guard lock(mutex_);
-    record(formatText("resize %dx%d%s", size.width, size.height, keepZOrder ? " keepz" : ""));
-    windows_[cover].client = size;
 }
 
 std::unique_ptr<CoverPaint> FakeOverlayPlatform::beginCoverPaint(Size size, int& stage, PlatformFailure& failure)

@@ -36,6 +36,7 @@ public:
         std::map<uintptr_t, int> timers; // every running timer's period by id
         std::string title;
         uint32_t processId = 0;
+        bool hung = false;
     };
 
     FakeOverlayPlatform();
@@ -123,6 +124,21 @@ public:
     // The last dirty rectangle presented to the cover.
     Rect presentedDirty(WindowHandle cover);
 
+    // The stacking order (FakeWindowStacking.cpp). Like the system's, with one
+    // band: a new window starts at the top; a window placed without
+    // NoOwnerZOrder drags its owners up right below it, and one placed without
+    // NoActivate becomes the active window.
+    // Every window that still exists, the top one first.
+    std::vector<WindowHandle> stacking();
+    // The player brings a table to the front: it goes to the top with the
+    // windows it owns (and theirs) above it, as the system keeps them; it is active.
+    void raiseTable(WindowHandle table);
+    WindowHandle activeWindow();
+    // Every window-position call since the last clearCalls, in order (calls() has them described as "pos ...").
+    std::vector<WindowPosition> positions();
+    // Whether the window's thread has stopped taking its messages.
+    void setHung(WindowHandle window, bool hung);
+
     bool isWindow(WindowHandle window) override;
     bool isIconic(WindowHandle window) override;
     bool readTableClient(WindowHandle window, TableState& state) override;
@@ -135,8 +151,6 @@ public:
     WindowHandle createOverlayWindow(OverlayWindowKind kind, WindowHandle owner, const Rect& bounds,
                                      uint32_t objectKey, int& lastError) override;
     void linkWindow(WindowHandle window, uint32_t objectKey) override;
-    void showWindow(WindowHandle window, CoverShow how) override;
-    void moveWindow(WindowHandle window, const Rect& bounds) override;
     void destroyWindow(WindowHandle window) override;
     void setWindowTimer(WindowHandle window, uintptr_t timerId, int periodMs) override;
     void killWindowTimer(WindowHandle window, uintptr_t timerId) override;
@@ -144,9 +158,10 @@ public:
     void invalidateWindow(WindowHandle window) override;
     void focusWindow(WindowHandle window) override;
     Colour systemColour(SystemColour which) override;
-    void placeCoverAboveTable(WindowHandle cover, WindowHandle table) override;
     void moveCover(WindowHandle cover, Point topLeft) override;
-    void resizeCover(WindowHandle cover, Size size, bool keepZOrder) override;
+    bool setWindowPosition(const WindowPosition& position, int& lastError) override;
+    WindowHandle windowAbove(WindowHandle window) override;
+    bool isHungWindow(WindowHandle window) override;
     std::unique_ptr<CoverPaint> beginCoverPaint(Size size, int& stage, PlatformFailure& failure) override;
     bool presentCover(WindowHandle cover, CoverPaint& paint, const Rect& destination, const Rect& dirty,
                       PlatformFailure& failure) override;
@@ -169,6 +184,10 @@ private:
     // is off the screen and empty); counts the question when it is a table's.
     // Under the lock; null when the window is gone.
     const Window* query(WindowHandle window, Point& origin, Size& client);
+    // Under the lock: the window leaves its place in the stacking order and goes in directly below `below` (0: the top).
+    void restack(WindowHandle window, WindowHandle below);
+    // Under the lock: whether the window is owned, directly or through others, by `owner`.
+    bool ownedBy(WindowHandle window, WindowHandle owner) const;
 
     std::mutex mutex_;
     KeptSurface surface_;
@@ -199,5 +218,8 @@ private:
     std::atomic<int> tableQueries_{0};
     std::vector<std::string> hookCalls_;
     std::map<WindowHandle, Rect> presentedDirty_;
+    std::vector<WindowHandle> stack_; // the top one first; gone windows are skipped
+    std::vector<WindowPosition> positions_;
+    WindowHandle active_ = 0;
     std::thread::id guiThread_;
 };

@@ -40,3 +40,20 @@ bool FakeProcessControl::setOwnAffinity(uint64_t mask)
     ownAffinity = mask;
     return true;
 }
+
+bool FakeProcessControl::ownIntegrityLevel(uint32_t& level)
+{
+    calls.push_back("ownIntegrityLevel");
+    level = ownIntegrity;
+    return true;
+}
+
+bool FakeProcessControl::processIntegrityLevel(uint32_t processId, uint32_t& level)
+{
+    calls.push_back(formatText("processIntegrityLevel %u", static_cast<unsigned>(processId)));
+    auto process = integrityLevels.find(processId);
+    if (process == integrityLevels.end())
+        return false;
+    level = process->second;
+    return true;
+}

@@ -19,11 +19,14 @@ namespace {
 
 HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 
-// Whether the calling thread made the window (the GUI thread, for every overlay window).
-bool onWindowThread(WindowHandle window)
-{
-    return GetWindowThreadProcessId(toHwnd(window), nullptr) == GetCurrentThreadId();
-}
+// The portable code decides the flags of every window-position call in the system's own values.
+static_assert(WindowPosFlag::NoSize == SWP_NOSIZE && WindowPosFlag::NoMove == SWP_NOMOVE &&
+              WindowPosFlag::NoZOrder == SWP_NOZORDER && WindowPosFlag::NoActivate == SWP_NOACTIVATE &&
+              WindowPosFlag::ShowWindow == SWP_SHOWWINDOW && WindowPosFlag::HideWindow == SWP_HIDEWINDOW &&
+              WindowPosFlag::NoOwnerZOrder == SWP_NOOWNERZORDER &&
+              WindowPosFlag::AsyncWindowPos == SWP_ASYNCWINDOWPOS);
+
+bool isTopmost(HWND window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
 // A window call that failed leaves its window without that piece (no timer,
 // no link, not moved, not closed): said once per failure, with the error.
@@ -125,27 +128,6 @@ public:
             reportFailure("SetWindowLongPtr", window);
     }
 
-    void showWindow(WindowHandle window, CoverShow how) override
-    {
-        // Shown "normally" still leaves the activation where it is.
-        static const int commands[] = {SW_HIDE, SW_SHOWNOACTIVATE, SW_SHOWNA};
-        // From another thread the window's own thread carries it out: waiting
-        // for it here could hold a lock the GUI thread needs.
-        if (onWindowThread(window))
-            ShowWindow(toHwnd(window), commands[static_cast<int>(how)]);
-        else
-            ShowWindowAsync(toHwnd(window), commands[static_cast<int>(how)]);
-    }
-
-    void moveWindow(WindowHandle window, const Rect& bounds) override
-    {
-        // Never activated: a tooltip or popup leaves the table active (and Wine
-        // would make an activated window one its window manager handles).
-        const UINT flags = SWP_NOACTIVATE | (onWindowThread(window) ? 0 : SWP_ASYNCWINDOWPOS);
-        if (!SetWindowPos(toHwnd(window), HWND_TOP, bounds.x, bounds.y, bounds.width, bounds.height, flags))
-            reportFailure("SetWindowPos", window);
-    }
-
     void paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& painter) override
     {
         if (size.width <= 0 || size.height <= 0)
@@ -191,19 +173,30 @@ public:
 
     void focusWindow(WindowHandle window) override { SetFocus(toHwnd(window)); }
 
-    void placeCoverAboveTable(WindowHandle cover, WindowHandle table) override
+    bool setWindowPosition(const WindowPosition& position, int& lastError) override
     {
-        HWND above = GetWindow(toHwnd(table), GW_HWNDPREV);
-        // Behind the window above the table is directly above the table; the
-        // cover itself may already be that window, and then the order stays.
-        const bool placed =
-            above && above != toHwnd(cover)
-                ? SetWindowPos(toHwnd(cover), above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOACTIVATE)
-                : SetWindowPos(toHwnd(cover), nullptr, 0, 0, 0, 0,
-                               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-        if (!placed)
-            reportFailure("SetWindowPos", cover);
+        const bool stacked = (position.flags & WindowPosFlag::NoZOrder) == 0;
+        if (SetWindowPos(toHwnd(position.window), stacked ? toHwnd(position.insertAfter) : nullptr, position.bounds.x,
+                         position.bounds.y, position.bounds.width, position.bounds.height, position.flags))
+            return true;
+        lastError = static_cast<int>(GetLastError());
+        return false;
     }
+
+    WindowHandle windowAbove(WindowHandle window) override
+    {
+        // Reads the system's window list; nothing is sent to the window's thread.
+        HWND above = GetWindow(toHwnd(window), GW_HWNDPREV);
+        if (!above)
+            return 0;
+        // A window of the other band above it (a topmost one over an ordinary
+        // table): the table tops its own band, where the top is the place.
+        if (isTopmost(above) != isTopmost(toHwnd(window)))
+            return 0;
+        return reinterpret_cast<WindowHandle>(above);
+    }
+
+    bool isHungWindow(WindowHandle window) override { return IsHungAppWindow(toHwnd(window)) != FALSE; }
 
     void moveCover(WindowHandle cover, Point topLeft) override
     {
@@ -211,15 +204,6 @@ public:
             return;
         POINT position{topLeft.x, topLeft.y};
         updateLayered_(toHwnd(cover), nullptr, &position, nullptr, nullptr, nullptr, 0, nullptr, 0);
-    }
-
-    void resizeCover(WindowHandle cover, Size size, bool keepZOrder) override
-    {
-        const UINT flags =
-            // Without keepZOrder the cover is raised, but never activated.
-            keepZOrder ? SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER : SWP_NOMOVE | SWP_NOACTIVATE;
-        if (!SetWindowPos(toHwnd(cover), nullptr, 0, 0, size.width, size.height, flags))
-            reportFailure("SetWindowPos", cover);
     }
 
     std::unique_ptr<CoverPaint> beginCoverPaint(Size size, int& stage, PlatformFailure& failure) override

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <vector>
 
 #include "core/Format.h"
 #include "core/Log.h"
@@ -32,6 +33,34 @@ ProcessHandle openProcess(DWORD rights, uint32_t processId)
     if (!handle)
         logFailure("OpenProcess", processId);
     return handle;
+}
+
+// The last sub-authority of the token's mandatory label is its integrity level.
+bool tokenIntegrityLevel(HANDLE process, uint32_t processId, uint32_t& level)
+{
+    HANDLE rawToken = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &rawToken)) {
+        logFailure("OpenProcessToken", processId);
+        return false;
+    }
+    ProcessHandle token(rawToken);
+    DWORD size = 0;
+    GetTokenInformation(token.get(), TokenIntegrityLevel, nullptr, 0, &size);
+    if (size == 0) {
+        logFailure("GetTokenInformation", processId);
+        return false;
+    }
+    std::vector<unsigned char> buffer(size);
+    if (!GetTokenInformation(token.get(), TokenIntegrityLevel, buffer.data(), size, &size)) {
+        logFailure("GetTokenInformation", processId);
+        return false;
+    }
+    PSID label = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer.data())->Label.Sid;
+    const UCHAR parts = *GetSidSubAuthorityCount(label);
+    if (parts == 0)
+        return false;
+    level = static_cast<uint32_t>(*GetSidSubAuthority(label, parts - 1u));
+    return true;
 }
 
 class Win32ProcessControl final : public ProcessControl {
@@ -91,6 +120,19 @@ public:
             return false;
         }
         return true;
+    }
+
+    bool ownIntegrityLevel(uint32_t& level) override
+    {
+        // The pseudo-handle of this process needs no closing.
+        return tokenIntegrityLevel(GetCurrentProcess(), static_cast<uint32_t>(GetCurrentProcessId()), level);
+    }
+
+    bool processIntegrityLevel(uint32_t processId, uint32_t& level) override
+    {
+        // The limited right is granted even for a process above this one's level.
+        ProcessHandle process = openProcess(PROCESS_QUERY_LIMITED_INFORMATION, processId);
+        return process && tokenIntegrityLevel(process.get(), processId, level);
     }
 
     bool setOwnAffinity(uint64_t mask) override

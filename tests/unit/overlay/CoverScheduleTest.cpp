@@ -4,6 +4,7 @@
 #include "overlay/CoverSchedule.h"
 #include "overlay/OverlayFixture.h"
 #include "overlay/TableHud.h"
+#include "overlay/TableResponse.h"
 #include "overlay/TableReader.h"
 #include "overlay/TableWatch.h"
 #include "overlay/WindowUpdaterServer.h"
@@ -244,8 +245,9 @@ TEST_F(CoverScheduleTest, AnIdleStepAsksTheSystemOneQuestionAboutItsTable)
     const int before = fake.tableQueries();
     const int runs = runFor(TableReader::ownerCheckMs);
     EXPECT_GE(runs, 9);
-    // Its client area every step, its owner once in the span.
-    EXPECT_LE(fake.tableQueries() - before, runs + 1);
+    // Its client area every step, its owner once in the span, whether it
+    // still answers every few seconds.
+    EXPECT_LE(fake.tableQueries() - before, runs + 1 + static_cast<int>(TableReader::ownerCheckMs / TableResponse::checkMs));
     EXPECT_NE(hud->getCoverWindow(), 0u);
 }
 

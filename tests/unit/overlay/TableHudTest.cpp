@@ -61,7 +61,7 @@ TEST_F(TableHudTest, CoverIsCreatedOnTheGuiTickAndSizedByTheFirstStep)
     ASSERT_NE(cover, 0u);
     // One margin at creation; the first step gives the final size.
     EXPECT_EQ(fake.calls(), (std::vector<std::string>{"loadLayered", "registerClasses", "create 150,100 690x530",
-                                                       "shownoactivate", "placeAboveTable", "link"}));
+                                                       "pos keepz show", "link"}));
     // The one clock of all covers runs its steps, the first one at once.
     EXPECT_EQ(CoverSchedule::clock().periodOf(hud->hud().key()), 1000u);
     EXPECT_EQ(fake.armedMs(), 0);
@@ -81,7 +81,7 @@ TEST_F(TableHudTest, CoverIsCreatedOnTheGuiTickAndSizedByTheFirstStep)
     EXPECT_EQ(hud->hud().getCoverSize(), (Size{740, 580}));
     const auto calls = fake.calls();
     ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[0], "resize 740x580 keepz");
+    EXPECT_EQ(calls[0], "pos size 740x580 keepz");
     EXPECT_EQ(calls[1], "present 150,100 740x580");
     EXPECT_EQ(fake.window(cover).origin, (Point{150, 100}));
 }
@@ -135,7 +135,8 @@ TEST_F(TableHudTest, ItemsOverTheCoverEdgeAreClipped)
 
 TEST_F(TableHudTest, CoverFollowsTheTable)
 {
-    // Without the window-position setting a resize also raises the cover.
+    // Without the window-position setting a resize also raises the cover, but
+    // only to directly above its table, where it already is.
     Settings::setAdjustWindowPos(false);
     TableRef hud = runningHud();
     const WindowHandle cover = hud->getCoverWindow();
@@ -148,13 +149,13 @@ TEST_F(TableHudTest, CoverFollowsTheTable)
         {"nothing changed: no window calls", [] {}, {}},
         {"moved: the picture moves with the window, unpainted", [&] { fake.moveWindowTo(table, {300, 260}); },
          {"move 250,210"}},
-        {"resized", [&] { fake.resizeWindow(table, {800, 600}); }, {"resize 900x700", "present 250,210 900x700"}},
+        {"resized", [&] { fake.resizeWindow(table, {800, 600}); }, {"pos size 900x700 keepz", "present 250,210 900x700"}},
         // The system moves a minimised window's client area off the screen and
         // empties it; the hidden cover goes with it, and comes back on restore.
-        {"minimised hides", [&] { fake.setIconic(table, true); }, {"move -32050,-32050", "resize 100x100", "hide"}},
+        {"minimised hides", [&] { fake.setIconic(table, true); }, {"move -32050,-32050", "pos size 100x100 keepz", "pos keepz hide"}},
         {"still minimised", [] {}, {}},
         {"restored shows and repaints", [&] { fake.setIconic(table, false); },
-         {"move 250,210", "resize 900x700", "shownoactivate", "present 250,210 900x700"}},
+         {"move 250,210", "pos size 900x700 keepz", "pos keepz show", "present 250,210 900x700"}},
     };
     for (const Step& step : steps) {
         fake.clearCalls();
@@ -170,7 +171,7 @@ TEST_F(TableHudTest, CoverFollowsTheTable)
     fake.clearCalls();
     fake.resizeWindow(table, {640, 480});
     hud->update();
-    EXPECT_EQ(fake.calls().at(0), "resize 740x580 keepz");
+    EXPECT_EQ(fake.calls().at(0), "pos size 740x580 keepz");
 }
 
 TEST_F(TableHudTest, ClosedTableShutsTheCoverDownWithinOneStep)
