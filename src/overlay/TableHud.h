@@ -98,6 +98,8 @@ public:
     std::string getLayout() const;
     Size getCoverSize() const;
     bool isIconic() const { return iconic_.load(); }
+    // The DPI the cover's text is drawn for: its table's; 0 until the first step saw the table.
+    int getDpi() const { return dpi_.load(); }
     bool needsRedraw() const { return needsRedraw_.load(); }
     bool isFollowing() const { return follow_.following(); }
     bool isGone() const { return gone_.load(); }
@@ -118,6 +120,8 @@ private:
     // True when the table moved or changed size.
     bool followTable(int& stage, Point margin, const TableState& table);
     bool tableGone(const TableState& table);
+    // Takes the table's DPI when the step read one that differs; true when it changed.
+    bool followDpi(const TableState& table);
     // The next step within a frame: something changed that the user should see now.
     void requestFrame();
     void placeMenuIcon(int& stage);
@@ -213,4 +217,6 @@ private:
     // The process that owned the table when the cover was made: a handle that
     // another process's window took over means the table closed.
     std::atomic<uint32_t> tableProcessId_{0};
+    // Written by the step, read by pointer handlers that size popups for the table.
+    std::atomic<int> dpi_{0};
 };

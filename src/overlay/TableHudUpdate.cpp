@@ -12,6 +12,7 @@
 #include "overlay/CoverMargin.h"
 #include "overlay/CoverPixels.h"
 #include "platform/Canvas.h"
+#include "platform/DrawingDpi.h"
 #include "platform/GuiPump.h"
 #include "platform/OverlayPlatform.h"
 
@@ -62,6 +63,8 @@ void TableHud::runUpdate(int& stage)
     if (table.exists)
         tableResponse_.check(platform, tableWindow_, platform.tickCount(), identity());
     const bool tableChanged = followTable(stage, margin, table);
+    if (followDpi(table))
+        needsRedraw_ = true;
 
     openPendingTooltip(stage);
 
@@ -121,6 +124,19 @@ bool TableHud::tableGone(const TableState& table)
         return false; // not known, or not asked this step
     writeLog(kLogCategory, formatText("[0x%08x] Table window 0x%08x now belongs to another process.", identity(),
                                       static_cast<unsigned>(tableWindow_)));
+    return true;
+}
+
+bool TableHud::followDpi(const TableState& table)
+{
+    // A minimised table is off every monitor (the system parks it at -32000):
+    // the DPI of the monitor nearest that spot says nothing of where it comes back.
+    if (!table.exists || table.iconic || table.dpi <= 0 || table.dpi == dpi_.load())
+        return false;
+    dpi_ = table.dpi;
+    // Once per table, and again only when it reaches a monitor of another scale.
+    writeLog(kLogCategory, formatText("[0x%08x] Table 0x%08x is shown at %d DPI: its cover draws for it.",
+                                      identity(), static_cast<unsigned>(tableWindow_), table.dpi));
     return true;
 }
 
@@ -212,6 +228,8 @@ void TableHud::repaint(int& stage, Point margin, Size client)
     const uint64_t changesAtStart = ClientChanges::count();
     paintedAllAt_.reset();
 
+    // Every text of this repaint is sized and measured for the table's DPI.
+    const DrawingDpi::Scope dpi(dpi_.load());
     stage = 100;
     const Size size = getCoverSize();
     PlatformFailure failure;

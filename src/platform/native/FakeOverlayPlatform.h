@@ -91,7 +91,12 @@ public:
     // Whether sleeping moves the clock on (it does unless a test holds time still).
     void setSleepAdvancesTicks(bool advances) { sleepAdvances_ = advances; }
     int sleepCount() const { return sleeps_.load(); }
+    // Monitors whose work area is the whole monitor.
     void setDisplays(Size primary, std::vector<Rect> monitors, bool known);
+    void setMonitors(Size primary, std::vector<MonitorArea> monitors, bool known);
+    // The DPI the system reports for a window; kDefaultDpi unless set.
+    static constexpr int kDefaultDpi = 96;
+    void setWindowDpi(WindowHandle window, int dpi);
     bool layeredLoaded();
 
     // The schedule's timer and hooks: kept apart from calls(), which records window calls.
@@ -166,7 +171,8 @@ public:
     uint32_t tickCount() override { return ticks_.load(); }
     void sleepMs(int milliseconds) override;
     Size primaryDisplaySize() override;
-    bool monitorRects(std::vector<Rect>& monitors) override;
+    bool monitorAreas(std::vector<MonitorArea>& monitors) override;
+    int windowDpi(WindowHandle window) override;
     bool isGuiThread() override;
     uint32_t windowProcessId(WindowHandle window) override;
 
@@ -195,7 +201,8 @@ private:
     int presentCount_ = 0;
     bool layeredLoaded_ = false;
     Size primary_{1280, 1024};
-    std::vector<Rect> monitors_{{0, 0, 1280, 1024}};
+    std::vector<MonitorArea> monitors_{{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}}};
+    std::map<WindowHandle, int> windowDpi_;
     bool monitorsKnown_ = true;
     std::atomic<uint32_t> ticks_{1000};
     std::atomic<bool> everyThreadIsGui_{false};
