@@ -14,6 +14,7 @@
 #include "app/HudWindowMain.h"
 #include "app/IPCServer.h"
 #include "core/Log.h"
+#include "overlay/WindowMouseMonitor.h"
 #include "resources/BitmapManager.h"
 #include "core/ThreadIdentity.h"
 #include "platform/Platform.h"
@@ -81,6 +82,8 @@ int runHud(HINSTANCE instance)
     server.reset();
     dispatcher->releaseAll();
     dispatcher.reset();
+    // A HUD's stop leaves the pointer monitor's thread to end on its own; the exit waits for it.
+    WindowMouseMonitor::endRetired();
     frame.reset();
     return status;
 }
