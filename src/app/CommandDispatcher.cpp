@@ -12,7 +12,8 @@
 #include "core/Settings.h"
 #include "core/StringUtils.h"
 #include "items/ItemLinks.h"
-#include "overlay/ClientChanges.h"
+#include "overlay/HudRegistry.h"
+#include "overlay/TableHud.h"
 #include "overlay/WindowUpdaterServer.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/ProcessControl.h"
@@ -109,17 +110,38 @@ void CommandDispatcher::executeText(const std::string& batchText, bool& executed
 
 CommandDispatcher::Outcome CommandDispatcher::executeAndNote(std::string_view line)
 {
-    lineOnlyRefreshed_ = false;
     try {
         const Outcome outcome = executeLine(line);
-        if (!lineOnlyRefreshed_)
-            ClientChanges::note();
+        noteChange(line);
         return outcome;
     } catch (...) {
         // What the line did before it failed stays.
-        ClientChanges::note();
+        noteChange(line);
         throw;
     }
+}
+
+void CommandDispatcher::noteChange(std::string_view line)
+{
+    // Whatever the method, so a setter added later counts without a word here.
+    const LineParts parts = splitTarget(line);
+    if (parts.target.starts_with("GSKH:TableItem")) {
+        ObjectCommand command;
+        if (parseCommand(parts.rest, command))
+            if (const ItemRef item = existingItem(command.id))
+                item->markChangedByClient();
+        return;
+    }
+    if (parts.target == "GSKH:WindowUpdater") {
+        ObjectCommand command;
+        if (parseCommand(parts.rest, command) && command.method != "refresh")
+            if (const TableRef table = existingTable(command.id))
+                table->hud().noteClientChange();
+        return;
+    }
+    // A process setting (the data directory, ...) may change any cover.
+    if (isProcessTarget(parts.target))
+        HudRegistry::forEach([](TableHud& hud) { hud.noteClientChange(); });
 }
 
 CommandDispatcher::Outcome CommandDispatcher::executeLine(std::string_view line)

@@ -33,7 +33,6 @@ bool CommandDispatcher::executeTableCommand(const ObjectCommand& command)
         }
         if (method == "refresh" && count == 0) {
             table->refresh();
-            lineOnlyRefreshed_ = true;
             return true;
         }
         if (method == "setMenuItemPos" && count == 1) {

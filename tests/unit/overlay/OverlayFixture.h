@@ -17,11 +17,11 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "items/TableItemServer.h"
-#include "overlay/ClientChanges.h"
 #include "overlay/WindowUpdaterServer.h"
 #include "overlay/OverlayState.h"
 #include "platform/Canvas.h"
 #include "overlay/CoverSchedule.h"
+#include "overlay/TableHud.h"
 #include "overlay/WindowObjects.h"
 #include "platform/ImageDecoder.h"
 #include "platform/native/FakeOverlayPlatform.h"
@@ -119,7 +119,7 @@ protected:
     // shows (the tests change items directly), then a "refresh" line.
     static void clientChangesAndRefreshes(const TableRef& hud)
     {
-        ClientChanges::note();
+        hud->hud().noteClientChange();
         hud->refresh();
     }
 
