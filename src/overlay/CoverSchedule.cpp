@@ -91,6 +91,18 @@ void run()
     platform.armClock(next);
 }
 
+void lookAtForegroundTable()
+{
+    // A player drags the table they work with: the window manager makes it the
+    // foreground window first. Without location events from the system (Wine
+    // reports none for other processes' windows), a short drag would
+    // otherwise end before the covers' one-second tick noticed it.
+    if (clock().isEmpty())
+        return;
+    for (uint32_t key : watch().hudsOn(coverSchedulePlatform().foregroundWindow()))
+        requestFrame(key);
+}
+
 void onWindowEvent(const ObservedWindowEvent& event)
 {
     for (uint32_t key : watch().hudsFor(event))
