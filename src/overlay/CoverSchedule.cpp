@@ -16,10 +16,12 @@ struct State {
     TableWatch watch;
 };
 
+// Never destroyed: the main frame's last tick may look at the schedule while
+// the process's statics are going.
 std::unique_ptr<State>& state()
 {
-    static std::unique_ptr<State> instance = std::make_unique<State>();
-    return instance;
+    static auto* instance = new std::unique_ptr<State>(std::make_unique<State>());
+    return *instance;
 }
 
 uint32_t now() { return overlayPlatform().tickCount(); }

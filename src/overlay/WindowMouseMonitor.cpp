@@ -53,7 +53,13 @@ public:
         thread_ = std::thread([this] { run(); });
     }
 
-    ~MonitorThread() { join(); }
+    // Also at the process's end, when the platform may be gone: a plain join.
+    ~MonitorThread()
+    {
+        requestStop();
+        if (thread_.joinable())
+            thread_.join();
+    }
 
     // Asks the thread to end; returns at once.
     void requestStop()

@@ -22,6 +22,7 @@
 #include "platform/Canvas.h"
 #include "overlay/CoverSchedule.h"
 #include "overlay/TableHud.h"
+#include "overlay/WindowMouseMonitor.h"
 #include "overlay/WindowObjects.h"
 #include "platform/ImageDecoder.h"
 #include "platform/native/FakeOverlayPlatform.h"
@@ -102,6 +103,8 @@ protected:
 
     void TearDown() override
     {
+        // A polled table's monitor thread may still be ending: it ends with the test.
+        WindowMouseMonitor::endRetired();
         frame.reset();
         CoverSchedule::resetForTesting();
         installNativePlatformForTesting();
