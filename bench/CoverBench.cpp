@@ -1,6 +1,9 @@
 // Costs of a cover's update step: a full repaint of a busy 9-seat cover on the
-// software canvas, the opacity pass against a plain pass over the same pixels,
-// and the idle step that runs every tick when nothing changed.
+// software canvas after every statistic changed, the client's refresh when
+// nothing changed, the opacity pass against a plain pass over the same pixels,
+// and the idle step that runs every tick when nothing changed. Each fails when
+// its work stops happening (a repaint not presented, a step that never looked
+// at its table), so a figure can never come from an early return.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +16,7 @@
 #include "items/TableItemServerGroup.h"
 #include "items/TableItemServerGroupNL.h"
 #include "items/TableItemServerText.h"
+#include "overlay/ClientChanges.h"
 #include "overlay/CoverPixels.h"
 #include "overlay/CoverSchedule.h"
 #include "overlay/OverlayState.h"
@@ -34,17 +38,26 @@ Array<ColourRange> statRanges()
     return ranges;
 }
 
+using Statistic = SharedPtr<TableItemServerText>;
+
+std::string statValue(int seat, int row, int column, int round)
+{
+    // Every other round adds 50: each statistic's digits and colour range change.
+    return std::to_string(seat * 7 + row * 3 + column + (round % 2) * 50) + ".5";
+}
+
 // One seat: a grid group of 15 statistics, five rows of three.
-ItemRef seatGrid(int seat, Point at)
+ItemRef seatGrid(int seat, Point at, std::vector<Statistic>& stats)
 {
     Array<ItemRef> grid;
     for (int row = 0; row < 5; ++row) {
         for (int column = 0; column < 3; ++column) {
-            const std::string value = std::to_string(seat * 7 + row * 3 + column) + ".5";
+            const std::string value = statValue(seat, row, column, 0);
             auto text = makeShared<TableItemServerText>(100 * seat + 3 * row + column, "stat", value,
                                                         Colour{0xFFFFFF}, Colour{0x202020}, "8,74,Tahoma,90,90,false",
                                                         0, 0, "", "%", 1, column == 0 ? 0 : 512, statRanges());
             text->setText(value);
+            stats.push_back(text);
             grid.add(text);
         }
         grid.add(makeShared<TableItemServerGroupNL>(0));
@@ -61,6 +74,7 @@ struct BusyCover {
     std::unique_ptr<HudWindowMain> frame;
     TableRef hud;
     std::vector<Rect> itemRects; // in cover coordinates
+    std::vector<Statistic> stats; // seat by seat, row by row
 
     BusyCover()
     {
@@ -76,7 +90,7 @@ struct BusyCover {
         for (int seat = 0; seat < 9; ++seat) {
             const double angle = seat * 2 * 3.14159265 / 9;
             const Point at{static_cast<int>(450 + 380 * std::cos(angle)), static_cast<int>(320 + 280 * std::sin(angle))};
-            hud->addTableItem(seatGrid(seat, at), 10);
+            hud->addTableItem(seatGrid(seat, at, stats), 10);
         }
         hud->update();
         const Point margin = coverMargin();
@@ -85,6 +99,24 @@ struct BusyCover {
             const Size size = item->getSize();
             itemRects.push_back({at.x + margin.x, at.y + margin.y, size.width, size.height});
         }
+    }
+
+    // The update step that repaints, in a function of its own so that
+    // callgrind can count it alone (--toggle-collect).
+    [[gnu::noinline]] void repaintStep() { hud->update(); }
+
+    // What a tracker sends after a hand: a new text for every statistic (the
+    // dispatcher notes each line as a client change), then the table's refresh.
+    void newHand(int round)
+    {
+        size_t i = 0;
+        for (int seat = 0; seat < 9; ++seat)
+            for (int row = 0; row < 5; ++row)
+                for (int column = 0; column < 3; ++column) {
+                    stats[i++]->setText(statValue(seat, row, column, round));
+                    ClientChanges::note();
+                }
+        hud->refresh();
     }
 
     ~BusyCover()
@@ -96,44 +128,110 @@ struct BusyCover {
     }
 };
 
+long itemPixels(const std::vector<Rect>& rects)
+{
+    long pixels = 0;
+    for (const Rect& r : rects)
+        pixels += static_cast<long>(r.width) * r.height;
+    return pixels;
+}
+
+// The cover after a hand: every statistic has a new text, so every repaint
+// draws all items and presents the changed part of the picture.
 void BM_RepaintBusyCover(benchmark::State& state)
 {
     BusyCover cover;
+    const int presentsBefore = cover.platform.presentCount();
+    int round = 0;
+    for (auto _ : state) {
+        cover.newHand(++round);
+        cover.repaintStep();
+    }
+    const int presents = cover.platform.presentCount() - presentsBefore;
+    state.counters["itemPixels"] = static_cast<double>(itemPixels(cover.itemRects));
+    state.counters["presents"] = presents;
+    if (presents != static_cast<int>(state.iterations()))
+        state.SkipWithError("not every iteration repainted and presented the cover");
+}
+BENCHMARK(BM_RepaintBusyCover)->Unit(benchmark::kMicrosecond);
+
+// Steps that must not draw: each still looks at its table once (the owner
+// now and then as well), so a step that returned before its work shows too.
+struct QuietSteps {
+    BusyCover& cover;
+    const int paintsBefore = cover.platform.paintCount();
+    const int queriesBefore = cover.platform.tableQueries();
+
+    void check(benchmark::State& state, const char* whenPainted) const
+    {
+        if (cover.platform.paintCount() != paintsBefore)
+            state.SkipWithError(whenPainted);
+        else if (cover.platform.tableQueries() - queriesBefore < static_cast<int>(state.iterations()))
+            state.SkipWithError("a step did not look at its table");
+    }
+};
+
+// The client's "refresh" when no line changed anything since the last whole
+// repaint: the step draws nothing and presents nothing.
+void BM_ClientRefreshWithNothingNew(benchmark::State& state)
+{
+    BusyCover cover;
+    cover.newHand(1);
+    cover.hud->update();
+    const QuietSteps steps{cover};
     for (auto _ : state) {
         cover.hud->refresh();
         cover.hud->update();
     }
-    long pixels = 0;
-    for (const Rect& r : cover.itemRects)
-        pixels += static_cast<long>(r.width) * r.height;
-    state.counters["itemPixels"] = static_cast<double>(pixels);
-    state.counters["presents"] = cover.platform.presentCount();
+    steps.check(state, "a refresh with nothing new began a repaint");
 }
-BENCHMARK(BM_RepaintBusyCover)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClientRefreshWithNothingNew)->Unit(benchmark::kMicrosecond);
 
 void BM_IdleUpdateStep(benchmark::State& state)
 {
     BusyCover cover;
-    const int before = cover.platform.presentCount();
+    const QuietSteps steps{cover};
     for (auto _ : state)
         cover.hud->update();
-    if (cover.platform.presentCount() != before)
-        state.SkipWithError("an idle step repainted");
+    steps.check(state, "an idle step repainted");
 }
 BENCHMARK(BM_IdleUpdateStep)->Unit(benchmark::kMicrosecond);
+
+// A cover-sized buffer of colour without alpha, as GDI leaves it, and the
+// check both passes answer to: every pixel of the item rectangles, and no
+// other, has an alpha once the pass ran.
+struct PassBuffer {
+    Size size{kTable.width + 100, kTable.height + 100};
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(static_cast<size_t>(size.width) * size.height, 0x00336699);
+    PixelView view{pixels.data(), size.width, size.height, true};
+
+    bool passCoveredExactly(const std::vector<Rect>& rects) const
+    {
+        std::vector<bool> inItem(pixels.size(), false);
+        for (const Rect& r : rects)
+            for (int y = std::max(r.y, 0); y < std::min(r.bottom(), size.height); ++y)
+                for (int x = std::max(r.x, 0); x < std::min(r.right(), size.width); ++x)
+                    inItem[static_cast<size_t>(y) * size.width + x] = true;
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                if (inItem[static_cast<size_t>(y) * size.width + x] != ((view.at(x, y) >> 24) != 0))
+                    return false;
+        return !rects.empty();
+    }
+};
 
 // The opacity pass over the busy cover's item rectangles...
 void BM_OpacityPassBusyCover(benchmark::State& state)
 {
     BusyCover cover;
-    const Size size{kTable.width + 100, kTable.height + 100};
-    std::vector<uint32_t> buffer(static_cast<size_t>(size.width) * size.height, 0x00336699);
-    const PixelView view{buffer.data(), size.width, size.height, true};
+    PassBuffer buffer;
     for (auto _ : state) {
         for (const Rect& r : cover.itemRects)
-            applyOpacity(view, r, 10);
-        benchmark::DoNotOptimize(buffer.data());
+            applyOpacity(buffer.view, r, 10);
+        benchmark::DoNotOptimize(buffer.pixels.data());
     }
+    if (!buffer.passCoveredExactly(cover.itemRects))
+        state.SkipWithError("the pass did not give exactly the item pixels an alpha");
 }
 BENCHMARK(BM_OpacityPassBusyCover)->Unit(benchmark::kMicrosecond);
 
@@ -141,19 +239,21 @@ BENCHMARK(BM_OpacityPassBusyCover)->Unit(benchmark::kMicrosecond);
 void BM_PlainPassBusyCover(benchmark::State& state)
 {
     BusyCover cover;
-    const Size size{kTable.width + 100, kTable.height + 100};
-    std::vector<uint32_t> buffer(static_cast<size_t>(size.width) * size.height, 0x00336699);
-    const PixelView view{buffer.data(), size.width, size.height, true};
+    PassBuffer buffer;
+    const int width = buffer.size.width;
+    const int height = buffer.size.height;
     for (auto _ : state) {
         for (const Rect& r : cover.itemRects) {
-            for (int y = std::max(r.y, 0); y < std::min(r.bottom(), size.height); ++y) {
-                uint32_t* row = view.row(y);
-                for (int x = std::max(r.x, 0); x < std::min(r.right(), size.width); ++x)
+            for (int y = std::max(r.y, 0); y < std::min(r.bottom(), height); ++y) {
+                uint32_t* row = buffer.view.row(y);
+                for (int x = std::max(r.x, 0); x < std::min(r.right(), width); ++x)
                     row[x] |= 0xFF000000u;
             }
         }
-        benchmark::DoNotOptimize(buffer.data());
+        benchmark::DoNotOptimize(buffer.pixels.data());
     }
+    if (!buffer.passCoveredExactly(cover.itemRects))
+        state.SkipWithError("the pass did not give exactly the item pixels an alpha");
 }
 BENCHMARK(BM_PlainPassBusyCover)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,7 @@
 // Costs of the item work that every repaint and every statistics update pays:
 // laying out a 9-seat HUD's groups, re-formatting and re-measuring a statistic,
-// and drawing one seat.
+// and drawing one seat. Each checks afterwards that the work left its mark
+// (texts measured anew, pixels drawn).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -96,6 +97,14 @@ void BM_SetTextAndCalculate(benchmark::State& state)
         item->setText(values[i++ % 5]);
         item->calculate();
     }
+    // Texts of different widths must come out at different widths: a new text is measured anew.
+    item->setText(values[0]);
+    item->calculate();
+    const int narrow = item->getSize().width;
+    item->setText(values[1]);
+    item->calculate();
+    if (narrow <= 0 || item->getSize().width <= narrow)
+        state.SkipWithError("a new text was not measured");
 }
 BENCHMARK(BM_SetTextAndCalculate);
 
@@ -108,6 +117,12 @@ void BM_DrawOneSeat(benchmark::State& state)
     SoftwareCanvas canvas(size.width + 4, size.height + 4);
     for (auto _ : state)
         seat->draw(canvas, 2, 2, size.width, size.height, 0);
+    int drawn = 0;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            drawn += (canvas.pixel(x, y) & 0xFFFFFF) != 0;
+    if (drawn < size.width * size.height / 10)
+        state.SkipWithError("the seat left hardly any pixels on the canvas");
 }
 BENCHMARK(BM_DrawOneSeat);
 

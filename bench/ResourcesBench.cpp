@@ -30,6 +30,8 @@ void measureCachedStatistic(benchmark::State& state)
     const std::string text = "VPIP 23.5%";
     for (auto _ : state)
         benchmark::DoNotOptimize(fonts.measureText(font, text));
+    if (fonts.measureText(font, text).width <= fonts.measureText(font, "V").width)
+        state.SkipWithError("the text was not measured");
 }
 BENCHMARK(measureCachedStatistic);
 

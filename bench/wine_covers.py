@@ -14,6 +14,13 @@
    (median over one-second windows; the command handling is included) and its
    working set (VmRSS, median and peak) while it runs, with its parts: private
    memory, mapped files, and the shared memory that holds Wine's window surfaces.
+
+The figures count only when the work happened: the script ends with status 1 and
+a "FAILED:" line when a cover did not come up (the per-repaint figure divides by
+the tables), when the screen over the top table did not change between two busy
+rounds that gave every item a new text (the covers did not repaint), or when
+hudctl failed. With --refresh-only the rounds change nothing, so the screen is
+not compared.
 """
 
 import argparse
@@ -102,6 +109,16 @@ def describe_memory(samples):
         statistics.median(sample[name] for sample in samples) / 1024 for name in ("RssAnon", "RssFile", "RssShmem"))
 
 
+def top_table_region(screen, index):
+    """The pixels over the last table (the one on top), row by row."""
+    x, y = 20 + (index % 6) * 40, 20 + (index // 6) * 40
+    rows = []
+    for row in range(y, min(y + 480, screen.height)):
+        start = (row * screen.width + x) * 3
+        rows.append(screen.rgb[start:start + 3 * min(640, screen.width - x)])
+    return b"".join(rows)
+
+
 def text_line(item_id, x, y):
     return test_covers.statistic_line(item_id, x, y)
 
@@ -186,10 +203,29 @@ def main():
         print("idle yardstick: one test table at rest %.2f %% of one core"
               % (100 * table_cpu / (options.idle - 6)))
 
-    # Busy: wait for the changes to start, then one-second windows.
-    time.sleep(6)
+    # Busy: wait for the changes to start, then one-second windows. First the top
+    # table's pixels must change within three rounds: its cover repaints.
+    failures = []
+    if covers < len(tables):
+        failures.append("%d of %d covers came up" % (covers, len(tables)))
+    busy_wait = time.monotonic()
+    time.sleep(5)
+    if tables and not options.refresh_only:
+        index = len(tables) - 1
+        first = top_table_region(env.screenshot(), index)
+        deadline = time.monotonic() + 3 * options.gap / 1000
+        changed = False
+        while not changed and time.monotonic() < deadline:
+            time.sleep(options.gap / 2000)
+            changed = top_table_region(env.screenshot(), index) != first
+        if changed:
+            print("busy: the top table's cover repainted (its pixels changed between two shots)")
+        else:
+            failures.append("the top table's pixels did not change over three busy rounds")
+    time.sleep(max(0.0, busy_wait + 6 - time.monotonic()))
+    windows = max(1, options.busy - int(time.monotonic() - busy_wait + 0.999))
     per_repaint, memory = [], []
-    for _ in range(max(1, options.busy - 6)):
+    for _ in range(windows):
         before = cpu_seconds(pid)
         time.sleep(1.0)
         try:
@@ -211,8 +247,12 @@ def main():
     print("log: %d lines, %d errors%s" % (len(log), len(errors), (": " + errors[0]) if errors else ""))
     if run is not None and run.returncode != 0:
         print(run.describe())
+        failures.append("hudctl ended with status %d" % run.returncode)
     harness.shutil.rmtree(directory, True)
+    for failure in failures:
+        print("FAILED: " + failure)
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

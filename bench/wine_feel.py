@@ -18,6 +18,11 @@ build's server, e.g. today's main, with this build's hudctl and test table).
    cover's position (from the X server) is sampled against where the table's report says
    the table is, giving the offset from the cover's place (median, p95), and the time
    from the last move until the cover is exactly in place.
+
+The script ends with status 1 and a "FAILED:" line when a figure lacks its work:
+no latency result (a trial whose pixels never changed ends hudctl's measurement),
+no offset samples, or a drag after which the cover never came to its place
+within 5 s (its 5000 ms would otherwise pass for a settling time).
 """
 
 import argparse
@@ -58,10 +63,17 @@ def run_latency(env, options):
         "!wait-exit 10000",
     ], "--quiet-pings", server=options.server, timeout=600)
     table.process.kill()
-    for event in run.info("pixels"):
+    results = run.info("pixels")
+    for event in results:
         print("latency: refresh to pixels, " + event.text)
     if run.returncode != 0:
         print(run.describe())
+    failures = []
+    if not results:
+        failures.append("no refresh-to-pixels result")
+    if run.returncode != 0:
+        failures.append("hudctl ended with status %d in the latency run" % run.returncode)
+    return failures
 
 
 def run_drag(env, options):
@@ -84,7 +96,7 @@ def run_drag(env, options):
         time.sleep(0.2)
     time.sleep(3)
 
-    offsets, settle = [], []
+    offsets, settle, missed = [], [], 0
     position = [100, 100]
     for drag in range(options.drags):
         direction = 1 if drag % 2 == 0 else -1  # back and forth: both directions
@@ -108,21 +120,33 @@ def run_drag(env, options):
         while not [r for r in table.reports() if r["event"] == "move" and (r["x"], r["y"]) == tuple(position)]:
             time.sleep(0.005)
         ended = time.monotonic()
-        while time.monotonic() - ended < 5:
+        in_place = False
+        while not in_place and time.monotonic() - ended < 5:
             covers = test_covers.cover_windows(env)
-            if covers and (covers[0]["x"], covers[0]["y"]) == target:
-                break
-        settle.append(1000 * (time.monotonic() - ended))
+            in_place = bool(covers) and (covers[0]["x"], covers[0]["y"]) == target
+        if in_place:
+            settle.append(1000 * (time.monotonic() - ended))
+        else:
+            missed += 1
         time.sleep(2)
     worker.join()
     table.process.kill()
-    print("drag: cover offset from its place, median %.1f px, p95 %.1f px, max %.1f px (%d samples)"
-          % (statistics.median(offsets), percentile(offsets, 0.95), max(offsets), len(offsets)))
-    print("drag: in place after the drag's end, median %.0f ms, max %.0f ms (%d drags; sampled through the "
-          "X server, ~20 ms per sample)" % (statistics.median(settle), max(settle), len(settle)))
+    failures = []
+    if offsets:
+        print("drag: cover offset from its place, median %.1f px, p95 %.1f px, max %.1f px (%d samples)"
+              % (statistics.median(offsets), percentile(offsets, 0.95), max(offsets), len(offsets)))
+    else:
+        failures.append("no cover offset samples during the drags")
+    if settle:
+        print("drag: in place after the drag's end, median %.0f ms, max %.0f ms (%d drags; sampled through the "
+              "X server, ~20 ms per sample)" % (statistics.median(settle), max(settle), len(settle)))
+    if missed:
+        failures.append("%d of %d drags ended with the cover not in place within 5 s" % (missed, options.drags))
     run = result.get("run")
     if run is not None and run.returncode != 0:
         print(run.describe())
+        failures.append("hudctl ended with status %d in the drag run" % run.returncode)
+    return failures
 
 
 def main():
@@ -139,10 +163,13 @@ def main():
     options = parser.parse_args()
     env = harness.environment()
     print("server: %s" % (options.server or harness.program("GlimmerstackHud.exe")))
-    run_latency(env, options)
+    failures = run_latency(env, options)
     if options.drag > 0:
-        run_drag(env, options)
+        failures += run_drag(env, options)
+    for failure in failures:
+        print("FAILED: " + failure)
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -9,7 +9,9 @@ tables, each left alone with its covers up.
 For each kind of table, the server's CPU time (user + system, from /proc/<pid>/stat of its
 Wine process) over five-second windows while the pointer rests on the table away from the
 items; printed as the median share of one core, and the monitor's cost as the difference.
-The goal for the monitor is below 0.5 % of one core."""
+The goal for the monitor is below 0.5 % of one core. The difference means something only
+when the monitor ran with the OnGame tables and not with the ordinary ones (its log lines
+tell): otherwise the script ends with status 1 and a "FAILED:" line."""
 
 import argparse
 import statistics
@@ -79,10 +81,13 @@ def main():
     options = parser.parse_args()
     env = harness.environment()
     results = {"Test Poker": [], "OnGame Poker": []}
+    failures = []
     for _ in range(options.rounds):
         for name in results:
             shares, monitored = measure(env, name, options.span)
             results[name] += shares
+            if monitored != (name == "OnGame Poker"):
+                failures.append("the monitor was %s with %s tables" % ("running" if monitored else "absent", name))
             print("%-13s monitor %s: %s" % (name, "running" if monitored else "absent",
                                             ", ".join("%.2f %%" % (100 * s) for s in shares)))
     plain = statistics.median(results["Test Poker"])
@@ -90,7 +95,10 @@ def main():
     print("two ordinary tables: median %.2f %% of one core" % (100 * plain))
     print("two OnGame tables:   median %.2f %% of one core" % (100 * polled))
     print("the mouse monitor:   %.2f %% of one core (goal < 0.5 %%)" % (100 * (polled - plain)))
+    for failure in failures:
+        print("FAILED: " + failure)
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -10,6 +10,11 @@
    cover's next update step (its timer, 1000 ms) and the main frame's next tick.
 
     . scripts/wine-programs.sh && python3 bench/wine_pointer.py [--steps 60] [--hovers 8]
+
+A step with no answer within two seconds counts as a timeout; the script ends with
+status 1 and a "FAILED:" line when more than half of a phase's trials timed out (the
+drag no longer repaints the cover, or no tooltip opens), since its figure would then
+come from whatever few answers remain.
 """
 
 import argparse
@@ -40,12 +45,17 @@ def percentile(values, share):
 
 
 def summary(name, values, timeouts):
+    """Prints the phase's figures; answers a failure text, or None."""
+    failure = None
+    if timeouts > len(values):
+        failure = "%s: %d of %d trials timed out" % (name, timeouts, timeouts + len(values))
     if not values:
         print("%s: no samples (%d timeouts)" % (name, timeouts))
-        return
+        return failure
     print("%s: median %.1f ms, p95 %.1f ms, min %.1f, max %.1f (%d samples, %d timeouts)"
           % (name, statistics.median(values), percentile(values, 0.95), min(values), max(values), len(values),
              timeouts))
+    return failure
 
 
 def samples(output):
@@ -68,6 +78,7 @@ def main():
                       ("orange", scene.ORANGE)):
         scene.solid_png(images / ("%s.png" % name), scene.IMAGE_W, scene.IMAGE_H, rgb)
     session = TableSession(env)
+    failures = []
     try:
         session.start_table(scene.TABLE_X, scene.TABLE_Y, scene.TABLE_W, scene.TABLE_H, "%02x%02x%02x" % scene.FELT)
         session.start_hud("--quiet-pings")
@@ -87,7 +98,7 @@ def main():
         time.sleep(0.3)
         drag, drag_timeouts = samples(helper_run("shape", "Glimmerstack3TableCover", x, y, 3, 1, args.steps))
         env.xdotool("mouseup", 3)
-        summary("pointer move -> repainted cover during a drag", drag, drag_timeouts)
+        failures.append(summary("pointer move -> repainted cover during a drag", drag, drag_timeouts))
 
         hover, hover_timeouts = [], 0
         hx, hy = scene.TABLE_X + scene.HOVER[0] + 10, scene.TABLE_Y + scene.HOVER[1] + 8
@@ -97,10 +108,14 @@ def main():
             values, timeouts = samples(helper_run("map", "Glimmerstack3TableTooltip", hx, hy + attempt % 3))
             hover += values
             hover_timeouts += timeouts
-        summary("pointer at rest -> tooltip shown", hover, hover_timeouts)
+        failures.append(summary("pointer at rest -> tooltip shown", hover, hover_timeouts))
     finally:
         session.close()
+    failures = [failure for failure in failures if failure]
+    for failure in failures:
+        print("FAILED: " + failure)
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

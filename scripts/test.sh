@@ -26,6 +26,13 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 build/sanitize/test
 record "native unit tests under ASan/UBSan" $?
 ctest --test-dir build/sanitize -L fuzz --output-on-failure --timeout 300
 record "fuzz inputs replayed under ASan/UBSan" $?
+# Each benchmark briefly: not for its figure, for its checks that the work it
+# times still happens (a failed check prints ERROR OCCURRED; the exit status stays 0).
+bench_out=$(timeout 300 build/native/bench/benchmarks --benchmark_min_time=0.01 2>&1)
+bench_status=$?
+echo "$bench_out"
+[ "$bench_status" -eq 0 ] && ! grep -q "ERROR OCCURRED" <<<"$bench_out"
+record "native benchmarks do the work they time" $?
 
 (
   . scripts/wine-env.sh
