@@ -83,6 +83,7 @@ struct BusyCover {
         resetOverlayStateForTesting();
         platform.setKeepPresented(false);
         frame = std::make_unique<HudWindowMain>(nullptr);
+        frame->install();
         const WindowHandle table = platform.addTable({100, 100}, kTable, "Busy");
         hud = TableRef(new WindowUpdaterServer(1, table, "Stars", "layout", {1000, 0, 1000, 750}, 0));
         frame->onTimer();

@@ -23,6 +23,7 @@ struct World {
     World()
     {
         installNativePlatformForTesting({.overlay = &windows});
+        frame.install();
         windows.setKeepPresented(false);
         // Three tables at handles the seeds name: 0x100, 0x101, 0x102.
         windows.addTable({0, 0}, {800, 600});

@@ -16,6 +16,7 @@ struct World {
     World()
     {
         installNativePlatformForTesting({.overlay = &windows});
+        frame.install();
         windows.addTable({0, 0}, {800, 600});
         dispatcher.setSleeper([](int) {});
     }

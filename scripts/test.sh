@@ -20,6 +20,10 @@ record() { # name status
 }
 
 set +e
+# No file under src/ includes a file of a higher layer (the build's include
+# paths catch most; this sees headers no source of their layer compiles).
+python3 scripts/check-layers.py
+record "includes follow the layer order" $?
 ctest --test-dir build/native --output-on-failure --timeout 120 -j"$(nproc)"
 record "native unit tests" $?
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 build/sanitize/tests/unit/unit_tests --gtest_brief=1

@@ -1,6 +1,5 @@
 #include "app/HudWindowMain.h"
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -11,20 +10,20 @@
 
 #include "core/Format.h"
 
-namespace {
-std::atomic<HudWindowMain*> theFrame{nullptr};
-}
-
-HudWindowMain::HudWindowMain(IPCServer* server) : server_(server) { theFrame = this; }
+HudWindowMain::HudWindowMain(IPCServer* server) : server_(server) {}
 
 HudWindowMain::~HudWindowMain()
 {
-    // Cleared before the queues go, so no thread queues into a dying frame.
-    HudWindowMain* self = this;
-    theFrame.compare_exchange_strong(self, nullptr);
+    // Taken out before the queues go, so no thread queues into a dying frame.
+    uninstallGuiWorkQueue(this);
+    uninstallClientOutbox(this);
 }
 
-HudWindowMain* HudWindowMain::instance() { return theFrame.load(); }
+void HudWindowMain::install()
+{
+    installGuiWorkQueue(this);
+    installClientOutbox(this);
+}
 
 void HudWindowMain::queueExecutor(std::unique_ptr<GuiThreadExecutor> executor)
 {

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "app/HudWindowMain.h"
 #include "core/Format.h"
+#include "items/ClientOutbox.h"
 
 TableItemServer::TableItemServer(int id, std::string name) : id_(id), name_(std::move(name)) {}
 
@@ -147,10 +147,8 @@ void TableItemServer::setPosition(int x, int y, bool notify)
         x_ = x;
         y_ = y;
     }
-    if (notify) {
-        if (HudWindowMain* frame = HudWindowMain::instance())
-            frame->sendMessage(id_, "TableItem", formatText("setPosition\t%d,%d", x, y));
-    }
+    if (notify)
+        sendToClient(id_, "TableItem", formatText("setPosition\t%d,%d", x, y));
 }
 
 std::string TableItemServer::stripMarkup(const std::string& input)

@@ -1,10 +1,10 @@
 #include "items/TableItemServerMenu.h"
 
-#include "app/HudWindowMain.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/StringUtils.h"
+#include "items/ClientOutbox.h"
 #include "platform/Canvas.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/PointerPlatform.h"
@@ -220,8 +220,7 @@ void TableItemServerMenu::runMenuCommand(int commandId, int ownerTableId, const 
     } else {
         return;
     }
-    if (HudWindowMain* frame = HudWindowMain::instance())
-        frame->sendMessage(ownerTableId, "WindowUpdater", payload);
+    sendToClient(ownerTableId, "WindowUpdater", payload);
 }
 
 std::vector<MenuEntry> TableItemServerMenu::popupMenuEntries(const Array<std::string>& hands) const

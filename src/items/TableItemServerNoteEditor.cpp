@@ -1,9 +1,9 @@
 #include "items/TableItemServerNoteEditor.h"
 
-#include "app/HudWindowMain.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/StringUtils.h"
+#include "items/ClientOutbox.h"
 #include "platform/Canvas.h"
 #include "resources/BitmapManager.h"
 
@@ -72,7 +72,6 @@ void TableItemServerNoteEditor::draw(Canvas& canvas, int x, int y, int cellWidth
 
 bool TableItemServerNoteEditor::onClick(int, int, int)
 {
-    if (HudWindowMain* frame = HudWindowMain::instance())
-        frame->sendMessage(getId(), "TableItem", "notes");
+    sendToClient(getId(), "TableItem", "notes");
     return true;
 }

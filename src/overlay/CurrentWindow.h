@@ -4,12 +4,12 @@
 #include <string>
 
 #include "core/Log.h"
-#include "platform/Canvas.h"
 #include "overlay/CoverPixels.h"
 #include "overlay/OverlayLock.h"
-#include "overlay/WindowObject.h"
-#include "overlay/WindowObjects.h"
+#include "platform/Canvas.h"
 #include "platform/OverlayPlatform.h"
+#include "platform/WindowObject.h"
+#include "platform/WindowObjects.h"
 
 // The part every "one of its kind in the process" window shares (the tooltip,
 // the popup): the current object of the kind, kept under the overlay lock; a

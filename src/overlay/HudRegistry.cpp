@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "overlay/TableHud.h"
-#include "overlay/WindowObjects.h"
+#include "platform/WindowObjects.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // its life (start, destroy), its item list and the commands that change it.
 #include "overlay/TableHud.h"
 
-#include "app/HudWindowMain.h"
 #include "core/ClientDeparture.h"
 #include "core/Format.h"
 #include "core/Log.h"
@@ -14,6 +13,7 @@
 #include "overlay/LayeredUpdateUsers.h"
 #include "overlay/WindowCoverCreator.h"
 #include "overlay/WindowMouseMonitor.h"
+#include "platform/GuiWorkQueue.h"
 #include "platform/OverlayPlatform.h"
 
 namespace {
@@ -45,7 +45,7 @@ void TableHud::start()
 {
     HudRegistry::add(key_, weak_from_this());
     layeredAcquired_ = acquireLayeredUpdate();
-    HudWindowMain::queueNew<WindowCoverCreator>(key_);
+    queueNewOnGuiThread<WindowCoverCreator>(key_);
 }
 
 void TableHud::destroy()
@@ -282,7 +282,7 @@ void TableHud::hand(const std::string& a, const std::string& b, const std::strin
             logNoCover("Hand", -1);
         return;
     }
-    HudWindowMain::queueNew<Executor>(key_, a, b, c, d);
+    queueNewOnGuiThread<Executor>(key_, a, b, c, d);
 }
 
 void TableHud::scalePoint(Point& p, bool toLayout)

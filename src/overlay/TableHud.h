@@ -17,9 +17,9 @@
 #include "overlay/FollowTracker.h"
 #include "overlay/FrameSignature.h"
 #include "overlay/TableReader.h"
-#include "overlay/WindowObject.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/PixelView.h"
+#include "platform/WindowObject.h"
 
 // The state and behaviour of one table's HUD. The dispatcher holds it through
 // WindowUpdaterServer; everything else that may outlive that (queued executors,

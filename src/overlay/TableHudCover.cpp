@@ -4,7 +4,6 @@
 
 #include <exception>
 
-#include "app/HudWindowMain.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -14,6 +13,7 @@
 #include "overlay/WindowClasses.h"
 #include "overlay/WindowMenu.h"
 #include "overlay/WindowMouseMonitor.h"
+#include "platform/GuiWorkQueue.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/ProcessControl.h"
 
@@ -149,7 +149,7 @@ bool TableHud::openMenuWindow(Point at, std::vector<PopupMenuEntry> entries, std
     const WindowHandle cover = coverWindow_.load();
     if (!cover)
         return false;
-    HudWindowMain::queueNew<WindowMenuCreator>(cover, at, std::move(entries), std::move(listener));
+    queueNewOnGuiThread<WindowMenuCreator>(cover, at, std::move(entries), std::move(listener));
     return true;
 }
 

@@ -3,9 +3,9 @@
 // holds; this file is its pointer half (see TableHud.h).
 #include "overlay/TableHud.h"
 
-#include "app/HudWindowMain.h"
 #include "core/Format.h"
 #include "core/Log.h"
+#include "items/ClientOutbox.h"
 #include "overlay/CoverMargin.h"
 #include "overlay/CoverPixels.h"
 #include "overlay/OverlayLock.h"
@@ -117,11 +117,9 @@ void TableHud::moveDraggedItem(Point p)
             return;
         const Point layout = dragLayoutPosition(p, dragOffset_, tableClientSize(), reference_);
         items_.at(pressedIndex_)->setPosition(layout.x, layout.y, true);
-        if (pressedIndex_ == 0) {
-            // The menu icon's own report is dropped (its id is -1); the table's says where it went.
-            if (HudWindowMain* frame = HudWindowMain::instance())
-                frame->sendMessage(id_, "WindowUpdater", formatText("setMenuItemPos\t%d,%d", layout.x, layout.y));
-        }
+        // The menu icon's own report is dropped (its id is -1); the table's says where it went.
+        if (pressedIndex_ == 0)
+            sendToClient(id_, "WindowUpdater", formatText("setMenuItemPos\t%d,%d", layout.x, layout.y));
     }
     // The step runs outside the HUD lock: it may move the cover, which waits
     // for the GUI thread when a drag comes from another thread.
@@ -158,7 +156,7 @@ void TableHud::onLeftUp(WindowHandle, Point p)
     const Size before = popup->getSize();
     clampToMonitor(at, before.width, before.height);
     popup->calculate();
-    HudWindowMain::queueNew<WindowPopupCreator>(coverWindow_.load(), at, popup);
+    queueNewOnGuiThread<WindowPopupCreator>(coverWindow_.load(), at, popup);
     const Size size = popup->getSize();
     writeLog(kLogCategory, formatText("Popup (%s) pos: %d, %d; Popup size: %d, %d", popup->getName().c_str(), at.x,
                                       at.y, size.width, size.height));
@@ -275,5 +273,5 @@ void TableHud::openPendingTooltip(int& stage)
     if (const auto tip = WindowToolTip::current(); tip && tip->text() == hoverText_)
         return;
     const Rect rect = itemClientRect(*items_.at(hoverIndex_), tableClientSize(), reference_);
-    HudWindowMain::queueNew<WindowToolTipCreator>(tableWindow_, hoverPoint_, rect, hoverText_);
+    queueNewOnGuiThread<WindowToolTipCreator>(tableWindow_, hoverPoint_, rect, hoverText_);
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/GuiThreadExecutor.h"
+#include "platform/GuiWorkQueue.h"
 
 // Creates a table's cover window on the GUI thread. It holds the HUD's
 // registry key: a HUD deleted before the tick is simply not found.

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/GuiThreadExecutor.h"
 #include "overlay/CurrentWindow.h"
 #include "overlay/MenuWindowLayout.h"
+#include "platform/GuiWorkQueue.h"
 
 // The flat menu window that polled tables show instead of the system pop-up
 // menu: one line per entry, the entry under the pointer highlighted, a left

@@ -1,8 +1,8 @@
 #include "overlay/WindowPopup.h"
 
-#include "app/HudWindowMain.h"
 #include "overlay/PointerGeometry.h"
 #include "overlay/WindowToolTip.h"
+#include "platform/GuiWorkQueue.h"
 #include "platform/PointerPlatform.h"
 
 namespace {
@@ -78,7 +78,7 @@ void WindowPopup::onTimer()
     if (const auto tip = WindowToolTip::current(); tip && tip->text() == tipText_)
         return;
     // Owned by the popup: it closes when the pointer leaves the statistic's area.
-    HudWindowMain::queueNew<WindowToolTipCreator>(window_, at, tipRect_, tipText_);
+    queueNewOnGuiThread<WindowToolTipCreator>(window_, at, tipRect_, tipText_);
 }
 
 void WindowPopup::beginDrag(Point client)

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/GuiThreadExecutor.h"
 #include "core/Geometry.h"
 #include "items/TableItemServer.h"
 #include "overlay/CurrentWindow.h"
+#include "platform/GuiWorkQueue.h"
 
 // The one popup window of the process: shows a whole item (usually a group of
 // statistics) opened by a click on a table item. A left click on it or

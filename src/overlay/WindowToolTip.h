@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/GuiThreadExecutor.h"
 #include "core/Geometry.h"
 #include "overlay/CurrentWindow.h"
+#include "platform/GuiWorkQueue.h"
 
 // The one tooltip window of the process: a small framed box with an item's
 // tooltip text that closes when the pointer leaves the item's area. Opening

@@ -35,3 +35,16 @@ public:
 
 // The installed bundle's (platform/Platform.h); throws when none is installed.
 CoverSchedulePlatform& coverSchedulePlatform();
+
+// What the clock and the hooks call on the GUI thread: the covers' schedule,
+// which lives above this layer and is installed once by the program. Until
+// then a firing clock or a reported event does nothing.
+struct CoverClockCallbacks {
+    void (*run)() = nullptr;
+    void (*onWindowEvent)(const ObservedWindowEvent& event) = nullptr;
+};
+void installCoverClockCallbacks(const CoverClockCallbacks& callbacks);
+
+// For the platform's clock and hooks: call the installed callbacks.
+void runCoverClock();
+void reportObservedWindowEvent(const ObservedWindowEvent& event);

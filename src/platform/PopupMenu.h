@@ -25,3 +25,9 @@ public:
 
 // The installed platform bundle's pop-up menu; throws when none is installed.
 PopupMenuPlatform& popupMenuPlatform();
+
+// The window that owns the menu: the hidden main frame, which the program
+// names once it exists and takes back (0) before it goes. With no owner the
+// menu does not open.
+void setPopupMenuOwner(WindowHandle owner);
+WindowHandle popupMenuOwner();

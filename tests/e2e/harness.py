@@ -33,7 +33,7 @@ def win_path(path):
 
 def program(name):
     """The built Windows program `name` (e.g. "hudctl.exe"), or None when it is not built."""
-    direct = [BUILD / "src" / "platform" / "win32" / name, BUILD / "tools" / name]
+    direct = [BUILD / "src" / "program" / name, BUILD / "tools" / name]
     for candidate in direct:
         if candidate.is_file():
             return candidate

@@ -13,9 +13,9 @@
 #include "core/Format.h"
 #include "core/Log.h"
 #include "overlay/WindowClasses.h"
-#include "overlay/WindowObject.h"
-#include "overlay/WindowObjects.h"
 #include "platform/OverlayPlatform.h"
+#include "platform/WindowObject.h"
+#include "platform/WindowObjects.h"
 #include "platform/win32/Win32Platform.h"
 
 namespace {

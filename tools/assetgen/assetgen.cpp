@@ -3,7 +3,7 @@
 // here from simple shapes and a small built-in pixel font.
 //   assetgen <out-directory>
 //   assetgen --program-icon <file.ico>   the program's own icon (the menu icon at 16, 32 and 48 pixels);
-//                                        src/platform/win32/main/GlimmerstackHud.ico is made with it
+//                                        src/program/GlimmerstackHud.ico is made with it
 
 #include <cmath>
 #include <cstdio>

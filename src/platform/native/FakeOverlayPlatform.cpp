@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "core/Format.h"
-#include "overlay/WindowObjects.h"
 #include "platform/Canvas.h"
+#include "platform/WindowObjects.h"
 #include "platform/native/SoftwareCanvas.h"
 
 namespace {

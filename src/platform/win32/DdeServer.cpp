@@ -4,9 +4,9 @@
 
 #include <ddeml.h>
 
-#include "app/IPCServer.h"
 #include "core/Format.h"
 #include "core/Log.h"
+#include "platform/ConversationListener.h"
 
 // DDEML's callback carries no user data; there is one service per process.
 static DdeServer* activeServer = nullptr;
@@ -25,13 +25,10 @@ struct DdeCallbacks {
                 return reinterpret_cast<HDDEDATA>(static_cast<UINT_PTR>(
                     DdeCmpStringHandles(service, static_cast<HSZ>(self->serviceHandle_)) == 0));
             case XTYP_CONNECT_CONFIRM:
-                self->server_.onAcceptConnection();
-                reportPartner(*self, conversation);
+                self->listener_.onConversationOpened(partnerOf(conversation));
                 return nullptr;
             case XTYP_DISCONNECT:
-                if (self->partnerListener_)
-                    self->partnerListener_(0);
-                self->server_.onDisconnect();
+                self->listener_.onConversationClosed();
                 return nullptr;
             case XTYP_EXECUTE:
                 return reinterpret_cast<HDDEDATA>(static_cast<UINT_PTR>(DDE_FACK));
@@ -51,17 +48,17 @@ struct DdeCallbacks {
         return nullptr;
     }
 
-    static void reportPartner(DdeServer& self, HCONV conversation)
+    // The client's process, from the window its side of the conversation uses; 0 when unknown.
+    static uint32_t partnerOf(HCONV conversation)
     {
-        if (!self.partnerListener_)
-            return;
         CONVINFO info{};
         info.cb = sizeof info;
         if (!DdeQueryConvInfo(conversation, QID_SYNC, &info) || !info.hwndPartner)
-            return;
+            return 0;
         DWORD processId = 0;
-        if (GetWindowThreadProcessId(info.hwndPartner, &processId) && processId)
-            self.partnerListener_(processId);
+        if (!GetWindowThreadProcessId(info.hwndPartner, &processId))
+            return 0;
+        return processId;
     }
 };
 

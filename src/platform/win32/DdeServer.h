@@ -1,18 +1,18 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-class IPCServer;
+class ConversationListener;
 
 // The DDEML service through which the client marks its presence. Every topic is
 // accepted; executes are acknowledged and ignored, requests answer nothing,
 // pokes are refused, advise loops are accepted and never fed. Opening the
-// conversation starts the command thread, closing it ends it. Runs on the GUI
-// thread: DDEML calls back on the thread that registered the service.
+// conversation and closing it are told to the listener (the program's, which
+// starts and ends the command thread). Runs on the GUI thread: DDEML calls
+// back on the thread that registered the service.
 class DdeServer {
 public:
-    explicit DdeServer(IPCServer& server) : server_(server) {}
+    explicit DdeServer(ConversationListener& listener) : listener_(listener) {}
     ~DdeServer() { stop(); }
     DdeServer(const DdeServer&) = delete;
     DdeServer& operator=(const DdeServer&) = delete;
@@ -23,15 +23,11 @@ public:
     const std::string& failure() const { return failure_; }
     void stop();
 
-    // Called with the client's process id when a conversation opens, with 0 when it closes.
-    void setPartnerListener(void (*listener)(uint32_t processId)) { partnerListener_ = listener; }
-
 private:
     friend struct DdeCallbacks;
 
-    IPCServer& server_;
+    ConversationListener& listener_;
     unsigned long instance_ = 0;
     void* serviceHandle_ = nullptr;
-    void (*partnerListener_)(uint32_t) = nullptr;
     std::string failure_;
 };

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "overlay/WindowObjects.h"
+#include "platform/WindowObjects.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "core/Format.h"
 #include "core/Log.h"
-#include "overlay/CoverSchedule.h"
-#include "overlay/WindowObjects.h"
+#include "platform/CoverSchedulePlatform.h"
+#include "platform/WindowObjects.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr const char* kClassName = "GlimmerstackHudCoverClock";
 void runSchedule(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     try {
-        CoverSchedule::run();
+        runCoverClock();
     } catch (const std::exception& e) {
         reportWindowProcedureError("WUSC (Error)", e.what(), reinterpret_cast<uintptr_t>(window), message, wParam,
                                    static_cast<uintptr_t>(lParam));
@@ -59,7 +59,7 @@ ObservedWindowEvent::Kind kindOf(DWORD event)
 void CALLBACK onWinEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG objectId, LONG childId, DWORD, DWORD)
 {
     try {
-        CoverSchedule::onWindowEvent(
+        reportObservedWindowEvent(
             {kindOf(event), reinterpret_cast<WindowHandle>(window), static_cast<int32_t>(objectId),
              static_cast<int32_t>(childId)});
     } catch (...) {

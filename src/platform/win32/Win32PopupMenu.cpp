@@ -6,7 +6,6 @@
 #include <string>
 #include <type_traits>
 
-#include "app/HudWindowMain.h"
 #include "core/Format.h"
 #include "core/Log.h"
 
@@ -45,8 +44,7 @@ class Win32PopupMenu final : public PopupMenuPlatform {
 public:
     int showPopupMenu(const std::vector<PopupMenuEntry>& entries, Point screen) override
     {
-        HudWindowMain* frame = HudWindowMain::instance();
-        HWND owner = frame ? reinterpret_cast<HWND>(frame->windowHandle()) : nullptr;
+        HWND owner = reinterpret_cast<HWND>(popupMenuOwner());
         if (!owner) {
             writeLog(kCategory + std::string(" (Error)"), "No main frame to own the menu");
             return 0;

@@ -35,6 +35,7 @@ protected:
         Settings::resetForTesting();
         resetOverlayStateForTesting();
         frame_ = std::make_unique<HudWindowMain>(nullptr);
+        frame_->install();
         setConversationPartnerProcessId(0);
         logPath_ = directory_.path() + "/test.log";
         setLogFile(logPath_);

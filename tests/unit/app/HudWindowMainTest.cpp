@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/IPCServer.h"
+#include "items/ClientOutbox.h"
 #include "support/CapturedLog.h"
 #include "core/Exception.h"
 #include "core/Settings.h"
@@ -171,6 +172,36 @@ TEST(TickGuiThreadTest, AfterTheHandOverTheTickRunsTheBatchesUntilTheClientLeave
     EXPECT_FALSE(server.isThreadRunning());
     EXPECT_TRUE(frame.onTimer());
     Settings::resetForTesting();
+}
+
+// The frame is the process's outbox and work queue from its install until it
+// goes; a frame that goes leaves a successor in place, and a line sent while
+// none is installed is logged instead of vanishing.
+TEST(MainFrameAsPorts, LinesAndWorkReachTheInstalledFrameAndALineWithNowhereToGoIsLogged)
+{
+    CapturedLog log;
+    std::vector<int> ran;
+    auto first = std::make_unique<HudWindowMain>(nullptr);
+    auto second = std::make_unique<HudWindowMain>(nullptr);
+    first->install();
+    sendToClient(3, "TableItem", "notes");
+    queueNewOnGuiThread<Recorder>(ran, 1);
+    EXPECT_EQ(first->outboxForTesting(), (std::vector<std::string>{"3\tTableItem\tnotes"}));
+    EXPECT_EQ(first->queuedExecutorCount(), 1u);
+
+    second->install();
+    first.reset();
+    sendToClient(4, "TableItem", "notes");
+    EXPECT_EQ(second->outboxForTesting(), (std::vector<std::string>{"4\tTableItem\tnotes"}));
+
+    second.reset();
+    sendToClient(5, "WindowUpdater", "markHand\t12");
+    sendToClient(-1, "TableItem", "setPosition\t1,2");
+    queueNewOnGuiThread<Recorder>(ran, 2);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "[HudWindowMain (Error)] No outbox to the client: the line \"5 WindowUpdater "
+                               "markHand\t12\" is lost"}));
+    EXPECT_TRUE(ran.empty());
 }
 
 } // namespace

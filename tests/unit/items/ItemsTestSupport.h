@@ -65,6 +65,7 @@ protected:
         resetLogForTesting();
         setLogFile((folder / "GlimmerstackHud.log").string());
         frame = std::make_unique<HudWindowMain>(nullptr);
+        frame->install();
     }
 
     void TearDown() override

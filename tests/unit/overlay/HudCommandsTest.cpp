@@ -4,18 +4,18 @@
 
 #include "core/Format.h"
 #include "core/Settings.h"
-#include "overlay/CoverClock.h"
-#include "overlay/CoverSchedule.h"
-#include "overlay/WindowObjects.h"
-#include "overlay/OverlayState.h"
-#include "overlay/TableHud.h"
 #include "items/TableItemServerGroup.h"
 #include "items/TableItemServerMenu.h"
+#include "overlay/CoverClock.h"
+#include "overlay/CoverSchedule.h"
+#include "overlay/OverlayFixture.h"
+#include "overlay/OverlayState.h"
+#include "overlay/TableHud.h"
 #include "overlay/WindowUpdaterServer.h"
 #include "platform/ImageDecoder.h"
-#include "resources/BitmapManager.h"
+#include "platform/WindowObjects.h"
 #include "platform/native/FakeProcessControl.h"
-#include "overlay/OverlayFixture.h"
+#include "resources/BitmapManager.h"
 
 namespace {
 

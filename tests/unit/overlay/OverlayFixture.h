@@ -17,14 +17,14 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "items/TableItemServer.h"
-#include "overlay/WindowUpdaterServer.h"
-#include "overlay/OverlayState.h"
-#include "platform/Canvas.h"
 #include "overlay/CoverSchedule.h"
+#include "overlay/OverlayState.h"
 #include "overlay/TableHud.h"
 #include "overlay/WindowMouseMonitor.h"
-#include "overlay/WindowObjects.h"
+#include "overlay/WindowUpdaterServer.h"
+#include "platform/Canvas.h"
 #include "platform/ImageDecoder.h"
+#include "platform/WindowObjects.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/FakePointerPlatform.h"
 #include "platform/native/NativePlatform.h"
@@ -99,6 +99,7 @@ protected:
         installNativePlatformForTesting({.overlay = &fake, .schedule = &fake, .pointer = &pointer});
         CoverSchedule::resetForTesting();
         frame = std::make_unique<HudWindowMain>(nullptr);
+        frame->install();
     }
 
     void TearDown() override

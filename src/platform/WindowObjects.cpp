@@ -1,4 +1,4 @@
-#include "overlay/WindowObjects.h"
+#include "platform/WindowObjects.h"
 
 #include <atomic>
 #include <exception>
@@ -7,7 +7,7 @@
 
 #include "core/Format.h"
 #include "core/Log.h"
-#include "overlay/WindowObject.h"
+#include "platform/WindowObject.h"
 
 namespace {
 

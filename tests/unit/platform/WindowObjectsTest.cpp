@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "overlay/OverlayFixture.h"
-#include "overlay/WindowObject.h"
-#include "overlay/WindowObjects.h"
+#include "platform/WindowObject.h"
+#include "platform/WindowObjects.h"
 
 namespace {
 

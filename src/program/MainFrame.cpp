@@ -1,9 +1,9 @@
-#include "MainFrame.h"
+#include "program/MainFrame.h"
 
 #include "app/HudWindowMain.h"
 #include "core/Format.h"
 #include "core/Log.h"
-#include "platform/win32/main/resource.h"
+#include "program/resource.h"
 
 namespace {
 
@@ -70,7 +70,6 @@ HWND create(HINSTANCE instance, HudWindowMain& frame)
         DestroyWindow(window);
         return nullptr;
     }
-    frame.setWindowHandle(reinterpret_cast<WindowHandle>(window));
     if (!SetTimer(window, timerId, tickMs, nullptr)) {
         writeLog("HudWindowMain (Error)", formatText("SetTimer failed (GLE:%d)", static_cast<int>(GetLastError())));
         DestroyWindow(window);
