@@ -6,6 +6,7 @@
 #include "app/IPCServer.h"
 #include "core/ClientMessages.h"
 #include "core/Log.h"
+#include "overlay/CoverSchedule.h"
 #include "platform/GuiPump.h"
 
 #include "core/Format.h"
@@ -88,6 +89,14 @@ bool HudWindowMain::onTimer()
                 messages.push_back(std::move(outbox_.front()));
                 outbox_.pop_front();
             }
+        }
+
+        try {
+            CoverSchedule::lookAtForegroundTable();
+        } catch (const std::exception& error) {
+            logTickError(error);
+        } catch (...) {
+            logTickError();
         }
 
         // Each executor and each message fails on its own; the rest of the tick still runs.

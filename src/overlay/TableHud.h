@@ -48,9 +48,12 @@ public:
     void stop();
     // Repaint at the next step (the HUD's own changes: drags, drops).
     void refresh();
-    // The client's "refresh": repaint at the next step unless no line of the
-    // client changed anything since the last whole repaint began.
+    // The client's "refresh": a step within a frame, which repaints when the
+    // client changed this table (noteClientChange) or one of its items (their
+    // own changed flags) since the last repaint, and draws nothing otherwise.
     void refreshForClient();
+    // A client line addressed this table, or changed a process setting.
+    void noteClientChange() { clientChanged_ = true; }
     void setMenuItemPos(int x, int y);
     void addTableItem(const ItemRef& item, int transparency);
     void removeTableItem(const ItemRef& item);
@@ -187,7 +190,8 @@ private:
     // Read by several threads without the HUD lock, hence atomic.
     std::atomic<WindowHandle> coverWindow_{0};
     std::atomic<bool> needsRedraw_{false};
-    std::atomic<bool> clientRefresh_{false};
+    // A client line changed the table since the last repaint: the client's next refresh draws.
+    std::atomic<bool> clientChanged_{false};
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> iconic_{false};
     std::atomic<bool> gone_{false};
@@ -209,9 +213,6 @@ private:
     FollowTracker follow_;
     TableReader tableReader_;
     TableResponse tableResponse_;
-    // The client's change count when the last whole repaint began, if that
-    // repaint drew every item and reached the window.
-    std::optional<uint64_t> paintedAllAt_;
     bool itemsClean_ = false;   // the last scan found no flag set, when the change count was itemsCleanAt_
     uint32_t itemsCleanAt_ = 0;
     // The process that owned the table when the cover was made: a handle that

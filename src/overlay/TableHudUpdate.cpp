@@ -8,7 +8,6 @@
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Settings.h"
-#include "overlay/ClientChanges.h"
 #include "overlay/CoverMargin.h"
 #include "overlay/CoverPixels.h"
 #include "platform/Canvas.h"
@@ -94,10 +93,6 @@ void TableHud::runUpdate(int& stage)
             shownFrame_.clear();
             platform.showCoverAboveTable(cover, tableWindow_);
         }
-
-        // A picture drawn whole since the client's last change is still right.
-        if (clientRefresh_.exchange(false) && paintedAllAt_ != ClientChanges::count())
-            needsRedraw_ = true;
 
         if (!needsRedraw_.load() && anItemChanged())
             needsRedraw_ = true;
@@ -220,13 +215,12 @@ void TableHud::repaint(int& stage, Point margin, Size client)
     // Cleared first: a repaint that fails or throws still clears it, and a
     // request made while this repaint runs survives for the next step.
     needsRedraw_ = false;
-    // Whatever asked for it (an item added, shown, ...) may have brought
-    // flags the last scan never saw: the next idle step scans them all.
+    // The count is read before the flags are taken, and the flags before any
+    // item is drawn: a change made while this repaint runs is flagged anew
+    // and moves the count, so the next step draws it.
+    const uint32_t changesAtStart = TableItemServer::changeCount();
+    // Until the flags are taken, the next idle step scans them.
     itemsClean_ = false;
-    // Read before any item is drawn: a change made while this repaint runs
-    // counts as not drawn yet. Known again only once the picture is whole.
-    const uint64_t changesAtStart = ClientChanges::count();
-    paintedAllAt_.reset();
 
     // Every text of this repaint is sized and measured for the table's DPI.
     const DrawingDpi::Scope dpi(dpi_.load());
@@ -253,6 +247,13 @@ void TableHud::repaint(int& stage, Point margin, Size client)
             return;
         }
         stage = 1043;
+        // The picture shows every item as it is now, so every flag is
+        // answered by this one repaint, not one repaint per flag.
+        for (const ItemRef& item : items_)
+            if (item)
+                item->takeChanged();
+        itemsClean_ = true;
+        itemsCleanAt_ = changesAtStart;
         const Size reference = reference_;
         stage = 105;
         for (int i = items_.count() - 1; i >= 0; --i) {
@@ -268,8 +269,10 @@ void TableHud::repaint(int& stage, Point margin, Size client)
     const bool shown = present(stage, *paint, size);
     stage = 111;
     paint.reset();
-    if (shown && failingItems_.empty())
-        paintedAllAt_ = changesAtStart;
+    // A picture that did not reach the window, or left an item out, is drawn
+    // again at the client's next refresh.
+    if (!shown || !failingItems_.empty())
+        clientChanged_ = true;
 }
 
 bool TableHud::present(int& stage, CoverPaint& paint, Size size)

@@ -1,5 +1,6 @@
 #include "overlay/WindowMouseMonitor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -44,13 +45,24 @@ void logException(const char* what)
 // The process's one monitor thread and its monitor.
 class MonitorThread {
 public:
-    explicit MonitorThread(std::shared_ptr<WindowMouseMonitor> monitor) : monitor_(std::move(monitor))
+    // predecessor: a thread asked to end that may still be taking its pointer
+    // hook down; this thread waits for it before it hooks the pointer itself.
+    MonitorThread(std::shared_ptr<WindowMouseMonitor> monitor, std::unique_ptr<MonitorThread> predecessor)
+        : monitor_(std::move(monitor)), predecessor_(std::move(predecessor))
     {
         thread_ = std::thread([this] { run(); });
     }
 
-    // Asks the thread to end and waits until it has.
-    void stop()
+    // Also at the process's end, when the platform may be gone: a plain join.
+    ~MonitorThread()
+    {
+        requestStop();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    // Asks the thread to end; returns at once.
+    void requestStop()
     {
         {
             std::lock_guard lock(wakeMutex_);
@@ -59,6 +71,14 @@ public:
                 events_->wake();
         }
         wake_.notify_all();
+    }
+
+    // Asks the thread to end and waits until it has, its predecessors with it.
+    void join()
+    {
+        requestStop();
+        if (!thread_.joinable())
+            return;
         if (overlayPlatform().isGuiThread()) {
             while (!finished_.load())
                 GuiPump::waitDispatchingSent(2);
@@ -80,10 +100,12 @@ private:
     void run()
     {
         translateFaultsOnThisThread();
-        std::unique_ptr<PointerEvents> events = watchEvents();
-        for (;;) {
+        // The system has one pointer hook for the process: the last thread's
+        // must be down before this one asks for it.
+        predecessor_.reset();
+        std::unique_ptr<PointerEvents> events = stopRequested() ? nullptr : watchEvents();
+        while (!stopRequested()) {
             try {
-                std::lock_guard pass(monitor_->passMutex_);
                 monitor_->pass();
             } catch (const std::exception& e) {
                 logException(e.what());
@@ -99,6 +121,12 @@ private:
         }
         events.reset();
         finished_ = true;
+    }
+
+    bool stopRequested()
+    {
+        std::lock_guard lock(wakeMutex_);
+        return stopping_;
     }
 
     // Reading the cursor costs the system a round trip to the display: at 100
@@ -131,10 +159,7 @@ private:
     {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point earliest = Clock::now() + std::chrono::milliseconds(WindowMouseMonitor::kPollMs);
-        auto stopping = [this] {
-            std::lock_guard lock(wakeMutex_);
-            return stopping_;
-        };
+        auto stopping = [this] { return stopRequested(); };
         if (stopping())
             return false;
         // A stop request after the check sets the event the wait returns on.
@@ -150,6 +175,7 @@ private:
     }
 
     std::shared_ptr<WindowMouseMonitor> monitor_;
+    std::unique_ptr<MonitorThread> predecessor_; // the thread's own once it runs
     std::mutex wakeMutex_;
     std::condition_variable wake_;
     bool stopping_ = false;           // under wakeMutex_
@@ -160,9 +186,12 @@ private:
 
 namespace {
 
-// Serialises registration, removal and the thread's start and end.
+// Serialises registration, removal and the thread's start and stop request;
+// held only for moments, never across a wait for a thread.
 std::mutex lifecycleMutex;
-std::unique_ptr<MonitorThread> running; // under lifecycleMutex
+std::unique_ptr<MonitorThread> running;  // under lifecycleMutex
+// Asked to end, perhaps still ending; the next running thread takes it over.
+std::unique_ptr<MonitorThread> retiring; // under lifecycleMutex
 
 } // namespace
 
@@ -171,7 +200,7 @@ void WindowMouseMonitor::addCover(uint32_t hudKey, WindowHandle cover)
     lockDispatching(lifecycleMutex);
     std::lock_guard lifecycle(lifecycleMutex, std::adopt_lock);
     if (!running)
-        running = std::make_unique<MonitorThread>(std::make_shared<WindowMouseMonitor>());
+        running = std::make_unique<MonitorThread>(std::make_shared<WindowMouseMonitor>(), std::move(retiring));
     running->monitor().add(hudKey, cover);
     running->wake();
 }
@@ -183,16 +212,26 @@ void WindowMouseMonitor::removeHud(uint32_t hudKey)
     if (!running)
         return;
     WindowMouseMonitor& monitor = running->monitor();
+    monitor.remove(hudKey);
+    if (monitor.count() > 0)
+        return;
+    // The last cover went: the thread is asked to end and left to do so. A
+    // thread still retiring was handed to this one when it started, so
+    // nothing is left behind here.
+    running->requestStop();
+    retiring = std::move(running);
+}
+
+void WindowMouseMonitor::endRetired()
+{
+    std::unique_ptr<MonitorThread> ending;
     {
-        lockDispatching(monitor.passMutex_);
-        std::lock_guard pass(monitor.passMutex_, std::adopt_lock);
-        monitor.remove(hudKey);
-        if (monitor.count() > 0)
-            return;
+        lockDispatching(lifecycleMutex);
+        std::lock_guard lifecycle(lifecycleMutex, std::adopt_lock);
+        ending = std::move(retiring);
     }
-    // The last cover went: the thread ends before anyone can register again.
-    running->stop();
-    running.reset();
+    if (ending)
+        ending->join();
 }
 
 bool WindowMouseMonitor::isRunning()
@@ -206,53 +245,72 @@ int WindowMouseMonitor::coverCount()
     std::lock_guard lifecycle(lifecycleMutex);
     if (!running)
         return 0;
-    std::lock_guard pass(running->monitor().passMutex_);
     return running->monitor().count();
 }
+
+namespace {
+
+bool eraseFirstCover(std::vector<WindowMouseMonitor::MonitoredCover>& list, uint32_t hudKey)
+{
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->hudKey == hudKey) {
+            list.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 void WindowMouseMonitor::add(uint32_t hudKey, WindowHandle cover)
 {
     std::lock_guard lock(pendingMutex_);
     pending_.push_back({hudKey, cover, false, false});
+    registered_.push_back(hudKey);
     newCovers_ = true;
 }
 
 bool WindowMouseMonitor::remove(uint32_t hudKey)
 {
-    auto eraseFirst = [hudKey](std::vector<MonitoredCover>& list) {
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            if (it->hudKey == hudKey) {
-                list.erase(it);
-                return true;
-            }
-        }
-        return false;
-    };
-    bool removed = eraseFirst(monitored_);
     std::lock_guard lock(pendingMutex_);
-    removed = eraseFirst(pending_) || removed;
-    return removed;
+    auto found = std::find(registered_.begin(), registered_.end(), hudKey);
+    if (found == registered_.end())
+        return false;
+    registered_.erase(found);
+    // A pass in progress may still serve the entry: it finds no HUD for a key
+    // whose HUD is gone, and the next pass drops the entry.
+    if (!eraseFirstCover(pending_, hudKey)) {
+        removed_.push_back(hudKey);
+        newCovers_ = true;
+    }
+    return true;
 }
 
-// The caller holds passMutex_ (or is the pass).
 int WindowMouseMonitor::count()
 {
     std::lock_guard lock(pendingMutex_);
-    return static_cast<int>(monitored_.size() + pending_.size());
+    return static_cast<int>(registered_.size());
 }
 
 bool WindowMouseMonitor::takeNewCovers()
 {
     if (!newCovers_.load())
         return false;
+    bool came = false;
     {
         std::lock_guard lock(pendingMutex_);
+        came = !pending_.empty();
         monitored_.insert(monitored_.end(), pending_.begin(), pending_.end());
         pending_.clear();
+        for (uint32_t key : removed_)
+            eraseFirstCover(monitored_, key);
+        removed_.clear();
         newCovers_ = false;
     }
-    writeLog(kCategory, "Monitoring new window.");
-    return true;
+    if (came)
+        writeLog(kCategory, "Monitoring new window.");
+    return came;
 }
 
 bool WindowMouseMonitor::needsPolling()

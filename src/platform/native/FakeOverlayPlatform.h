@@ -108,6 +108,13 @@ public:
     void wakeClock() override { ++wakes_; }
     uintptr_t hookProcessWindows(uint32_t processId) override;
     void unhookProcessWindows(uintptr_t hook) override;
+    WindowHandle foregroundWindow() override
+    {
+        ++foregroundQuestions_;
+        return foreground_.load();
+    }
+    void setForegroundWindow(WindowHandle window) { foreground_ = window; }
+    int foregroundQuestions() const { return foregroundQuestions_.load(); }
     // The last arming: its delay (-1: stopped) and the tick at which it fires.
     int armedMs() const { return armedMs_.load(); }
     uint32_t armedAt() const { return armedAt_.load(); }
@@ -212,6 +219,8 @@ private:
     std::atomic<int> armedMs_{-1};
     std::atomic<uint32_t> armedAt_{0};
     std::atomic<int> wakes_{0};
+    std::atomic<WindowHandle> foreground_{0};
+    std::atomic<int> foregroundQuestions_{0};
     std::atomic<int> paints_{0};
     std::atomic<bool> hooksAvailable_{true};
     std::atomic<bool> handlesCountReuse_{true};
