@@ -16,7 +16,6 @@
 #include "items/TableItemServerGroup.h"
 #include "items/TableItemServerGroupNL.h"
 #include "items/TableItemServerText.h"
-#include "overlay/ClientChanges.h"
 #include "overlay/CoverPixels.h"
 #include "overlay/CoverSchedule.h"
 #include "overlay/OverlayState.h"
@@ -107,15 +106,15 @@ struct BusyCover {
     [[gnu::noinline]] void repaintStep() { hud->update(); }
 
     // What a tracker sends after a hand: a new text for every statistic (the
-    // dispatcher notes each line as a client change), then the table's refresh.
+    // dispatcher marks the item each line addressed as changed), then the table's refresh.
     void newHand(int round)
     {
         size_t i = 0;
         for (int seat = 0; seat < 9; ++seat)
             for (int row = 0; row < 5; ++row)
                 for (int column = 0; column < 3; ++column) {
-                    stats[i++]->setText(statValue(seat, row, column, round));
-                    ClientChanges::note();
+                    stats[i]->setText(statValue(seat, row, column, round));
+                    stats[i++]->markChangedByClient();
                 }
         hud->refresh();
     }

@@ -13,7 +13,8 @@ build's server, e.g. today's main, with this build's hudctl and test table).
    times until the statistic's pixels on the screen change (median, p95). The HUD looks
    for commands every few ms while the client is lively (it sent commands within the
    last 5 s); a gap over 5000 ms measures a client that was quiet before the change.
-2. drag: the table moves 4 px right and 2 px down every 40 ms for --drag seconds; the
+2. drag: the table moves --drag-step px (4,2) every --drag-every ms (40) for --drag seconds, each
+   drag back the way the last one went; the
    cover's position (from the X server) is sampled against where the table's report says
    the table is, giving the offset from the cover's place (median, p95), and the time
    from the last move until the cover is exactly in place.
@@ -97,15 +98,16 @@ def run_drag(env, options):
 
     offsets, settle, missed = [], [], 0
     position = [100, 100]
-    for _ in range(options.drags):
+    for drag in range(options.drags):
+        direction = 1 if drag % 2 == 0 else -1  # back and forth: both directions
         start = time.monotonic()
         with table.control.open("a") as control:
             while time.monotonic() - start < options.drag:
-                position[0] += 4
-                position[1] += 2
+                position[0] += options.drag_step[0] * direction
+                position[1] += options.drag_step[1] * direction
                 control.write("move %d %d\n" % tuple(position))
                 control.flush()
-                time.sleep(0.04)
+                time.sleep(options.drag_every / 1000)
                 # Where the table is now (its last report) against where the cover is.
                 where = [r for r in table.reports() if r["event"] == "move"]
                 covers = test_covers.cover_windows(env)
@@ -154,6 +156,9 @@ def main():
                         help="ms from the screen's last change to the next trial's batch (over 5000: a quiet client)")
     parser.add_argument("--drag", type=float, default=2.0, help="seconds per drag (0: no drags)")
     parser.add_argument("--drags", type=int, default=3)
+    parser.add_argument("--drag-step", type=lambda text: tuple(int(v) for v in text.split(",")), default=(4, 2),
+                        help="px per move, x,y (drags alternate in direction)")
+    parser.add_argument("--drag-every", type=float, default=40, help="ms between moves")
     parser.add_argument("--server", help="another build's GlimmerstackHud.exe (e.g. today's main, side by side)")
     options = parser.parse_args()
     env = harness.environment()

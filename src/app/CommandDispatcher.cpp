@@ -12,7 +12,8 @@
 #include "core/Settings.h"
 #include "core/StringUtils.h"
 #include "items/ItemLinks.h"
-#include "overlay/ClientChanges.h"
+#include "overlay/HudRegistry.h"
+#include "overlay/TableHud.h"
 #include "overlay/WindowUpdaterServer.h"
 #include "platform/GuiThread.h"
 #include "platform/OverlayPlatform.h"
@@ -108,15 +109,13 @@ void CommandDispatcher::executeText(const std::string& batchText, bool& executed
 
 CommandDispatcher::Outcome CommandDispatcher::executeAndNote(std::string_view line)
 {
-    lineOnlyRefreshed_ = false;
     try {
         const Outcome outcome = executeLine(line);
-        if (!lineOnlyRefreshed_)
-            ClientChanges::note();
+        noteChange(line);
         return outcome;
     } catch (...) {
         // What the line did before it failed stays.
-        ClientChanges::note();
+        noteChange(line);
         throw;
     }
 }
@@ -216,6 +215,30 @@ std::vector<ItemKindSignature> CommandDispatcher::itemKindSignatures()
     for (const ItemKind& kind : itemKinds())
         signatures.push_back({kind.type, kind.fields});
     return signatures;
+}
+
+void CommandDispatcher::noteChange(std::string_view line)
+{
+    // Whatever the method, so a setter added later counts without a word here.
+    const LineParts parts = splitTarget(line);
+    if (parts.target.starts_with("GSKH:TableItem")) {
+        ObjectCommand command;
+        if (parseCommand(parts.rest, command))
+            if (const ItemRef item = existingItem(command.id))
+                item->markChangedByClient();
+        return;
+    }
+    if (parts.target == "GSKH:WindowUpdater") {
+        ObjectCommand command;
+        if (parseCommand(parts.rest, command) && command.method != "refresh")
+            if (const TableRef table = existingTable(command.id))
+                table->hud().noteClientChange();
+        return;
+    }
+    // A process setting (the data directory, ...) may change any cover.
+    const auto processes = processTargets();
+    if (std::ranges::any_of(processes, [&](const ProcessTarget& process) { return process.target == parts.target; }))
+        HudRegistry::forEach([](TableHud& hud) { hud.noteClientChange(); });
 }
 
 CommandDispatcher::Outcome CommandDispatcher::executeLine(std::string_view line)

@@ -61,8 +61,6 @@ public:
     static std::vector<ItemKindSignature> itemKindSignatures();
 
 private:
-    // Set by a line whose only effect is a table's "refresh".
-    bool lineOnlyRefreshed_ = false;
     // What became of one line.
     enum class Outcome { Executed, NotExecuted, SwitchThread };
 
@@ -108,9 +106,13 @@ private:
                           std::vector<CommandSignature>& signatures);
 
     Outcome executeLine(std::string_view line);
-    // Runs executeLine and tells the covers that the client may have changed
-    // what they show, unless the line only asked a table to refresh.
+    // Runs executeLine, then marks what the line addressed as changed by the
+    // client (also when it failed part-way: what it did before stays).
     Outcome executeAndNote(std::string_view line);
+    // The item or table a line addressed, or every table for a process line,
+    // is marked changed: the item's own flag, a table's note for its next
+    // "refresh". A bare "refresh" changes nothing.
+    void noteChange(std::string_view line);
     bool executeTableCommand(const ObjectCommand& command);
     bool createTable(const ObjectCommand& command);
     bool executeItemCommand(const ObjectCommand& command);

@@ -35,9 +35,8 @@ std::span<const CommandDispatcher::Verb<WindowUpdaterServer>> CommandDispatcher:
              return true;
          }},
         {"refresh", exactly(0), true,
-         [](D& d, const Table& table, const ObjectCommand&) {
+         [](D&, const Table& table, const ObjectCommand&) {
              table->refresh();
-             d.lineOnlyRefreshed_ = true;
              return true;
          }},
         {"setMenuItemPos", exactly(1), true,

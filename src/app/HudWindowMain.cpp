@@ -6,6 +6,7 @@
 #include "app/IPCServer.h"
 #include "core/ClientMessages.h"
 #include "core/Log.h"
+#include "overlay/CoverSchedule.h"
 #include "platform/GuiPump.h"
 
 #include "core/Format.h"
@@ -79,6 +80,7 @@ bool HudWindowMain::onTimer()
         std::deque<std::unique_ptr<GuiThreadExecutor>> executors;
         std::deque<std::string> messages;
         takeQueued(executors, messages);
+        lookAtForegroundTable();
         runExecutors(executors);
         handOver(messages);
         close = serveConnection();
@@ -89,6 +91,19 @@ bool HudWindowMain::onTimer()
     }
     tickRunning_ = false;
     return close;
+}
+
+void HudWindowMain::lookAtForegroundTable()
+{
+    // The table the player works with is followed from this tick on, where the
+    // system reports no table moves; a failure here leaves the rest of the tick.
+    try {
+        CoverSchedule::lookAtForegroundTable();
+    } catch (const std::exception& error) {
+        logTickError(error);
+    } catch (...) {
+        logTickError();
+    }
 }
 
 void HudWindowMain::takeQueued(std::deque<std::unique_ptr<GuiThreadExecutor>>& executors,

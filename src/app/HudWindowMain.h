@@ -46,6 +46,7 @@ private:
     // The tick's parts: up to five executors and ten lines out of the queues,
     // then each run or handed to the connection on its own.
     void takeQueued(std::deque<std::unique_ptr<GuiThreadExecutor>>& executors, std::deque<std::string>& messages);
+    void lookAtForegroundTable();
     void runExecutors(std::deque<std::unique_ptr<GuiThreadExecutor>>& executors);
     void handOver(const std::deque<std::string>& messages);
     // The keep-alive, a batch when commands run on the GUI thread, and the

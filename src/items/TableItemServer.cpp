@@ -45,6 +45,15 @@ void TableItemServer::markChanged()
         listener();
 }
 
+void TableItemServer::markChangedByClient()
+{
+    {
+        ItemLock lock(itemLock());
+        changed_ = true;
+    }
+    ++changes;
+}
+
 void TableItemServer::draw(Canvas&, int, int, int, int, int) {}
 
 std::string TableItemServer::getToolTip(int, int, Rect*)

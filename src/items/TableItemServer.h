@@ -78,6 +78,11 @@ public:
     // nothing to find until the count moves on.
     static uint32_t changeCount();
 
+    // The client changed the item (any line addressed to it): its flag is set
+    // and counted, without asking the covers for a frame. The change shows at
+    // the cover's next step, which the client's "refresh" asks for.
+    void markChangedByClient();
+
 protected:
     void markChanged();
 

@@ -72,6 +72,16 @@ bool TableItemServerGroup::takeChanged()
 
 void TableItemServerGroup::calculate()
 {
+    // The children are sized first, for the DPI this thread draws at: a text
+    // measured at another scale (its table moved to another monitor, or its
+    // text changed on the command thread) takes its size for this one. Outside
+    // the item lock, which is taken last: a text measures with locks of its own.
+    {
+        NestingGuard nesting;
+        for (const ItemRef& child : children_)
+            if (child) // an empty reference fails where it is reached: in the layout
+                child->calculate();
+    }
     // One layout at a time: the command thread and the renderer may both lay a group
     // out, and a half-done layout of one must not mix with the other's.
     ItemLock lock(itemLock());

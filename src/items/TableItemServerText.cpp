@@ -6,6 +6,7 @@
 #include "core/StringUtils.h"
 #include "items/TextMarkup.h"
 #include "platform/Canvas.h"
+#include "platform/DrawingDpi.h"
 #include "resources/BitmapManager.h"
 #include "resources/FontManager.h"
 
@@ -105,6 +106,7 @@ void TableItemServerText::setText(const std::string& newText)
         imagePath_ = path;
         textWidth_ = image.width + 4;
         textHeight_ = image.height + 4;
+        measuredDpi_ = kEveryDpi;
         ++textVersion_;
         // The item takes the image's size too, so hit tests, groups and the renderer's
         // opacity pass cover the whole image rather than the old text's rectangle.
@@ -136,6 +138,7 @@ void TableItemServerText::setText(const std::string& newText)
         imagePath_.clear();
         textWidth_ = 0;
         textHeight_ = 0;
+        measuredDpi_ = kUnmeasured;
         ++textVersion_;
     }
     calculate();
@@ -147,9 +150,15 @@ void TableItemServerText::calculate()
     std::string prefix;
     std::string suffix;
     unsigned version = 0;
+    const int dpi = DrawingDpi::current();
+    const int measured = measuredDpi_.load();
+    if (measured == dpi || measured == kEveryDpi)
+        return;
     {
         ItemLock lock(itemLock());
-        if (textWidth_ != 0 && textHeight_ != 0)
+        // An image keeps its size; a text is measured again when its table
+        // is shown at another DPI than it was last measured for.
+        if (measuredDpi_ == dpi || measuredDpi_ == kEveryDpi)
             return;
         text = text_;
         prefix = prefix_;
@@ -171,6 +180,7 @@ void TableItemServerText::calculate()
         return; // a newer text arrived meanwhile; its own calculate measures it
     textWidth_ = width + 2;
     textHeight_ = height + 2;
+    measuredDpi_ = dpi;
     setSize(textWidth_, textHeight_);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "core/Array.h"
@@ -60,6 +61,13 @@ private:
     Colour back_;
     int textWidth_ = 0;
     int textHeight_ = 0;
+    // The drawing DPI the extent holds for: kUnmeasured until the text is
+    // measured, kEveryDpi for an image's own size. Written under the item lock,
+    // read without it first: a group asks each child at every layout, and a
+    // child that is up to date answers without taking the lock.
+    static constexpr int kUnmeasured = -1;
+    static constexpr int kEveryDpi = -2;
+    std::atomic<int> measuredDpi_{kUnmeasured};
     std::string imagePath_;
     // Bumped by each setText, so a measurement of an older text is never stored.
     unsigned textVersion_ = 0;

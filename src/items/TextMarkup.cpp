@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/Canvas.h"
+#include "platform/DrawingDpi.h"
 #include "platform/TextBackend.h"
 #include "resources/FontManager.h"
 
@@ -104,7 +105,7 @@ Size measureSegment(const Font& font, std::string_view segment)
     case SegmentKind::Plain:
         return FontManager::instance().measureText(font, segment);
     case SegmentKind::Infinity:
-        return textBackend().measureWideChar(font, kInfinitySign);
+        return textBackend().measureWideChar(font, DrawingDpi::current(), kInfinitySign);
     case SegmentKind::ColourTag: {
         const std::string_view after = afterFirstBrace(segment);
         return after.empty() ? Size{} : FontManager::instance().measureText(font, after);

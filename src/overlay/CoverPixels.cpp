@@ -7,7 +7,6 @@
 
 #include "core/Format.h"
 #include "core/Log.h"
-#include "platform/OverlayPlatform.h"
 
 int opacityForTransparency(int transparencyPercent)
 {
@@ -81,42 +80,4 @@ Point scaleLayoutPoint(Point p, Size client, Size reference, bool toLayout)
                  formatText("Point (%d,%d) lies beyond what a screen holds; held at (%d,%d)", p.x, p.y, scaled.x,
                             scaled.y));
     return scaled;
-}
-
-Point clampPointToMonitor(Point p, int width, int height, Size primaryDisplay, const std::vector<Rect>& monitors,
-                          bool monitorsKnown)
-{
-    if (p.x >= 0 && p.x <= primaryDisplay.width && p.y >= 0 && p.y <= primaryDisplay.height) {
-        if (int64_t(p.x) + width > primaryDisplay.width)
-            p.x = primaryDisplay.width - width;
-        if (int64_t(p.y) + height > primaryDisplay.height)
-            p.y = primaryDisplay.height - height;
-        return p;
-    }
-    if (!monitorsKnown)
-        return p;
-    for (const Rect& monitor : monitors) {
-        // Edges count as inside, as the right and bottom edges did for the primary display.
-        if (p.x >= monitor.x && p.x <= monitor.right() && p.y >= monitor.y && p.y <= monitor.bottom()) {
-            if (int64_t(p.x) + width > monitor.right())
-                p.x = monitor.right() - width;
-            if (int64_t(p.y) + height > monitor.bottom())
-                p.y = monitor.bottom() - height;
-            return p;
-        }
-    }
-    return p;
-}
-
-void clampToMonitor(Point& p, int width, int height)
-{
-    OverlayPlatform& platform = overlayPlatform();
-    const Size primary = platform.primaryDisplaySize();
-    if (p.x >= 0 && p.x <= primary.width && p.y >= 0 && p.y <= primary.height) {
-        p = clampPointToMonitor(p, width, height, primary, {}, false);
-        return;
-    }
-    std::vector<Rect> monitors;
-    const bool known = platform.monitorRects(monitors);
-    p = clampPointToMonitor(p, width, height, primary, monitors, known);
 }

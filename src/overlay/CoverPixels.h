@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vector>
-
 #include "core/Geometry.h"
 #include "platform/PixelView.h"
 
@@ -25,12 +23,3 @@ constexpr int kCoordinateLimit = 1 << 20;
 // side leaves that axis unscaled rather than dividing by zero. The result is
 // held within kCoordinateLimit; the first point held is logged.
 Point scaleLayoutPoint(Point p, Size client, Size reference, bool toLayout);
-
-// Moves p left or up so that the rectangle (p, width, height) ends inside the
-// monitor that holds p; it never moves p right or down. The primary display is
-// tried first, then the monitors in the order given. A point on no monitor stays.
-Point clampPointToMonitor(Point p, int width, int height, Size primaryDisplay, const std::vector<Rect>& monitors,
-                          bool monitorsKnown);
-
-// The same against the installed platform's displays.
-void clampToMonitor(Point& p, int width, int height);

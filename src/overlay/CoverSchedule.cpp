@@ -16,10 +16,12 @@ struct State {
     TableWatch watch;
 };
 
+// Never destroyed: the main frame's last tick may look at the schedule while
+// the process's statics are going.
 std::unique_ptr<State>& state()
 {
-    static std::unique_ptr<State> instance = std::make_unique<State>();
-    return instance;
+    static auto* instance = new std::unique_ptr<State>(std::make_unique<State>());
+    return *instance;
 }
 
 uint32_t now() { return overlayPlatform().tickCount(); }
@@ -89,6 +91,18 @@ void run()
     if (keptPaintMemory && (next < 0 || next > static_cast<int>(kPaintMemoryQuietMs)))
         next = static_cast<int>(kPaintMemoryQuietMs);
     platform.armClock(next);
+}
+
+void lookAtForegroundTable()
+{
+    // A player drags the table they work with: the window manager makes it the
+    // foreground window first. Without location events from the system (Wine
+    // reports none for other processes' windows), a short drag would
+    // otherwise end before the covers' one-second tick noticed it.
+    if (clock().isEmpty())
+        return;
+    for (uint32_t key : watch().hudsOn(coverSchedulePlatform().foregroundWindow()))
+        requestFrame(key);
 }
 
 void onWindowEvent(const ObservedWindowEvent& event)

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/Log.h"
-#include "overlay/CoverPixels.h"
+#include "overlay/MonitorPlacement.h"
 #include "overlay/OverlayLock.h"
 #include "platform/Canvas.h"
 #include "platform/OverlayPlatform.h"

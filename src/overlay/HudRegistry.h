@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TableHud;
@@ -15,5 +16,7 @@ void add(uint32_t key, const std::weak_ptr<TableHud>& hud);
 void remove(uint32_t key);
 // The HUD, or null when it is gone.
 std::shared_ptr<TableHud> find(uint32_t key);
+// Every live HUD.
+void forEach(const std::function<void(TableHud&)>& visit);
 
 } // namespace HudRegistry

@@ -72,6 +72,21 @@ void MenuWindowLayout::paint(Canvas& canvas, Point hover, const MenuColours& col
             canvas.fillRect(area, colours.highlight);
             highlighted = true;
         }
-        canvas.drawText(entries_[i].label, {13, y});
+        drawLabel(canvas, entries_[i].label, {13, y});
+    }
+}
+
+void MenuWindowLayout::drawLabel(Canvas& canvas, const std::string& label, Point at) const
+{
+    // Each character is placed at the advance it was measured with, so the
+    // label covers exactly the width the window was sized for. Some systems
+    // place a whole string's glyphs closer than the widths they report for
+    // them (Wine's Tahoma draws "i" 2 pixels apart but measures it 3 wide),
+    // which left the window wider than its text by up to a tenth.
+    FontManager& fonts = FontManager::instance();
+    for (char character : label) {
+        const std::string_view glyph(&character, 1);
+        canvas.drawText(glyph, at);
+        at.x += fonts.measureText(font_, glyph).width;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/Geometry.h"
@@ -41,6 +42,7 @@ public:
 
 private:
     static bool isSeparator(const PopupMenuEntry& entry) { return entry.label == "-"; }
+    void drawLabel(Canvas& canvas, const std::string& label, Point at) const;
 
     std::vector<PopupMenuEntry> entries_;
     std::vector<Size> sizes_;

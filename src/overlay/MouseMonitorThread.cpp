@@ -8,12 +8,20 @@
 #include "platform/Platform.h"
 #include "platform/PointerPlatform.h"
 
-MonitorThread::MonitorThread(std::shared_ptr<WindowMouseMonitor> monitor) : monitor_(std::move(monitor))
+MonitorThread::MonitorThread(std::shared_ptr<WindowMouseMonitor> monitor, std::unique_ptr<MonitorThread> predecessor)
+    : monitor_(std::move(monitor)), predecessor_(std::move(predecessor))
 {
     thread_ = std::thread([this] { run(); });
 }
 
-void MonitorThread::stop()
+MonitorThread::~MonitorThread()
+{
+    requestStop();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void MonitorThread::requestStop()
 {
     {
         std::lock_guard lock(wakeMutex_);
@@ -22,11 +30,24 @@ void MonitorThread::stop()
             events_->wake();
     }
     wake_.notify_all();
+}
+
+void MonitorThread::join()
+{
+    requestStop();
+    if (!thread_.joinable())
+        return;
     if (onGuiThread()) {
         while (!finished_.load())
             GuiPump::waitDispatchingSent(2);
     }
     thread_.join();
+}
+
+bool MonitorThread::stopRequested()
+{
+    std::lock_guard lock(wakeMutex_);
+    return stopping_;
 }
 
 void MonitorThread::wake()
@@ -39,10 +60,12 @@ void MonitorThread::wake()
 void MonitorThread::run()
 {
     translateFaultsOnThisThread();
-    std::unique_ptr<PointerEvents> events = watchEvents();
-    for (;;) {
+    // The system has one pointer hook for the process: the last thread's
+    // must be down before this one asks for it.
+    predecessor_.reset();
+    std::unique_ptr<PointerEvents> events = stopRequested() ? nullptr : watchEvents();
+    while (!stopRequested()) {
         try {
-            std::lock_guard pass(monitor_->passMutex_);
             monitor_->pass();
         } catch (const std::exception& e) {
             WindowMouseMonitor::logException(e.what());
@@ -89,10 +112,7 @@ bool MonitorThread::waitForEvents(PointerEvents& events)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point earliest = Clock::now() + std::chrono::milliseconds(WindowMouseMonitor::kPollMs);
-    auto stopping = [this] {
-        std::lock_guard lock(wakeMutex_);
-        return stopping_;
-    };
+    auto stopping = [this] { return stopRequested(); };
     if (stopping())
         return false;
     // A stop request after the check sets the event the wait returns on.

@@ -16,11 +16,17 @@ class PointerEvents;
 // stopped.
 class MonitorThread {
 public:
-    explicit MonitorThread(std::shared_ptr<WindowMouseMonitor> monitor);
+    // predecessor: a thread asked to end that may still be taking its pointer
+    // hook down; this thread waits for it before it hooks the pointer itself.
+    MonitorThread(std::shared_ptr<WindowMouseMonitor> monitor, std::unique_ptr<MonitorThread> predecessor);
+    // Also at the process's end, when the platform may be gone: a plain join.
+    ~MonitorThread();
 
-    // Asks the thread to end and waits until it has (on the GUI thread while
-    // dispatching what other threads send it).
-    void stop();
+    // Asks the thread to end; returns at once.
+    void requestStop();
+    // Asks the thread to end and waits until it has, its predecessors with it
+    // (on the GUI thread while dispatching what other threads send it).
+    void join();
     // A pass soon, not only at the next pointer event (a cover was added).
     void wake();
 
@@ -28,12 +34,14 @@ public:
 
 private:
     void run();
+    bool stopRequested();
     std::unique_ptr<PointerEvents> watchEvents();
     // False when the thread is to end.
     bool waitPollPeriod();
     bool waitForEvents(PointerEvents& events);
 
     std::shared_ptr<WindowMouseMonitor> monitor_;
+    std::unique_ptr<MonitorThread> predecessor_; // the thread's own once it runs
     std::mutex wakeMutex_;
     std::condition_variable wake_;
     bool stopping_ = false;           // under wakeMutex_

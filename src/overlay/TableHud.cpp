@@ -157,7 +157,8 @@ void TableHud::refresh()
 
 void TableHud::refreshForClient()
 {
-    clientRefresh_ = true;
+    if (clientChanged_.exchange(false))
+        needsRedraw_ = true;
     requestFrame();
 }
 

@@ -48,9 +48,12 @@ public:
     void stop();
     // Repaint at the next step (the HUD's own changes: drags, drops).
     void refresh();
-    // The client's "refresh": repaint at the next step unless no line of the
-    // client changed anything since the last whole repaint began.
+    // The client's "refresh": a step within a frame, which repaints when the
+    // client changed this table (noteClientChange) or one of its items (their
+    // own changed flags) since the last repaint, and draws nothing otherwise.
     void refreshForClient();
+    // A client line addressed this table, or changed a process setting.
+    void noteClientChange() { clientChanged_ = true; }
     void setMenuItemPos(int x, int y);
     void addTableItem(const ItemRef& item, int transparency);
     void removeTableItem(const ItemRef& item);
@@ -101,6 +104,8 @@ public:
     std::string getLayout() const;
     Size getCoverSize() const;
     bool isIconic() const { return iconic_.load(); }
+    // The DPI the cover's text is drawn for: its table's; 0 until the first step saw the table.
+    int getDpi() const { return dpi_.load(); }
     bool needsRedraw() const { return needsRedraw_.load(); }
     bool isFollowing() const { return follow_.following(); }
     bool isGone() const { return gone_.load(); }
@@ -123,6 +128,8 @@ private:
     bool tableGone(const TableState& table);
     // Hides the cover while its table is minimised and shows it again after.
     void followMinimised(WindowHandle cover, bool tableIconic);
+    // Takes the table's DPI when the step read one that differs; true when it changed.
+    bool followDpi(const TableState& table);
     // The next step within a frame: something changed that the user should see now.
     void requestFrame();
     void placeMenuIcon(int& stage);
@@ -132,7 +139,8 @@ private:
     // client: the table's client size, from the step's look at the table.
     void repaint(int& stage, Point margin, Size client);
     // Every visible item, last first, under the HUD lock; false when the lock could not be had.
-    bool drawItems(int& stage, Canvas& canvas, const PixelView& pixels, Point margin, Size client);
+    bool drawItems(int& stage, Canvas& canvas, const PixelView& pixels, Point margin, Size client,
+                   uint32_t changesAtStart);
     // True when the window shows what was painted (also when nothing changed).
     bool present(int& stage, CoverPaint& paint, Size size);
     // One item's part of a repaint, under the HUD lock; toCover maps its layout position.
@@ -190,7 +198,8 @@ private:
     // Read by several threads without the HUD lock, hence atomic.
     std::atomic<WindowHandle> coverWindow_{0};
     std::atomic<bool> needsRedraw_{false};
-    std::atomic<bool> clientRefresh_{false};
+    // A client line changed the table since the last repaint: the client's next refresh draws.
+    std::atomic<bool> clientChanged_{false};
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> iconic_{false};
     std::atomic<bool> gone_{false};
@@ -212,12 +221,11 @@ private:
     FollowTracker follow_;
     TableReader tableReader_;
     TableResponse tableResponse_;
-    // The client's change count when the last whole repaint began, if that
-    // repaint drew every item and reached the window.
-    std::optional<uint64_t> paintedAllAt_;
     bool itemsClean_ = false;   // the last scan found no flag set, when the change count was itemsCleanAt_
     uint32_t itemsCleanAt_ = 0;
     // The process that owned the table when the cover was made: a handle that
     // another process's window took over means the table closed.
     std::atomic<uint32_t> tableProcessId_{0};
+    // Written by the step, read by pointer handlers that size popups for the table.
+    std::atomic<int> dpi_{0};
 };

@@ -10,6 +10,7 @@
 #include "items/TableItemServerMenu.h"
 #include "overlay/CoverMargin.h"
 #include "overlay/CoverSchedule.h"
+#include "overlay/DisplayChanges.h"
 #include "overlay/UpdateStage.h"
 #include "overlay/WindowClasses.h"
 #include "overlay/WindowMenu.h"
@@ -161,6 +162,10 @@ bool TableHud::onWindowEvent(WindowHandle window, const WindowEvent& event)
     case WindowEvent::Kind::Timer:
         // The covers' steps run from one clock; a stray timer message just runs one more.
         update();
+        break;
+    case WindowEvent::Kind::DisplayChanged:
+        // Each cover hears it; the covers' frames are asked for once per frame however often.
+        DisplayChanges::announce();
         break;
     default:
         // A destroyed cover leaves the HUD, which the registry no longer finds.

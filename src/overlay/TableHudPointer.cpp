@@ -9,6 +9,7 @@
 #include "items/ClientOutbox.h"
 #include "overlay/CoverMargin.h"
 #include "overlay/CoverPixels.h"
+#include "overlay/MonitorPlacement.h"
 #include "overlay/OverlayLock.h"
 #include "overlay/PointerGeometry.h"
 #include "overlay/UpdateStage.h"
@@ -157,10 +158,12 @@ void TableHud::onLeftUp(WindowHandle, Point p)
     }
     writeLog(kLogCategory, "Popup found.  Open.");
     Point at = pointerPlatform().clientToScreen(tableWindow_, p);
+    const int dpi = dpi_.load();
+    const DrawingDpi::Scope drawingDpi(dpi);
     const Size before = popup->getSize();
     clampToMonitor(at, before.width, before.height);
     popup->calculate();
-    queueNewOnGuiThread<WindowPopupCreator>(coverWindow_.load(), at, popup);
+    queueNewOnGuiThread<WindowPopupCreator>(coverWindow_.load(), at, popup, dpi);
     const Size size = popup->getSize();
     writeLog(kLogCategory, formatText("Popup (%s) pos: %d, %d; Popup size: %d, %d", popup->getName().c_str(), at.x,
                                       at.y, size.width, size.height));

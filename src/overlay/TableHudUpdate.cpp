@@ -8,11 +8,11 @@
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Settings.h"
-#include "overlay/ClientChanges.h"
 #include "overlay/CoverMargin.h"
 #include "overlay/CoverPixels.h"
 #include "overlay/UpdateStage.h"
 #include "platform/Canvas.h"
+#include "platform/DrawingDpi.h"
 #include "platform/GuiPump.h"
 #include "platform/GuiThread.h"
 #include "platform/OverlayPlatform.h"
@@ -64,6 +64,8 @@ void TableHud::runUpdate(int& stage)
     if (table.exists)
         tableResponse_.check(platform, tableWindow_, platform.tickCount(), identity());
     const bool tableChanged = followTable(stage, margin, table);
+    if (followDpi(table))
+        needsRedraw_ = true;
 
     openPendingTooltip(stage);
 
@@ -81,10 +83,6 @@ void TableHud::runUpdate(int& stage)
     if (!tableClosed) {
         stage = UpdateStage::Minimised;
         followMinimised(cover, table.iconic);
-
-        // A picture drawn whole since the client's last change is still right.
-        if (clientRefresh_.exchange(false) && paintedAllAt_ != ClientChanges::count())
-            needsRedraw_ = true;
 
         if (!needsRedraw_.load() && anItemChanged())
             needsRedraw_ = true;
@@ -111,6 +109,19 @@ bool TableHud::tableGone(const TableState& table)
         return false; // not known, or not asked this step
     writeLog(kLogCategory, formatText("[0x%08x] Table window 0x%08x now belongs to another process.", identity(),
                                       static_cast<unsigned>(tableWindow_)));
+    return true;
+}
+
+bool TableHud::followDpi(const TableState& table)
+{
+    // A minimised table is off every monitor (the system parks it at -32000):
+    // the DPI of the monitor nearest that spot says nothing of where it comes back.
+    if (!table.exists || table.iconic || table.dpi <= 0 || table.dpi == dpi_.load())
+        return false;
+    dpi_ = table.dpi;
+    // Once per table, and again only when it reaches a monitor of another scale.
+    writeLog(kLogCategory, formatText("[0x%08x] Table 0x%08x is shown at %d DPI: its cover draws for it.",
+                                      identity(), static_cast<unsigned>(tableWindow_), table.dpi));
     return true;
 }
 
@@ -212,14 +223,15 @@ void TableHud::repaint(int& stage, Point margin, Size client)
     // Cleared first: a repaint that fails or throws still clears it, and a
     // request made while this repaint runs survives for the next step.
     needsRedraw_ = false;
-    // Whatever asked for it (an item added, shown, ...) may have brought
-    // flags the last scan never saw: the next idle step scans them all.
+    // The count is read before the flags are taken, and the flags before any
+    // item is drawn: a change made while this repaint runs is flagged anew
+    // and moves the count, so the next step draws it.
+    const uint32_t changesAtStart = TableItemServer::changeCount();
+    // Until the flags are taken, the next idle step scans them.
     itemsClean_ = false;
-    // Read before any item is drawn: a change made while this repaint runs
-    // counts as not drawn yet. Known again only once the picture is whole.
-    const uint64_t changesAtStart = ClientChanges::count();
-    paintedAllAt_.reset();
 
+    // Every text of this repaint is sized and measured for the table's DPI.
+    const DrawingDpi::Scope dpi(dpi_.load());
     stage = UpdateStage::PaintSurface;
     const Size size = getCoverSize();
     PlatformFailure failure;
@@ -233,7 +245,7 @@ void TableHud::repaint(int& stage, Point margin, Size client)
     Canvas& canvas = paint->canvas();
     const PixelView pixels = paint->pixels();
     stage = UpdateStage::Pen; // the canvas fills without a pen: the transparent pen is its only mode
-    if (!drawItems(stage, canvas, pixels, margin, client)) {
+    if (!drawItems(stage, canvas, pixels, margin, client, changesAtStart)) {
         // Presenting now would blank every item for a tick; try again at the next step.
         needsRedraw_ = true;
         return;
@@ -242,17 +254,27 @@ void TableHud::repaint(int& stage, Point margin, Size client)
     const bool shown = present(stage, *paint, size);
     stage = UpdateStage::Painted;
     paint.reset();
-    if (shown && failingItems_.empty())
-        paintedAllAt_ = changesAtStart;
+    // A picture that did not reach the window, or left an item out, is drawn
+    // again at the client's next refresh.
+    if (!shown || !failingItems_.empty())
+        clientChanged_ = true;
 }
 
-bool TableHud::drawItems(int& stage, Canvas& canvas, const PixelView& pixels, Point margin, Size client)
+bool TableHud::drawItems(int& stage, Canvas& canvas, const PixelView& pixels, Point margin, Size client,
+                         uint32_t changesAtStart)
 {
     stage = UpdateStage::HudLock;
     TimedMutexLocker lock(mutex_, 500);
     if (!lock.isLocked())
         return false;
     stage = UpdateStage::Reference;
+    // The picture shows every item as it is now, so every flag is
+    // answered by this one repaint, not one repaint per flag.
+    for (const ItemRef& item : items_)
+        if (item)
+            item->takeChanged();
+    itemsClean_ = true;
+    itemsCleanAt_ = changesAtStart;
     const Size reference = reference_;
     stage = UpdateStage::Items;
     for (int i = items_.count() - 1; i >= 0; --i) {

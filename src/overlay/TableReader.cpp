@@ -1,5 +1,7 @@
 #include "overlay/TableReader.h"
 
+#include "overlay/DisplayChanges.h"
+
 TableState TableReader::read(OverlayPlatform& platform, WindowHandle table, uint32_t now)
 {
     TableState state;
@@ -7,8 +9,11 @@ TableState TableReader::read(OverlayPlatform& platform, WindowHandle table, uint
         seen_ = false;
         return state;
     }
-    const bool unchanged = seen_ && state.clientOrigin == origin_ && state.clientSize == size_;
+    const uint32_t displays = DisplayChanges::count();
+    const bool unchanged =
+        seen_ && displays == displays_ && state.clientOrigin == origin_ && state.clientSize == size_;
     state.iconic = unchanged ? iconic_ : platform.isIconic(table);
+    state.dpi = unchanged ? dpi_ : platform.windowDpi(table);
     if (!unchanged || !platform.handleCountsReuse(table) || now - ownerAskedAt_ >= ownerCheckMs) {
         state.processId = platform.windowProcessId(table);
         ownerAskedAt_ = now;
@@ -22,5 +27,7 @@ TableState TableReader::read(OverlayPlatform& platform, WindowHandle table, uint
     origin_ = state.clientOrigin;
     size_ = state.clientSize;
     iconic_ = state.iconic;
+    dpi_ = state.dpi;
+    displays_ = displays;
     return state;
 }

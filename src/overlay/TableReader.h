@@ -8,14 +8,17 @@
 // A cover's look at its table at each update step, as cheap as the system
 // allows, since for another process's window every question is a trip to the
 // system. Each step asks where the table's client area is and how big it is,
-// which also tells whether the window still exists. Whether it is minimised is
-// asked only when that answer changed; which process owns it, then too and at
-// least every ownerCheckMs.
+// which also tells whether the window still exists. Whether it is minimised and
+// at which DPI it is shown are asked only when that answer changed or the
+// monitors did (DisplayChanges); which process owns it, then too and at least
+// every ownerCheckMs.
 //
 // Why that misses nothing:
 // - The system moves a minimised window's client area off the screen (to
 //   -32000,-32000) and shrinks it to nothing, and a restored one comes back:
 //   the minimised state never changes while the client area stays put.
+// - A table reaches a monitor of another scale only by moving (its client
+//   area changes), or when the monitors change, which is announced.
 // - A closed table's handle fails at the next step. For it to name another
 //   window by then, the system would have had to hand the handle's slot out
 //   so often within that one step that the reuse count in the handle came
@@ -33,5 +36,7 @@ private:
     Point origin_;
     Size size_;
     bool iconic_ = false;
+    int dpi_ = 0;
+    uint32_t displays_ = 0;
     uint32_t ownerAskedAt_ = 0;
 };

@@ -53,6 +53,18 @@ std::vector<uint32_t> TableWatch::hudsFor(const ObservedWindowEvent& event) cons
     return keys;
 }
 
+std::vector<uint32_t> TableWatch::hudsOn(WindowHandle table) const
+{
+    std::vector<uint32_t> keys;
+    std::lock_guard lock(mutex_);
+    if (table == 0)
+        return keys;
+    for (const auto& [key, watched] : tables_)
+        if (watched.window == table)
+            keys.push_back(key);
+    return keys;
+}
+
 int TableWatch::hookCount() const
 {
     std::lock_guard lock(mutex_);

@@ -26,6 +26,8 @@ public:
 
     // The HUDs whose table the event is about; empty for anything else.
     std::vector<uint32_t> hudsFor(const ObservedWindowEvent& event) const;
+    // The HUDs covering this table window.
+    std::vector<uint32_t> hudsOn(WindowHandle table) const;
 
     int hookCount() const;
 

@@ -1,5 +1,6 @@
 #include "overlay/WindowMenu.h"
 
+#include "platform/DrawingDpi.h"
 #include "platform/PointerPlatform.h"
 #include "platform/TextBackend.h"
 
@@ -7,8 +8,8 @@ namespace {
 constexpr const char* kCategory = "WindowMenu";
 } // namespace
 
-WindowMenu::WindowMenu(WindowHandle owner, Point at, MenuWindowLayout layout, Listener listener)
-    : owner_(owner), at_(at), layout_(std::move(layout)), listener_(std::move(listener))
+WindowMenu::WindowMenu(WindowHandle owner, Point at, MenuWindowLayout layout, Listener listener, int dpi)
+    : owner_(owner), at_(at), layout_(std::move(layout)), listener_(std::move(listener)), dpi_(dpi)
 {
 }
 
@@ -32,6 +33,7 @@ void WindowMenu::open(WindowHandle window)
 
 void WindowMenu::paint(Canvas& canvas)
 {
+    const DrawingDpi::Scope dpi(dpi_);
     OverlayPlatform& platform = overlayPlatform();
     PointerPlatform& pointer = pointerPlatform();
     const Point hover = pointer.screenToClient(window_, pointer.cursorPosition());
@@ -101,8 +103,11 @@ void WindowMenu::close()
 
 void WindowMenuCreator::execute()
 {
+    // The entries are measured for the monitor of the cover the menu opens from.
+    const int dpi = overlayPlatform().windowDpi(owner_);
+    const DrawingDpi::Scope scope(dpi);
     auto menu = std::make_shared<WindowMenu>(owner_, at_,
                                              MenuWindowLayout(std::move(entries_), textBackend().defaultGuiFont()),
-                                             std::move(listener_));
+                                             std::move(listener_), dpi);
     WindowMenu::create(menu, OverlayWindowKind::Menu, owner_, at_, "Unable to create Menu window");
 }

@@ -19,7 +19,8 @@ public:
     // weak link to the table, the review list the menu was built from).
     using Listener = std::function<void(int commandId)>;
 
-    WindowMenu(WindowHandle owner, Point at, MenuWindowLayout layout, Listener listener);
+    // dpi: what the layout was measured for (its owner's), and what it is painted at.
+    WindowMenu(WindowHandle owner, Point at, MenuWindowLayout layout, Listener listener, int dpi = 0);
 
     // Adopts the created window: becomes current (closing the one before),
     // takes its size at the requested point kept on one monitor, shows itself
@@ -46,6 +47,7 @@ private:
     const Point at_;
     const MenuWindowLayout layout_;
     const Listener listener_;
+    const int dpi_;
     Rect bounds_;
 };
 

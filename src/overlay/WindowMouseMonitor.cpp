@@ -1,8 +1,9 @@
 // The process's one mouse monitor: its covers' registration and removal, and
-// the start and end of its thread (MouseMonitorThread) with the first and the
-// last cover. One pass is in WindowMouseMonitorPass.cpp.
+// the start of its thread (MouseMonitorThread) with the first cover and the
+// stop request with the last. One pass is in WindowMouseMonitorPass.cpp.
 #include "overlay/WindowMouseMonitor.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -27,9 +28,23 @@ void lockDispatching(std::mutex& mutex)
         GuiPump::waitDispatchingSent(2);
 }
 
-// Serialises registration, removal and the thread's start and end.
+// Serialises registration, removal and the thread's start and stop request;
+// held only for moments, never across a wait for a thread.
 std::mutex lifecycleMutex;
-std::unique_ptr<MonitorThread> running; // under lifecycleMutex
+std::unique_ptr<MonitorThread> running;  // under lifecycleMutex
+// Asked to end, perhaps still ending; the next running thread takes it over.
+std::unique_ptr<MonitorThread> retiring; // under lifecycleMutex
+
+bool eraseFirstCover(std::vector<WindowMouseMonitor::MonitoredCover>& list, uint32_t hudKey)
+{
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->hudKey == hudKey) {
+            list.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -38,7 +53,7 @@ void WindowMouseMonitor::addCover(uint32_t hudKey, WindowHandle cover)
     lockDispatching(lifecycleMutex);
     std::lock_guard lifecycle(lifecycleMutex, std::adopt_lock);
     if (!running)
-        running = std::make_unique<MonitorThread>(std::make_shared<WindowMouseMonitor>());
+        running = std::make_unique<MonitorThread>(std::make_shared<WindowMouseMonitor>(), std::move(retiring));
     running->monitor().add(hudKey, cover);
     running->wake();
 }
@@ -50,16 +65,26 @@ void WindowMouseMonitor::removeHud(uint32_t hudKey)
     if (!running)
         return;
     WindowMouseMonitor& monitor = running->monitor();
+    monitor.remove(hudKey);
+    if (monitor.count() > 0)
+        return;
+    // The last cover went: the thread is asked to end and left to do so. A
+    // thread still retiring was handed to this one when it started, so
+    // nothing is left behind here.
+    running->requestStop();
+    retiring = std::move(running);
+}
+
+void WindowMouseMonitor::endRetired()
+{
+    std::unique_ptr<MonitorThread> ending;
     {
-        lockDispatching(monitor.passMutex_);
-        std::lock_guard pass(monitor.passMutex_, std::adopt_lock);
-        monitor.remove(hudKey);
-        if (monitor.count() > 0)
-            return;
+        lockDispatching(lifecycleMutex);
+        std::lock_guard lifecycle(lifecycleMutex, std::adopt_lock);
+        ending = std::move(retiring);
     }
-    // The last cover went: the thread ends before anyone can register again.
-    running->stop();
-    running.reset();
+    if (ending)
+        ending->join();
 }
 
 bool WindowMouseMonitor::isRunning()
@@ -73,7 +98,6 @@ int WindowMouseMonitor::coverCount()
     std::lock_guard lifecycle(lifecycleMutex);
     if (!running)
         return 0;
-    std::lock_guard pass(running->monitor().passMutex_);
     return running->monitor().count();
 }
 
@@ -81,31 +105,30 @@ void WindowMouseMonitor::add(uint32_t hudKey, WindowHandle cover)
 {
     std::lock_guard lock(pendingMutex_);
     pending_.push_back({hudKey, cover, false, false});
+    registered_.push_back(hudKey);
     newCovers_ = true;
 }
 
 bool WindowMouseMonitor::remove(uint32_t hudKey)
 {
-    auto eraseFirst = [hudKey](std::vector<MonitoredCover>& list) {
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            if (it->hudKey == hudKey) {
-                list.erase(it);
-                return true;
-            }
-        }
-        return false;
-    };
-    bool removed = eraseFirst(monitored_);
     std::lock_guard lock(pendingMutex_);
-    removed = eraseFirst(pending_) || removed;
-    return removed;
+    auto found = std::find(registered_.begin(), registered_.end(), hudKey);
+    if (found == registered_.end())
+        return false;
+    registered_.erase(found);
+    // A pass in progress may still serve the entry: it finds no HUD for a key
+    // whose HUD is gone, and the next pass drops the entry.
+    if (!eraseFirstCover(pending_, hudKey)) {
+        removed_.push_back(hudKey);
+        newCovers_ = true;
+    }
+    return true;
 }
 
-// The caller holds passMutex_ (or is the pass).
 int WindowMouseMonitor::count()
 {
     std::lock_guard lock(pendingMutex_);
-    return static_cast<int>(monitored_.size() + pending_.size());
+    return static_cast<int>(registered_.size());
 }
 
 void WindowMouseMonitor::logException(const char* what)
@@ -117,13 +140,18 @@ bool WindowMouseMonitor::takeNewCovers()
 {
     if (!newCovers_.load())
         return false;
+    bool came = false;
     {
         std::lock_guard lock(pendingMutex_);
+        came = !pending_.empty();
         monitored_.insert(monitored_.end(), pending_.begin(), pending_.end());
         pending_.clear();
+        for (uint32_t key : removed_)
+            eraseFirstCover(monitored_, key);
+        removed_.clear();
         newCovers_ = false;
     }
-    writeLog(kLogCategory, "Monitoring new window.");
-    return true;
+    if (came)
+        writeLog(kLogCategory, "Monitoring new window.");
+    return came;
 }
-

@@ -19,8 +19,13 @@ class TableHud;
 // both fall between two passes are not seen.
 //
 // One monitor thread runs while at least one cover is registered. Registering
-// and removing are serialised with the thread's start and end, so a cover that
-// registers while the last one is being removed always gets a running monitor.
+// and removing are serialised with the thread's start and stop request, so a
+// cover that registers while the last one is being removed always gets a
+// running monitor. Neither ever waits for the thread: a HUD's stop must not
+// hold up the GUI thread or the client's channel, and the system may take its
+// time to take a pointer hook down. A stopped thread finishes on its own; the
+// next monitor thread waits for it before it hooks the pointer, and the exit
+// waits for it in endRetired.
 class WindowMouseMonitor {
 public:
     static constexpr int kPollMs = 10;
@@ -31,10 +36,13 @@ public:
     // Any thread, without waiting for a polling pass: the thread takes the
     // cover over at its next pass. Starts the thread when none runs.
     static void addCover(uint32_t hudKey, WindowHandle cover);
-    // Ends the HUD's registration, waiting for a pass in progress (on the GUI
-    // thread while dispatching what other threads send it). The thread ends
-    // with the last cover, and this returns once it has.
+    // Ends the HUD's registration without waiting for a pass in progress (its
+    // HUD is looked up by key, so a pass finds none once the HUD is gone). The
+    // thread is asked to end with the last cover; this does not wait for it.
     static void removeHud(uint32_t hudKey);
+    // Waits until a thread asked to end has ended (on the GUI thread while
+    // dispatching what other threads send it): for the orderly exit.
+    static void endRetired();
     static bool isRunning();
     // How many covers the running monitor holds (polled or not yet taken over).
     static int coverCount();
@@ -51,8 +59,9 @@ public:
     WindowMouseMonitor& operator=(const WindowMouseMonitor&) = delete;
 
     void add(uint32_t hudKey, WindowHandle cover);
-    // True when the HUD was registered.
+    // True when the HUD was registered. The next pass lets go of its entry.
     bool remove(uint32_t hudKey);
+    // Registered covers, whether the thread has taken them over yet or not.
     int count();
     // One polling pass, as the thread runs it every 10 ms (or on pointer
     // events); tests call it directly.
@@ -67,17 +76,19 @@ private:
     // A pass or the thread failed: one error line, and the monitor goes on.
     static void logException(const char* what);
 
-    // Moves the newly registered covers in; true when there were any.
+    // Moves the newly registered covers in and lets go of the removed ones;
+    // true when covers came.
     bool takeNewCovers();
     static bool popupOrMenuOpen();
     void serveCover(MonitoredCover& entry, TableHud& hud, Point tablePoint, Point screen, bool left, bool right);
     void serveWindows(Point screen, WindowHandle under, bool left);
 
-    std::mutex pendingMutex_; // guards pending_
+    std::mutex pendingMutex_; // guards pending_, removed_ and registered_
     std::vector<MonitoredCover> pending_;
+    std::vector<uint32_t> removed_;    // keys whose entries the next pass drops
+    std::vector<uint32_t> registered_; // every key added and not removed
     std::atomic<bool> newCovers_{false};
-    std::mutex passMutex_; // held around each pass and each removal
-    std::vector<MonitoredCover> monitored_;
+    std::vector<MonitoredCover> monitored_; // the pass's own
     struct PointerState {
         Point screen;
         bool left = false;

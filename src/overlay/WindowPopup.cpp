@@ -2,6 +2,7 @@
 
 #include "overlay/PointerGeometry.h"
 #include "overlay/WindowToolTip.h"
+#include "platform/DrawingDpi.h"
 #include "platform/GuiWorkQueue.h"
 #include "platform/PointerPlatform.h"
 
@@ -13,7 +14,8 @@ constexpr Colour kGrey{0x7B7B7B};
 
 } // namespace
 
-WindowPopup::WindowPopup(WindowHandle owner, Point at, ItemRef item) : owner_(owner), at_(at), item_(std::move(item))
+WindowPopup::WindowPopup(WindowHandle owner, Point at, ItemRef item, int dpi)
+    : owner_(owner), at_(at), item_(std::move(item)), dpi_(dpi)
 {
 }
 
@@ -22,6 +24,7 @@ void WindowPopup::open(WindowHandle window)
     writeLog("WindowPopup", "Creating new popup");
     if (!becomeCurrent(window))
         return;
+    const DrawingDpi::Scope dpi(dpi_);
     item_->calculate();
     size_ = item_->getSize();
     showAt(at_, kTimerMs);
@@ -98,6 +101,7 @@ void WindowPopup::endDrag()
 
 void WindowPopup::paint(Canvas& canvas)
 {
+    const DrawingDpi::Scope dpi(dpi_);
     canvas.fillRect({0, 0, size_.width, size_.height}, kGrey);
     if (item_)
         item_->draw(canvas, 0, 0, size_.width, size_.height, 0);
@@ -134,6 +138,6 @@ void WindowPopup::onCurrentWindowEvent(const WindowEvent& event)
 void WindowPopupCreator::execute()
 {
     if (item_)
-        WindowPopup::create(std::make_shared<WindowPopup>(owner_, at_, item_), OverlayWindowKind::Popup, owner_, at_,
+        WindowPopup::create(std::make_shared<WindowPopup>(owner_, at_, item_, dpi_), OverlayWindowKind::Popup, owner_, at_,
                             "Unable to create popup window");
 }

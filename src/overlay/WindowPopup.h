@@ -15,7 +15,8 @@
 // another popup closes it.
 class WindowPopup : public CurrentWindow<WindowPopup> {
 public:
-    WindowPopup(WindowHandle owner, Point at, ItemRef item);
+    // dpi: its table's, which the item is sized and drawn for (0: the system's).
+    WindowPopup(WindowHandle owner, Point at, ItemRef item, int dpi = 0);
 
     // Adopts the created window: becomes current, takes the item's size, stays
     // on the monitor, shows itself and starts its 100 ms timer. GUI thread.
@@ -40,6 +41,7 @@ private:
     const WindowHandle owner_;
     const Point at_;
     ItemRef item_;
+    const int dpi_;
     // The pending tooltip of the statistic under the pointer: 0 time when none.
     std::string tipText_;
     uint32_t tipTime_ = 0;
@@ -49,14 +51,19 @@ private:
     Point grab_;
 };
 
-// Opens a popup window for an item on the GUI thread at a screen position.
+// Opens a popup window for an item on the GUI thread at a screen position,
+// drawn for its table's DPI.
 class WindowPopupCreator : public GuiThreadExecutor {
 public:
-    WindowPopupCreator(WindowHandle owner, Point at, ItemRef item) : owner_(owner), at_(at), item_(std::move(item)) {}
+    WindowPopupCreator(WindowHandle owner, Point at, ItemRef item, int dpi = 0)
+        : owner_(owner), at_(at), item_(std::move(item)), dpi_(dpi)
+    {
+    }
     void execute() override;
 
 private:
     WindowHandle owner_;
     Point at_;
     ItemRef item_;
+    int dpi_;
 };

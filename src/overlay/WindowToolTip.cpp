@@ -1,6 +1,7 @@
 #include "overlay/WindowToolTip.h"
 
 #include "overlay/PointerGeometry.h"
+#include "platform/DrawingDpi.h"
 #include "platform/PointerPlatform.h"
 #include "platform/TextBackend.h"
 
@@ -12,7 +13,8 @@ constexpr Colour kWhite{0xFFFFFF};
 } // namespace
 
 WindowToolTip::WindowToolTip(WindowHandle owner, Point at, const Rect& itemRect, std::string text)
-    : owner_(owner), at_(at), itemRect_(itemRect), text_(std::move(text)), lines_(tooltipLines(text_))
+    : owner_(owner), at_(at), itemRect_(itemRect), text_(std::move(text)), lines_(tooltipLines(text_)),
+      dpi_(overlayPlatform().windowDpi(owner))
 {
 }
 
@@ -25,7 +27,7 @@ void WindowToolTip::open(WindowHandle window)
     const Font font = text.defaultGuiFont();
     std::vector<Size> extents;
     for (const std::string& line : lines_)
-        extents.push_back(text.measure(font, line));
+        extents.push_back(text.measure(font, dpi_, line));
     size_ = tooltipSize(extents);
 
     showAt(at_, kTimerMs);
@@ -49,6 +51,7 @@ void WindowToolTip::onTimer()
 
 void WindowToolTip::paint(Canvas& canvas)
 {
+    const DrawingDpi::Scope dpi(dpi_);
     const Colour ink = overlayPlatform().systemColour(SystemColour::InfoText);
     const int right = size_.width - 1;
     const int bottom = size_.height - 1;

@@ -35,6 +35,8 @@ private:
     const Rect itemRect_;
     const std::string text_;
     const std::vector<std::string> lines_;
+    // The owner's DPI: the text is made for the monitor the tooltip opens on.
+    const int dpi_;
 };
 
 // Opens a tooltip on the GUI thread, below the pointer position given (screen).

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/Geometry.h"
+#include "platform/DrawingDpi.h"
 #include "platform/Font.h"
 #include "platform/Image.h"
 #include "platform/PixelView.h"
@@ -30,8 +31,15 @@ public:
     // Alpha-blends a premultiplied bitmap with its own alpha ("draw with its mask").
     void drawBitmap(const Bitmap& bitmap, Point topLeft);
 
-    void setFont(const Font& font) { font_ = font; onFontChanged(); }
+    // The font is sized for the thread's drawing DPI at the time it is set.
+    void setFont(const Font& font)
+    {
+        font_ = font;
+        fontDpi_ = DrawingDpi::current();
+        onFontChanged();
+    }
     const Font& font() const { return font_; }
+    int fontDpi() const { return fontDpi_; }
     void setTextColour(Colour colour) { textColour_ = colour; }
     Colour textColour() const { return textColour_; }
 
@@ -49,5 +57,6 @@ protected:
 private:
     PixelView pixels_;
     Font font_;
+    int fontDpi_ = DrawingDpi::kSystem;
     Colour textColour_{0};
 };

@@ -29,6 +29,8 @@ public:
     // process's windows to the schedule. 0 when the system offers no such hook.
     virtual uintptr_t hookProcessWindows(uint32_t processId) = 0;
     virtual void unhookProcessWindows(uintptr_t hook) = 0;
+    // GUI thread: the window the user works with now (0 when none).
+    virtual WindowHandle foregroundWindow() = 0;
 };
 
 // The installed bundle's (platform/Platform.h); throws when none is installed.

@@ -51,6 +51,15 @@ struct TableState {
     Size clientSize;
     bool iconic = false;
     uint32_t processId = 0;
+    // The dots per inch the table is shown at; 0 when the step did not ask.
+    int dpi = 0;
+};
+
+// One monitor: its whole rectangle and its work area (the rectangle less the
+// taskbar and docked bars), in screen pixels.
+struct MonitorArea {
+    Rect bounds;
+    Rect workArea;
 };
 
 // The steps of making a painting surface, reported through beginCoverPaint's
@@ -168,7 +177,11 @@ public:
     virtual uint32_t tickCount() = 0;
     virtual void sleepMs(int milliseconds) = 0;
     virtual Size primaryDisplaySize() = 0;
-    virtual bool monitorRects(std::vector<Rect>& monitors) = 0;
+    // Every monitor, in the order the system lists them; false when it cannot.
+    virtual bool monitorAreas(std::vector<MonitorArea>& monitors) = 0;
+    // The dots per inch at which the window's pixels reach the player: the
+    // scale of the monitor it is on where monitors have their own. Never 0.
+    virtual int windowDpi(WindowHandle window) = 0;
     // The answer to onGuiThread() (platform/GuiThread.h), which is what callers ask.
     virtual bool isGuiThread() = 0;
     // The process that owns a window; 0 when the window is gone.

@@ -11,8 +11,9 @@
 class TextBackend {
 public:
     virtual ~TextBackend() = default;
-    virtual Size measure(const Font& font, std::string_view text) = 0;
-    virtual Size measureWideChar(const Font& font, char16_t character) = 0;
+    // dpi: the dots per inch the font is sized for (DrawingDpi::kSystem: the system's).
+    virtual Size measure(const Font& font, int dpi, std::string_view text) = 0;
+    virtual Size measureWideChar(const Font& font, int dpi, char16_t character) = 0;
     // The system's default GUI font (DEFAULT_GUI_FONT on Windows) with its point size.
     virtual Font defaultGuiFont() = 0;
 };

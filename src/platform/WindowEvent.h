@@ -20,6 +20,9 @@ struct WindowEvent {
         Paint,
         FocusLost,
         CaptureLost,
+        // The monitors changed (added, removed, rearranged, another resolution)
+        // or the scale of the window's monitor did; it reaches every top-level window.
+        DisplayChanged,
         // The window is being destroyed (its last message); its link is cleared right after.
         Destroyed,
     };

@@ -18,6 +18,7 @@
 #include "core/Log.h"
 #include "core/ThreadIdentity.h"
 #include "overlay/CoverSchedule.h"
+#include "overlay/WindowMouseMonitor.h"
 #include "platform/ConversationListener.h"
 #include "platform/CoverSchedulePlatform.h"
 #include "platform/Platform.h"
@@ -117,6 +118,8 @@ void takeDown(Program& program)
     program.server.reset();
     program.dispatcher->releaseAll();
     program.dispatcher.reset();
+    // A HUD's stop leaves the pointer monitor's thread to end on its own; the exit waits for it.
+    WindowMouseMonitor::endRetired();
     setPopupMenuOwner(0);
     program.frame.reset();
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <memory>
 
+#include "core/Format.h"
+#include "core/Log.h"
 #include "core/Settings.h"
 #include "core/StringUtils.h"
 #include "platform/GuiLock.h"
@@ -119,15 +121,19 @@ bool BitmapManager::loadImage(const std::string& request)
     GuiLock guiLock("BitmapManager");
     std::optional<Image> image = decoder.loadPng(parsed.path);
     if (!image || image->width <= 0 || image->height <= 0)
-        return false;
+        return refuse(request, "the file is not a PNG image that can be read");
     applyOpacity(*image, parsed.opacity);
     Bitmap bitmap(std::make_shared<const Image>(std::move(*image)));
     if (parsed.subRectangle.width >= 1) {
         // A rectangle that leaves the image gives no bitmap; that is a failed
         // load, not an empty picture to keep for good.
+        const Size whole{bitmap.width(), bitmap.height()};
         bitmap = bitmap.subBitmap(parsed.subRectangle);
-        if (!bitmap.isValid())
-            return false;
+        if (!bitmap.isValid()) {
+            const Rect& part = parsed.subRectangle;
+            return refuse(request, formatText("its part at %d,%d of %dx%d does not lie within the %dx%d image", part.x,
+                                              part.y, part.width, part.height, whole.width, whole.height));
+        }
     }
     ImageCacheEntry entry{request, bitmap, bitmap.width(), bitmap.height()};
     std::lock_guard<std::mutex> guard(lock_);
@@ -135,10 +141,22 @@ bool BitmapManager::loadImage(const std::string& request)
     return true;
 }
 
+bool BitmapManager::refuse(const std::string& request, const std::string& reason)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!refused_.insert(request).second)
+            return false;
+    }
+    writeLog("BitmapManager (Error)", "Image \"" + request + "\" refused: " + reason);
+    return false;
+}
+
 void BitmapManager::clear()
 {
     std::lock_guard<std::mutex> guard(lock_);
     entries_.clear();
+    refused_.clear();
 }
 
 size_t BitmapManager::entryCount() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,10 @@ void applyOpacity(Image& image, double opacity);
 
 // The process-wide image cache. Each distinct request text is loaded once,
 // with its sub-rectangle and opacity applied, and kept until clear(). A request
-// that fails is not remembered, so a file that appears later is found.
+// that fails is not remembered, so a file that appears later is found. A file
+// that exists but is refused (not a readable PNG, or a part that leaves the
+// image) is said in the log once per request text, so a client can see why an
+// image is missing without a line at every repaint; a missing file stays silent.
 class BitmapManager {
 public:
     static BitmapManager& instance();
@@ -49,9 +53,12 @@ private:
     };
 
     bool findEntry(const std::string& request, ImageCacheEntry& found) const;
+    // Logs the refusal unless this request text was refused before; false, for the caller to return.
+    bool refuse(const std::string& request, const std::string& reason);
 
     // Never held while a file is read: the read may take the GUI lock, and a
     // worker holding this lock while it waits there could stall the GUI thread.
     mutable std::mutex lock_;
     std::vector<ImageCacheEntry> entries_;
+    std::set<std::string> refused_; // request texts whose refusal was logged
 };

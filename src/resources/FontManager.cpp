@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Log.h"
+#include "platform/DrawingDpi.h"
 #include "platform/TextBackend.h"
 
 FontManager& FontManager::instance()
@@ -16,29 +17,42 @@ Font FontManager::getFont(int pointSize, int family, int style, int weight, bool
 {
     const Font font{pointSize, family, style, weight, underline, faceName};
     std::lock_guard<std::mutex> guard(lock_);
-    if (findEntry(font))
-        return font;
+    const int dpi = DrawingDpi::current();
+    if (!findEntry(font, dpi))
+        addEntry(font, dpi);
+    return font;
+}
+
+const FontManager::FontEntry& FontManager::addEntry(const Font& font, int dpi)
+{
     // The entry is complete before it is appended, so a measurement never
     // sees a half-measured font.
     auto entry = std::make_unique<FontEntry>();
     entry->font = font;
+    entry->dpi = dpi;
     TextBackend& backend = textBackend();
     for (char character : sampleCharacters) {
         const auto index = static_cast<unsigned char>(character);
-        entry->extents[index] = backend.measure(font, std::string_view(&character, 1));
+        entry->extents[index] = backend.measure(font, dpi, std::string_view(&character, 1));
         entry->known[index] = true;
     }
     entries_.push_back(std::move(entry));
-    return font;
+    return *entries_.back();
 }
 
 Size FontManager::measureText(const Font& font, std::string_view text)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    const FontEntry* entry = findEntry(font);
+    const int dpi = DrawingDpi::current();
+    const FontEntry* entry = findEntry(font, dpi);
     if (!entry) {
-        writeLog("FontManager", "Needed to create MemoryDC [1] for text: " + logExcerpt(text));
-        return textBackend().measure(font, text);
+        // A font of the cache shown at another scale (its table sits on a
+        // monitor of its own) is measured once more, for that scale.
+        if (!findEntry(font)) {
+            writeLog("FontManager", "Needed to create MemoryDC [1] for text: " + logExcerpt(text));
+            return textBackend().measure(font, dpi, text);
+        }
+        entry = &addEntry(font, dpi);
     }
     Size total;
     bool loggedUnknown = false;
@@ -52,7 +66,7 @@ Size FontManager::measureText(const Font& font, std::string_view text)
                 writeLog("FontManager", "Needed to create MemoryDC [2] for text: " + logExcerpt(text));
                 loggedUnknown = true;
             }
-            extent = textBackend().measure(font, std::string_view(&character, 1));
+            extent = textBackend().measure(font, dpi, std::string_view(&character, 1));
         }
         total.width += extent.width;
         total.height = std::max(total.height, extent.height);
@@ -81,10 +95,18 @@ void FontManager::resetForTesting()
     entries_.clear();
 }
 
-const FontManager::FontEntry* FontManager::findEntry(const Font& font) const
+const FontManager::FontEntry* FontManager::findEntry(const Font& font, int dpi) const
+{
+    for (const auto& entry : entries_)
+        if (entry->dpi == dpi && entry->font == font)
+            return entry.get();
+    return nullptr;
+}
+
+bool FontManager::findEntry(const Font& font) const
 {
     for (const auto& entry : entries_)
         if (entry->font == font)
-            return entry.get();
-    return nullptr;
+            return true;
+    return false;
 }

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "core/Settings.h"
+#include "platform/DrawingDpi.h"
 #include "platform/TextBackend.h"
 #include "platform/win32/GdiCanvas.h"
 #include "platform/win32/GdiFonts.h"
 #include "platform/win32/WicImageDecoder.h"
+#include "platform/win32/Win32Displays.h"
 #include "platform/win32/Win32Platform.h"
 #include "resources/BitmapManager.h"
 #include "resources/FontManager.h"
@@ -121,7 +123,7 @@ TEST_F(Win32Resources, TextIsDrawnInTheColourAskedWithAlphaZero)
         EXPECT_LE(ink.bounds.right(), 5 + extent.width + 1);
         EXPECT_LE(ink.bounds.bottom(), 4 + extent.height);
         // The canvas and the text backend agree on the same font.
-        EXPECT_EQ(extent, textBackend().measure(testFont(bold), "VPIP 23"));
+        EXPECT_EQ(extent, textBackend().measure(testFont(bold), 0, "VPIP 23"));
     }
 }
 
@@ -133,7 +135,7 @@ TEST_F(Win32Resources, DrawsTheInfinitySign)
     const Size extent = canvas.wideCharExtent(u'\u221E');
     EXPECT_GT(extent.width, 0);
     EXPECT_GT(extent.height, 0);
-    EXPECT_EQ(extent, textBackend().measureWideChar(testFont(), u'\u221E'));
+    EXPECT_EQ(extent, textBackend().measureWideChar(testFont(), 0, u'\u221E'));
     canvas.drawWideChar(u'\u221E', {2, 2});
     const InkSummary ink = inkOf(canvas, 0x00FF0000);
     EXPECT_GT(ink.changed, 10);
@@ -211,11 +213,46 @@ TEST_F(Win32Resources, MapsClientFontCodesToGdiFonts)
     EXPECT_FALSE(gui.faceName.empty());
 }
 
+// Fonts are made for the DPI of the table they are shown over: a 10-point
+// statistic has the character height 10 * dpi / 72, whatever the screen's own DPI.
+TEST_F(Win32Resources, FontsAreMadeForTheDpiTheyAreShownAt)
+{
+    const Font font{10, 74, 90, 90, false, "Tahoma"};
+    struct Case {
+        int dpi;
+        LONG characterHeight;
+    };
+    const Case cases[] = {{96, 13}, {120, 17}, {144, 20}, {192, 27}};
+    MemoryDc dc(nullptr);
+    ASSERT_TRUE(dc);
+    for (const Case& c : cases) {
+        EXPECT_EQ(logFontFor(font, c.dpi).lfHeight, -c.characterHeight) << c.dpi;
+        const HFONT handle = gdiFont(font, c.dpi);
+        EXPECT_EQ(gdiFont(font, c.dpi), handle) << c.dpi << ": one GDI font per font and DPI";
+        SelectedObject selected(dc.get(), handle);
+        TEXTMETRICA metrics{};
+        ASSERT_TRUE(GetTextMetricsA(dc.get(), &metrics));
+        EXPECT_EQ(metrics.tmHeight - metrics.tmInternalLeading, c.characterHeight) << c.dpi << " DPI as made";
+    }
+    EXPECT_EQ(gdiFont(font, 0), gdiFont(font, systemDpi())) << "0 stands for the system's DPI";
+
+    // Measured through the font cache at each DPI: text grows with it.
+    const Font cached = FontManager::instance().getFont(10, 74, 90, 90, false, "Tahoma");
+    int lastHeight = 0;
+    for (const Case& c : cases) {
+        const DrawingDpi::Scope scope(c.dpi);
+        const Size size = FontManager::instance().measureText(cached, "VPIP 23");
+        EXPECT_EQ(size, textBackend().measure(cached, c.dpi, "VPIP 23")) << c.dpi;
+        EXPECT_GT(size.height, lastHeight) << c.dpi;
+        lastHeight = size.height;
+    }
+}
+
 TEST_F(Win32Resources, FontCacheSumsGdiCharacterWidths)
 {
     const Font font = FontManager::instance().getFont(10, 74, 90, 90, false, "Tahoma");
-    const Size a = textBackend().measure(font, "a");
-    const Size b = textBackend().measure(font, "b");
+    const Size a = textBackend().measure(font, 0, "a");
+    const Size b = textBackend().measure(font, 0, "b");
     EXPECT_EQ(FontManager::instance().measureText(font, "ab"), (Size{a.width + b.width, std::max(a.height, b.height)}));
 }
 

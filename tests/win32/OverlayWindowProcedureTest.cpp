@@ -16,6 +16,7 @@
 #include "platform/OverlayPlatform.h"
 #include "platform/WindowObject.h"
 #include "platform/WindowObjects.h"
+#include "platform/win32/Win32Displays.h"
 #include "platform/win32/Win32Platform.h"
 
 namespace {
@@ -63,19 +64,32 @@ protected:
         return text.str();
     }
 
+    // A popup window linked to a new recording object (object_, key_); 0 (reported) when it cannot be made.
+    WindowHandle recordedPopup()
+    {
+        object_ = std::make_shared<RecordingObject>();
+        key_ = WindowObjects::add(object_);
+        int lastError = 0;
+        const WindowHandle handle =
+            overlayPlatform().createOverlayWindow(OverlayWindowKind::Popup, 0, {40, 40, 10, 10}, key_, lastError);
+        EXPECT_NE(handle, 0u) << "CreateWindow failed: " << lastError;
+        return handle;
+    }
+
+    std::shared_ptr<RecordingObject> object_;
+    uint32_t key_ = 0;
+
     std::filesystem::path directory_;
     std::filesystem::path logPath_;
 };
 
 TEST_F(OverlayWindowProcedure, LinksAtCreationTranslatesGuardsAndUnlinksAtDestruction)
 {
-    auto object = std::make_shared<RecordingObject>();
-    const uint32_t key = WindowObjects::add(object);
-    int lastError = 0;
-    const WindowHandle handle =
-        overlayPlatform().createOverlayWindow(OverlayWindowKind::Popup, 0, {40, 40, 10, 10}, key, lastError);
-    ASSERT_NE(handle, 0u) << lastError;
+    const WindowHandle handle = recordedPopup();
+    ASSERT_NE(handle, 0u);
     HWND window = reinterpret_cast<HWND>(handle);
+    const auto& object = object_;
+    const uint32_t key = key_;
     EXPECT_EQ(GetWindowLongPtrA(window, GWLP_USERDATA), static_cast<LONG_PTR>(key));
 
     // Points left of and above the window arrive negative.
@@ -108,6 +122,54 @@ TEST_F(OverlayWindowProcedure, LinksAtCreationTranslatesGuardsAndUnlinksAtDestru
               std::string::npos)
         << log;
     EXPECT_EQ(WindowObjects::find(key), nullptr) << "the destroyed window's entry is gone";
+}
+
+TEST_F(OverlayWindowProcedure, DisplayAndScaleChangesArriveAsOneEventAndMoveNothing)
+{
+    HWND window = reinterpret_cast<HWND>(recordedPopup());
+    ASSERT_NE(window, nullptr);
+    RECT before{};
+    GetWindowRect(window, &before);
+
+    constexpr UINT kDpiChanged = 0x02E0;
+    RECT suggested{0, 0, 300, 300};
+    SendMessageA(window, WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 1024));
+    SendMessageA(window, kDpiChanged, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT after{};
+    GetWindowRect(window, &after);
+    DestroyWindow(window);
+
+    int changes = 0;
+    for (const WindowEvent& event : object_->events)
+        changes += event.kind == WindowEvent::Kind::DisplayChanged;
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(EqualRect(&before, &after)) << "the suggested rectangle is not taken";
+}
+
+// Wine answers every DPI question with its one system DPI; on Windows the
+// answer is per monitor. Either way it is the one a table's text is made for.
+TEST_F(OverlayWindowProcedure, TablesAndMonitorsReportTheirDpiAndWorkAreas)
+{
+    HWND table = CreateWindowExA(0, "STATIC", "table", WS_POPUP, 10, 10, 100, 100, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(overlayPlatform().windowDpi(reinterpret_cast<WindowHandle>(table)), systemDpi());
+    DestroyWindow(table);
+    EXPECT_GE(systemDpi(), 96);
+
+    std::vector<MonitorArea> monitors;
+    ASSERT_TRUE(overlayPlatform().monitorAreas(monitors));
+    ASSERT_FALSE(monitors.empty());
+    bool primarySeen = false;
+    for (const MonitorArea& monitor : monitors) {
+        primarySeen = primarySeen || (monitor.bounds.x == 0 && monitor.bounds.y == 0);
+        EXPECT_GE(monitor.workArea.x, monitor.bounds.x);
+        EXPECT_GE(monitor.workArea.y, monitor.bounds.y);
+        EXPECT_LE(monitor.workArea.right(), monitor.bounds.right());
+        EXPECT_LE(monitor.workArea.bottom(), monitor.bounds.bottom());
+        EXPECT_GT(monitor.workArea.width, 0);
+    }
+    EXPECT_TRUE(primarySeen);
 }
 
 } // namespace

@@ -130,10 +130,34 @@ void FakeOverlayPlatform::setGuiThread(std::thread::id id)
 
 void FakeOverlayPlatform::setDisplays(Size primary, std::vector<Rect> monitors, bool known)
 {
+    std::vector<MonitorArea> areas;
+    for (const Rect& monitor : monitors)
+        areas.push_back({monitor, monitor});
+    setMonitors(primary, std::move(areas), known);
+}
+
+void FakeOverlayPlatform::setMonitors(Size primary, std::vector<MonitorArea> monitors, bool known)
+{
     std::lock_guard lock(mutex_);
     primary_ = primary;
     monitors_ = std::move(monitors);
     monitorsKnown_ = known;
+}
+
+void FakeOverlayPlatform::setWindowDpi(WindowHandle window, int dpi)
+{
+    std::lock_guard lock(mutex_);
+    windowDpi_[window] = dpi;
+}
+
+int FakeOverlayPlatform::windowDpi(WindowHandle window)
+{
+    std::lock_guard lock(mutex_);
+    Point origin;
+    Size client;
+    query(window, origin, client); // counted as a question about the table
+    const auto found = windowDpi_.find(window);
+    return found != windowDpi_.end() ? found->second : kDefaultDpi;
 }
 
 void FakeOverlayPlatform::sleepMs(int milliseconds)
@@ -151,7 +175,7 @@ Size FakeOverlayPlatform::primaryDisplaySize()
     return primary_;
 }
 
-bool FakeOverlayPlatform::monitorRects(std::vector<Rect>& monitors)
+bool FakeOverlayPlatform::monitorAreas(std::vector<MonitorArea>& monitors)
 {
     std::lock_guard lock(mutex_);
     if (!monitorsKnown_)

@@ -91,7 +91,12 @@ public:
     // Whether sleeping moves the clock on (it does unless a test holds time still).
     void setSleepAdvancesTicks(bool advances) { sleepAdvances_ = advances; }
     int sleepCount() const { return sleeps_.load(); }
+    // Monitors whose work area is the whole monitor.
     void setDisplays(Size primary, std::vector<Rect> monitors, bool known);
+    void setMonitors(Size primary, std::vector<MonitorArea> monitors, bool known);
+    // The DPI the system reports for a window; kDefaultDpi unless set.
+    static constexpr int kDefaultDpi = 96;
+    void setWindowDpi(WindowHandle window, int dpi);
     bool layeredLoaded();
 
     // The schedule's timer and hooks: kept apart from calls(), which records window calls.
@@ -103,6 +108,13 @@ public:
     void wakeClock() override { ++wakes_; }
     uintptr_t hookProcessWindows(uint32_t processId) override;
     void unhookProcessWindows(uintptr_t hook) override;
+    WindowHandle foregroundWindow() override
+    {
+        ++foregroundQuestions_;
+        return foreground_.load();
+    }
+    void setForegroundWindow(WindowHandle window) { foreground_ = window; }
+    int foregroundQuestions() const { return foregroundQuestions_.load(); }
     // The last arming: its delay (-1: stopped) and the tick at which it fires.
     int armedMs() const { return armedMs_.load(); }
     uint32_t armedAt() const { return armedAt_.load(); }
@@ -166,7 +178,8 @@ public:
     uint32_t tickCount() override { return ticks_.load(); }
     void sleepMs(int milliseconds) override;
     Size primaryDisplaySize() override;
-    bool monitorRects(std::vector<Rect>& monitors) override;
+    bool monitorAreas(std::vector<MonitorArea>& monitors) override;
+    int windowDpi(WindowHandle window) override;
     bool isGuiThread() override;
     uint32_t windowProcessId(WindowHandle window) override;
 
@@ -195,7 +208,8 @@ private:
     int presentCount_ = 0;
     bool layeredLoaded_ = false;
     Size primary_{1280, 1024};
-    std::vector<Rect> monitors_{{0, 0, 1280, 1024}};
+    std::vector<MonitorArea> monitors_{{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}}};
+    std::map<WindowHandle, int> windowDpi_;
     bool monitorsKnown_ = true;
     std::atomic<uint32_t> ticks_{1000};
     std::atomic<bool> everyThreadIsGui_{false};
@@ -205,6 +219,8 @@ private:
     std::atomic<int> armedMs_{-1};
     std::atomic<uint32_t> armedAt_{0};
     std::atomic<int> wakes_{0};
+    std::atomic<WindowHandle> foreground_{0};
+    std::atomic<int> foregroundQuestions_{0};
     std::atomic<int> paints_{0};
     std::atomic<bool> hooksAvailable_{true};
     std::atomic<bool> handlesCountReuse_{true};

@@ -113,12 +113,17 @@ public:
     explicit Events(std::shared_ptr<EventState> state) : state_(std::move(state))
     {
         std::lock_guard lock(state_->mutex);
-        state_->watched = true;
+        ++state_->watchers;
     }
     ~Events() override
     {
-        std::lock_guard lock(state_->mutex);
-        state_->watched = false;
+        std::unique_lock lock(state_->mutex);
+        // A system that is slow to take its pointer hook down.
+        ++state_->teardownsHeld;
+        state_->signal.notify_all();
+        state_->signal.wait(lock, [this] { return !state_->holdTeardown; });
+        --state_->teardownsHeld;
+        --state_->watchers;
     }
 
     void wait(int timeoutMs) override
@@ -171,5 +176,27 @@ std::vector<int> FakePointerPlatform::eventWaits()
 bool FakePointerPlatform::eventsWatched()
 {
     std::lock_guard lock(events_->mutex);
-    return events_->watched;
+    return events_->watchers > 0;
+}
+
+int FakePointerPlatform::eventWatchers()
+{
+    std::lock_guard lock(events_->mutex);
+    return events_->watchers;
+}
+
+void FakePointerPlatform::holdEventsTeardown(bool hold)
+{
+    {
+        std::lock_guard lock(events_->mutex);
+        events_->holdTeardown = hold;
+    }
+    events_->signal.notify_all();
+}
+
+bool FakePointerPlatform::waitForHeldTeardown(int timeoutMs)
+{
+    std::unique_lock lock(events_->mutex);
+    return events_->signal.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                    [this] { return events_->teardownsHeld > 0; });
 }

@@ -46,6 +46,11 @@ public:
     // The timeouts the watching thread has waited with, in order.
     std::vector<int> eventWaits();
     bool eventsWatched();
+    int eventWatchers();
+    // While held, giving the events back blocks, as a slow system's unhooking would.
+    void holdEventsTeardown(bool hold);
+    // True once a teardown is being held (within the time-out).
+    bool waitForHeldTeardown(int timeoutMs);
 
 private:
     struct Area {
@@ -60,7 +65,9 @@ private:
         std::mutex mutex;
         std::condition_variable signal;
         bool signalled = false;
-        bool watched = false;
+        int watchers = 0;
+        bool holdTeardown = false;
+        int teardownsHeld = 0;
         std::vector<int> waits;
     };
     class Events;

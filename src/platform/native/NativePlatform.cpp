@@ -8,10 +8,13 @@ namespace {
 
 class TestFontBackend : public TextBackend {
 public:
-    Size measure(const Font& font, std::string_view text) override { return TestFont::textSize(font, text); }
-    Size measureWideChar(const Font& font, char16_t character) override
+    Size measure(const Font& font, int dpi, std::string_view text) override
     {
-        return character == u'\u221E' ? TestFont::infinitySize(font) : TestFont::glyphSize(font);
+        return TestFont::textSize(font, dpi, text);
+    }
+    Size measureWideChar(const Font& font, int dpi, char16_t character) override
+    {
+        return character == u'\u221E' ? TestFont::infinitySize(font, dpi) : TestFont::glyphSize(font, dpi);
     }
     Font defaultGuiFont() override { return TestFont::defaultGuiFont(); }
 };

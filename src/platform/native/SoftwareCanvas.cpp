@@ -23,16 +23,16 @@ SoftwareCanvas::SoftwareCanvas(int width, int height)
 
 SoftwareCanvas::SoftwareCanvas(PixelView pixels) : Canvas(pixels) {}
 
-Size SoftwareCanvas::textExtent(std::string_view text) { return TestFont::textSize(font(), text); }
+Size SoftwareCanvas::textExtent(std::string_view text) { return TestFont::textSize(font(), fontDpi(), text); }
 
 Size SoftwareCanvas::wideCharExtent(char16_t character)
 {
-    return character == u'\u221E' ? TestFont::infinitySize(font()) : TestFont::glyphSize(font());
+    return character == u'\u221E' ? TestFont::infinitySize(font(), fontDpi()) : TestFont::glyphSize(font(), fontDpi());
 }
 
 void SoftwareCanvas::drawText(std::string_view text, Point topLeft)
 {
-    const Size box = TestFont::glyphSize(font());
+    const Size box = TestFont::glyphSize(font(), fontDpi());
     for (char character : text) {
         drawGlyph(topLeft, box, character != ' ');
         topLeft.x += box.width;

@@ -5,11 +5,13 @@
 
 namespace TestFont {
 
-Size glyphSize(const Font& font)
+Size glyphSize(const Font& font, int dpi)
 {
+    if (dpi <= 0)
+        dpi = kSystemDpi;
     // Client font sizes are not bounded; the box is kept to what a screen can show,
-    // as the platform's font mapping keeps real glyphs.
-    const int64_t scaled = (static_cast<int64_t>(font.pointSize) * 4 + 1) / 3;
+    // as the platform's font mapping keeps real glyphs. Rounded as MulDiv rounds.
+    const int64_t scaled = (static_cast<int64_t>(font.pointSize) * dpi * 2 + 72) / 144;
     const int height = static_cast<int>(std::clamp<int64_t>(scaled, 1, kMaxGlyphHeight));
     int width = std::max(1, height / 2);
     if (font.weight == 92)
@@ -19,17 +21,17 @@ Size glyphSize(const Font& font)
     return Size{width, height};
 }
 
-Size infinitySize(const Font& font)
+Size infinitySize(const Font& font, int dpi)
 {
-    const Size glyph = glyphSize(font);
+    const Size glyph = glyphSize(font, dpi);
     return Size{glyph.width * 2, glyph.height};
 }
 
-Size textSize(const Font& font, std::string_view text)
+Size textSize(const Font& font, int dpi, std::string_view text)
 {
     if (text.empty())
         return Size{};
-    const Size glyph = glyphSize(font);
+    const Size glyph = glyphSize(font, dpi);
     return Size{glyph.width * static_cast<int>(text.size()), glyph.height};
 }
 

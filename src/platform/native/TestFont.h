@@ -18,10 +18,12 @@ namespace TestFont {
 
 // The tallest box; larger point sizes give this one.
 constexpr int kMaxGlyphHeight = 4096;
+constexpr int kSystemDpi = 96;
 
-Size glyphSize(const Font& font);
-Size infinitySize(const Font& font);
-Size textSize(const Font& font, std::string_view text);
+Size glyphSize(const Font& font, int dpi = 0);
+Size infinitySize(const Font& font, int dpi = 0);
+Size textSize(const Font& font, int dpi, std::string_view text);
+inline Size textSize(const Font& font, std::string_view text) { return textSize(font, 0, text); }
 
 // The font the native platform reports as the system's default GUI font.
 Font defaultGuiFont();

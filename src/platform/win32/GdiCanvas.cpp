@@ -49,7 +49,7 @@ void GdiCanvas::onFontChanged()
 {
     if (!dc_)
         return;
-    const auto handle = gdiFont(font());
+    const auto handle = gdiFont(font(), fontDpi());
     if (!handle)
         return;
     if (fontSelection_)

@@ -8,33 +8,43 @@
 #include "core/Format.h"
 #include "core/Log.h"
 #include "platform/win32/GdiObjects.h"
+#include "platform/win32/Win32Displays.h"
 
 namespace {
 
-int screenDotsPerInch()
-{
-    static const int dotsPerInch = [] {
-        WindowDc screen(nullptr);
-        const int value = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
-        return value > 0 ? value : 96;
-    }();
-    return dotsPerInch;
-}
+int dotsPerInch(int dpi) { return dpi > 0 ? dpi : systemDpi(); }
 
 struct CachedFont {
     Font font;
+    int dpi;
     GdiObject<HFONT> handle;
 };
+
+// Once per font and DPI: the size the system made of it, which is what the
+// player sees (the character height is the cell less its internal leading).
+void logCreated(const Font& font, int dpi, HFONT handle)
+{
+    MemoryDc dc(nullptr);
+    TEXTMETRICA metrics{};
+    if (!dc)
+        return;
+    SelectedObject selected(dc.get(), handle);
+    if (!GetTextMetricsA(dc.get(), &metrics))
+        return;
+    writeLog("GdiFonts", formatText("\"%s\" %d pt at %d DPI: character height %ld px, cell height %ld px",
+                                     font.faceName.c_str(), font.pointSize, dpi,
+                                     metrics.tmHeight - metrics.tmInternalLeading, metrics.tmHeight));
+}
 
 std::mutex cacheLock;
 std::vector<std::unique_ptr<CachedFont>> cache;
 
 } // namespace
 
-LOGFONTA logFontFor(const Font& font)
+LOGFONTA logFontFor(const Font& font, int dpi)
 {
     LOGFONTA logFont{};
-    logFont.lfHeight = -MulDiv(font.pointSize, screenDotsPerInch(), 72);
+    logFont.lfHeight = -MulDiv(font.pointSize, dotsPerInch(dpi), 72);
     logFont.lfItalic = (font.style == 93 || font.style == 94) ? TRUE : FALSE;
     logFont.lfWeight = font.weight == 92 ? FW_BOLD : font.weight == 91 ? FW_LIGHT : FW_NORMAL;
     logFont.lfUnderline = font.underline ? TRUE : FALSE;
@@ -59,7 +69,7 @@ Font fontFromLogFont(const LOGFONTA& logFont)
 {
     Font font;
     const int height = logFont.lfHeight < 0 ? -logFont.lfHeight : logFont.lfHeight;
-    font.pointSize = MulDiv(height, 72, screenDotsPerInch());
+    font.pointSize = MulDiv(height, 72, systemDpi());
     switch (logFont.lfPitchAndFamily & 0xF0) {
     case FF_DECORATIVE: font.family = 71; break;
     case FF_ROMAN: font.family = 72; break;
@@ -75,19 +85,21 @@ Font fontFromLogFont(const LOGFONTA& logFont)
     return font;
 }
 
-HFONT gdiFont(const Font& font)
+HFONT gdiFont(const Font& font, int dpi)
 {
+    dpi = dotsPerInch(dpi);
     std::lock_guard<std::mutex> guard(cacheLock);
     for (const auto& cached : cache)
-        if (cached->font == font)
+        if (cached->dpi == dpi && cached->font == font)
             return cached->handle.get();
-    const LOGFONTA logFont = logFontFor(font);
+    const LOGFONTA logFont = logFontFor(font, dpi);
     GdiObject<HFONT> handle(CreateFontIndirectA(&logFont));
     if (!handle) {
-        writeLog("GdiFonts (Error)", formatText("CreateFontIndirect failed for \"%s\" %d pt (error %lu)",
-                                                 font.faceName.c_str(), font.pointSize, GetLastError()));
+        writeLog("GdiFonts (Error)", formatText("CreateFontIndirect failed for \"%s\" %d pt at %d DPI (error %lu)",
+                                                 font.faceName.c_str(), font.pointSize, dpi, GetLastError()));
         return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     }
-    cache.push_back(std::make_unique<CachedFont>(CachedFont{font, std::move(handle)}));
+    logCreated(font, dpi, handle.get());
+    cache.push_back(std::make_unique<CachedFont>(CachedFont{font, dpi, std::move(handle)}));
     return cache.back()->handle.get();
 }

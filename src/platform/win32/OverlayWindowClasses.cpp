@@ -25,6 +25,9 @@ Point pointOf(LPARAM lParam)
     return {static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
 }
 
+// WM_DPICHANGED, which the Windows 7 headers the program is built with leave out.
+constexpr UINT kDpiChanged = 0x02E0;
+
 struct MessageKind {
     UINT message;
     WindowEvent::Kind kind;
@@ -43,6 +46,10 @@ const MessageKind kMessages[] = {
     {WM_PAINT, WindowEvent::Kind::Paint, false},
     {WM_KILLFOCUS, WindowEvent::Kind::FocusLost, false},
     {WM_CAPTURECHANGED, WindowEvent::Kind::CaptureLost, false},
+    // The suggested rectangle of WM_DPICHANGED is not taken: a cover's place
+    // and size come from its table, which the update step reads again.
+    {WM_DISPLAYCHANGE, WindowEvent::Kind::DisplayChanged, false},
+    {kDpiChanged, WindowEvent::Kind::DisplayChanged, false},
     {WM_NCDESTROY, WindowEvent::Kind::Destroyed, false},
 };
 

@@ -135,6 +135,8 @@ public:
         delete set;
     }
 
+    WindowHandle foregroundWindow() override { return reinterpret_cast<WindowHandle>(GetForegroundWindow()); }
+
 private:
     // Made on the GUI thread by the first arming, which comes before any
     // cover can be asked for a frame; other threads only post to it.

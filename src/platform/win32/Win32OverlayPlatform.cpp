@@ -13,6 +13,7 @@
 #include "platform/win32/GdiCanvas.h"
 #include "platform/KeptSurface.h"
 #include "platform/win32/Win32CoverSurface.h"
+#include "platform/win32/Win32Displays.h"
 
 namespace {
 
@@ -35,13 +36,6 @@ void reportFailure(const char* call, WindowHandle window)
     const unsigned long error = GetLastError();
     writeLog("WindowUpdaterServer (Error)", formatText("%s failed for window 0x%08x (GetLastError: %lu)", call,
                                                        static_cast<unsigned>(window), error));
-}
-
-BOOL CALLBACK collectMonitor(HMONITOR, HDC, LPRECT bounds, LPARAM list)
-{
-    reinterpret_cast<std::vector<Rect>*>(list)->push_back(
-        {bounds->left, bounds->top, bounds->right - bounds->left, bounds->bottom - bounds->top});
-    return TRUE;
 }
 
 using UpdateLayeredWindowFunction = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*,
@@ -282,11 +276,8 @@ public:
 
     Size primaryDisplaySize() override { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
-    bool monitorRects(std::vector<Rect>& monitors) override
-    {
-        monitors.clear();
-        return EnumDisplayMonitors(nullptr, nullptr, collectMonitor, reinterpret_cast<LPARAM>(&monitors)) != FALSE;
-    }
+    bool monitorAreas(std::vector<MonitorArea>& monitors) override { return listMonitorAreas(monitors); }
+    int windowDpi(WindowHandle window) override { return ::windowDpi(toHwnd(window)); }
 
     bool isGuiThread() override { return ThreadIdentity::isMainThread(); }
 

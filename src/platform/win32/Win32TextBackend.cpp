@@ -14,7 +14,7 @@ HDC Win32TextBackend::memoryDc()
     return dc_.get();
 }
 
-Size Win32TextBackend::measure(const Font& font, std::string_view text)
+Size Win32TextBackend::measure(const Font& font, int dpi, std::string_view text)
 {
     if (text.empty())
         return Size{};
@@ -22,20 +22,20 @@ Size Win32TextBackend::measure(const Font& font, std::string_view text)
     HDC dc = memoryDc();
     if (!dc)
         return Size{};
-    SelectedObject selected(dc, gdiFont(font));
+    SelectedObject selected(dc, gdiFont(font, dpi));
     SIZE size{};
     if (!GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size))
         return Size{};
     return Size{size.cx, size.cy};
 }
 
-Size Win32TextBackend::measureWideChar(const Font& font, char16_t character)
+Size Win32TextBackend::measureWideChar(const Font& font, int dpi, char16_t character)
 {
     std::lock_guard<std::mutex> guard(lock_);
     HDC dc = memoryDc();
     if (!dc)
         return Size{};
-    SelectedObject selected(dc, gdiFont(font));
+    SelectedObject selected(dc, gdiFont(font, dpi));
     const wchar_t wide = static_cast<wchar_t>(character);
     SIZE size{};
     if (!GetTextExtentPoint32W(dc, &wide, 1, &size))

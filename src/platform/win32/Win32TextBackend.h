@@ -9,8 +9,8 @@
 // measure; one device context is shared, so measurements take turns.
 class Win32TextBackend : public TextBackend {
 public:
-    Size measure(const Font& font, std::string_view text) override;
-    Size measureWideChar(const Font& font, char16_t character) override;
+    Size measure(const Font& font, int dpi, std::string_view text) override;
+    Size measureWideChar(const Font& font, int dpi, char16_t character) override;
     Font defaultGuiFont() override;
 
 private:

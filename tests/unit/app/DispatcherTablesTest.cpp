@@ -135,34 +135,77 @@ TEST_F(DispatcherTables, RowsNeedASetTableAndDeleteDropsIt)
     EXPECT_TRUE(dispatcher_->tableObject(3));
 }
 
-TEST_F(DispatcherTables, AClientRefreshDrawsOnlyWhenALineMayHaveChangedWhatTheCoverShows)
+TEST_F(DispatcherTables, EveryLineThatChangesACoverIsDrawnAtTheNextRefreshAndNothingElseIs)
 {
     const std::string refresh = "GSKH:WindowUpdater\t3\trefresh";
-    run(newTableLine(3) + "\r\nGSKH:TableItem\t12\tnew\tTableItemGroupNL\r\nGSKH:WindowUpdater\t3\taddTableItem\t12\t0"
-                          "\r\nGSKH:WindowUpdater\t3\tshowTableItem\t12");
+    const std::string text = "\tTableItemText\tvpip\t23\t16777215\t16711680\t8,74,Tahoma,90,90,false\t";
+    run(newTableLine(3));
     frame_->onTimer(); // the cover
+    // On the cover: a text (12), cards (14), a notes icon (15), a group (16)
+    // holding a text (17), a line (18), and a text to remove last (19). Item 20
+    // is on no cover.
+    const std::vector<std::string> setup = {
+        "GSKH:TableItem\t12\tnew" + text + "10,20\t\t\t0\t0\t",
+        "GSKH:TableItem\t14\tnew\tTableItemCards\t10,60\ttrue",
+        "GSKH:TableItem\t15\tnew\tTableItemNoteEditor",
+        "GSKH:TableItem\t17\tnew" + text + "0,0\t\t\t0\t0\t",
+        "GSKH:TableItem\t16\tnew\tTableItemGroup\tg\t0\t2\ttrue\t0\t17",
+        "GSKH:TableItem\t18\tnew\tTableItemHorzLine\t255\t0",
+        "GSKH:TableItem\t19\tnew" + text + "200,20\t\t\t0\t0\t",
+        "GSKH:TableItem\t20\tnew" + text + "300,20\t\t\t0\t0\t",
+    };
+    for (const std::string& line : setup)
+        run(line);
+    for (int id : {12, 14, 15, 16, 18, 19}) {
+        run("GSKH:WindowUpdater\t3\taddTableItem\t" + std::to_string(id) + "\t0");
+        run("GSKH:WindowUpdater\t3\tshowTableItem\t" + std::to_string(id));
+    }
     TableHud& hud = dispatcher_->tableObject(3)->hud();
     hud.update();
     ASSERT_TRUE(hud.getCoverWindow());
+    hud.update();
 
-    struct Step {
-        const char* what;
-        std::vector<std::string> batches;
-        bool paints;
-    } steps[] = {
-        {"a bare refresh", {refresh}, false},
-        {"refreshes only", {refresh + "\r\n" + refresh}, false},
-        {"a line for any item, then a refresh", {"GSKH:TableItem\t13\tnew\tTableItemGroupNL\r\n" + refresh}, true},
-        {"the refresh after that repaint", {refresh}, false},
-        {"a line that failed part-way, then a refresh", {"GSKH:WindowUpdater\t3\thideTableItem\t6000", refresh}, true},
-        {"a setting, then a refresh", {"GSKH:Base\t3\r\n" + refresh}, true},
+    struct Row {
+        std::string line;
+        bool draws;
     };
-    for (const Step& step : steps) {
-        const int paints = windows_.paintCount();
-        for (const std::string& batch : step.batches)
-            run(batch);
+    const Row rows[] = {
+        {"GSKH:TableItemText\t12\tsetText\t77", true},
+        {"GSKH:TableItemText\t12\tsetFore\t255", true},
+        {"GSKH:TableItemText\t12\tsetBack\t65280", true},
+        {"GSKH:TableItem\t12\tsetPosition\t20,30", true},
+        {"GSKH:TableItem\t12\tsetSize\t40,12", true},
+        {"GSKH:TableItem\t12\tsetToolTip\tVPIP", true},
+        {"GSKH:TableItem\t12\tsetPopup\t18", true},
+        {"GSKH:TableItem\t12\tsetPopupGroup\t18,17", true},
+        {"GSKH:TableItem\t12\tsetPopupIndex\t1", true},
+        {"GSKH:TableItem\t12\tcalculate", true},
+        {"GSKH:TableItemCards\t14\tsetCards\tAs,Kd\t12.5", true},
+        {"GSKH:TableItemNoteEditor\t15\tsetNotes\tnotes\t1", true},
+        {"GSKH:TableItemText\t17\tsetBack\t255", true}, // inside the group
+        {"GSKH:TableItem\t18\tsetPosition\t0,100", true},
+        {"GSKH:WindowUpdater\t3\thideTableItem\t14", true},
+        {"GSKH:WindowUpdater\t3\tshowTableItem\t14", true},
+        {"GSKH:WindowUpdater\t3\tsetMenuItemPos\t300,2", true},
+        {"GSKH:WindowUpdater\t3\tremoveTableItem\t19", true},
+        {"GSKH:WindowUpdater\t3\taddTableItem\t19\t50", true},
+        {"GSKH:WindowUpdater\t3\thideTableItem\t6000", true}, // failed part-way
+        {"GSKH:CoverOverlap\t0", true},
+        {"GSKH:Base\t0", true},
+        {"GSKH:TableItemText\t20\tsetBack\t255", false}, // on no cover
+        {"GSKH:TableItem\t21\tnew" + text + "0,0\t\t\t0\t0\t", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        int paints = windows_.paintCount();
+        run(row.line); // a line that fails ends its batch: the refresh comes in the next
+        run(refresh);
         hud.update();
-        EXPECT_EQ(windows_.paintCount() - paints, step.paints ? 1 : 0) << step.what;
+        EXPECT_EQ(windows_.paintCount() - paints, row.draws ? 1 : 0) << "the line, then a refresh";
+        paints = windows_.paintCount();
+        run(refresh);
+        hud.update();
+        EXPECT_EQ(windows_.paintCount(), paints) << "a bare refresh after it";
     }
 
     // The HUD's own changes (a drag, a drop) always repaint.

@@ -116,31 +116,3 @@ TEST(ScaleLayoutPoint, ConvertsBothWaysAndSurvivesZeroSizes)
         EXPECT_EQ(out, c.out) << c.in.x << "," << c.in.y << " -> " << out.x << "," << out.y;
     }
 }
-
-TEST(ClampPointToMonitor, KeepsRectanglesOnTheMonitorThatHoldsThePoint)
-{
-    const Size primary{1280, 1024};
-    const std::vector<Rect> monitors{{0, 0, 1280, 1024}, {-1024, 0, 1024, 768}};
-    struct Case {
-        const char* name;
-        Point in;
-        int width, height;
-        bool monitorsKnown;
-        Point out;
-    };
-    const Case cases[] = {
-        {"fits", {100, 100}, 200, 50, true, {100, 100}},
-        {"right edge of the primary", {1270, 100}, 200, 50, true, {1080, 100}},
-        {"bottom edge", {10, 1000}, 20, 100, true, {10, 924}},
-        {"point on the right edge counts as inside", {1280, 1024}, 10, 10, true, {1270, 1014}},
-        {"as wide as an int", {100, 100}, INT_MAX, 50, true, {1280 - INT_MAX, 100}},
-        {"second monitor to the left", {-100, 700}, 200, 100, true, {-200, 668}},
-        {"on no monitor stays", {-2000, 50}, 200, 100, true, {-2000, 50}},
-        {"enumeration failed stays", {-100, 700}, 200, 100, false, {-100, 700}},
-        {"never moved right or down", {1200, 1000}, 2000, 2000, true, {-720, -976}},
-    };
-    for (const Case& c : cases) {
-        const Point out = clampPointToMonitor(c.in, c.width, c.height, primary, monitors, c.monitorsKnown);
-        EXPECT_EQ(out, c.out) << c.name << ": " << out.x << "," << out.y;
-    }
-}

@@ -198,6 +198,56 @@ TEST_F(CoverScheduleTest, TheSystemsReportOfAMovedTableStartsTheFollowAtOnce)
     EXPECT_EQ(CoverSchedule::watch().hookCount(), 0);
 }
 
+TEST_F(CoverScheduleTest, WithoutTheSystemsReportTheTableThePlayerWorksWithIsFollowedFromTheNextMainTick)
+{
+    TableRef hud = runningHud();
+    TableRef other = runningHud(8); // a second cover on the same table
+    runFor(1100);
+    const WindowHandle cover = hud->getCoverWindow();
+    struct Case {
+        const char* what;
+        WindowHandle foreground;
+        bool followedAtOnce;
+    };
+    const Case cases[] = {
+        {"another window in front", 0x999, false},
+        {"no window in front", 0, false},
+        {"the covered table in front", table, true},
+    };
+    int x = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        runFor(1500); // any follow of the last case has ended
+        fake.setForegroundWindow(c.foreground);
+        // The table moves and no event says so; the main frame ticks (100 ms).
+        x += 20;
+        fake.moveWindowTo(table, {x, 150});
+        tick();
+        runFor(CoverClock::frameMs);
+        EXPECT_EQ(fake.window(cover).origin == (Point{x - 50, 100}), c.followedAtOnce);
+        if (c.followedAtOnce) {
+            EXPECT_EQ(fake.window(other->getCoverWindow()).origin, (Point{x - 50, 100}));
+            // A drag: from then on every move within a frame.
+            for (int i = 1; i <= 10; ++i) {
+                fake.moveWindowTo(table, {x + 10 * i, 150});
+                runFor(CoverClock::frameMs);
+                EXPECT_EQ(fake.window(cover).origin, (Point{x + 10 * i - 50, 100})) << "move " << i;
+            }
+            x += 100;
+        }
+        runFor(1100);
+        EXPECT_EQ(fake.window(cover).origin, (Point{x - 50, 100})) << "the tick finds it in any case";
+    }
+
+    // Nothing is asked while no cover exists.
+    hud = TableRef();
+    other = TableRef();
+    runFor(100);
+    const int questions = fake.foregroundQuestions();
+    tick();
+    EXPECT_EQ(fake.foregroundQuestions(), questions);
+}
+
 TEST_F(CoverScheduleTest, ATableHandleTakenOverByAnotherProcessCountsAsAClosedTable)
 {
     struct Case {

@@ -17,9 +17,10 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "items/TableItemServer.h"
-#include "overlay/ClientChanges.h"
 #include "overlay/CoverSchedule.h"
 #include "overlay/OverlayState.h"
+#include "overlay/TableHud.h"
+#include "overlay/WindowMouseMonitor.h"
 #include "overlay/WindowUpdaterServer.h"
 #include "platform/Canvas.h"
 #include "platform/ImageDecoder.h"
@@ -103,6 +104,8 @@ protected:
 
     void TearDown() override
     {
+        // A polled table's monitor thread may still be ending: it ends with the test.
+        WindowMouseMonitor::endRetired();
         frame.reset();
         CoverSchedule::resetForTesting();
         installNativePlatformForTesting();
@@ -120,7 +123,7 @@ protected:
     // shows (the tests change items directly), then a "refresh" line.
     static void clientChangesAndRefreshes(const TableRef& hud)
     {
-        ClientChanges::note();
+        hud->hud().noteClientChange();
         hud->refresh();
     }
 

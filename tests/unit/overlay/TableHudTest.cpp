@@ -194,7 +194,7 @@ TEST_F(TableHudTest, ClosedTableShutsTheCoverDownWithinOneStep)
     EXPECT_TRUE(fake.calls().empty());
 }
 
-TEST_F(TableHudTest, ChangedItemCausesOneRepaintAndLaterItemsKeepTheirFlags)
+TEST_F(TableHudTest, ChangedItemsCauseOneRepaintThatAnswersEveryFlag)
 {
     TableRef hud = runningHud();
     ItemRef first = solidItem(1, {4, 4}, kRed, {10, 10});
@@ -218,8 +218,9 @@ TEST_F(TableHudTest, ChangedItemCausesOneRepaintAndLaterItemsKeepTheirFlags)
     hud->update();
     EXPECT_EQ(fake.paintCount(), paints + 1);
     EXPECT_EQ(logLines("[WindowUpdaterServer] Item needs refreshing...").size(), 1u);
-    hud->update(); // the second item's flag was left for this step
-    EXPECT_EQ(fake.paintCount(), paints + 2);
+    hud->update(); // the repaint drew both: the second item's flag was answered with the first
+    EXPECT_EQ(fake.paintCount(), paints + 1);
+    secondItem->touch();
     hud->update();
     EXPECT_EQ(fake.paintCount(), paints + 2);
 

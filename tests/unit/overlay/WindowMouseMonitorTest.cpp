@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "items/TableItemServerMenu.h"
@@ -33,6 +35,7 @@ protected:
     void TearDown() override
     {
         huds.clear(); // their destruction ends the monitor
+        WindowMouseMonitor::endRetired();
         OverlayTest::TearDown();
     }
 
@@ -235,5 +238,53 @@ TEST_F(WindowMouseMonitorTest, WherePointerEventsAreReportedARestingPointerWakes
     hud.reset();
     huds.clear();
     EXPECT_FALSE(WindowMouseMonitor::isRunning());
+    WindowMouseMonitor::endRetired();
+    EXPECT_FALSE(pointer.eventsWatched());
+}
+
+TEST_F(WindowMouseMonitorTest, AHudsStopNeverWaitsForTheMonitorThreadToTakeItsHookDown)
+{
+    pointer.reportEvents(true);
+    auto waitFor = [](auto&& done) {
+        for (int wait = 0; wait < 500 && !done(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+    addHud("OnGame Poker");
+    ASSERT_TRUE(waitFor([&] { return pointer.eventsWatched(); }));
+
+    // The system takes its time over the hook: the HUD's stop, on the GUI
+    // thread, must return all the same. A watchdog lets the teardown go after
+    // a few seconds, so a stop that waits shows as a failure, not a hang.
+    pointer.holdEventsTeardown(true);
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> watchdogReleased{false};
+    std::thread watchdog([&] {
+        for (int wait = 0; wait < 500 && !stopped.load(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!stopped.load()) {
+            watchdogReleased = true;
+            pointer.holdEventsTeardown(false);
+        }
+    });
+    huds.clear();
+    stopped = true;
+    watchdog.join();
+    EXPECT_FALSE(watchdogReleased.load()) << "the stop waited for the monitor thread's teardown";
+    EXPECT_FALSE(WindowMouseMonitor::isRunning());
+    ASSERT_TRUE(pointer.waitForHeldTeardown(5000)) << "the thread was asked to end";
+
+    // A table of the same kind comes while the old hook is still going: it is
+    // monitored at once, and its thread hooks the pointer once the old hook is down.
+    addHud("OnGame Poker");
+    EXPECT_TRUE(WindowMouseMonitor::isRunning());
+    EXPECT_EQ(WindowMouseMonitor::coverCount(), 1);
+    EXPECT_EQ(pointer.eventWatchers(), 1) << "the old hook is still held; the new thread waits for it";
+    pointer.holdEventsTeardown(false);
+    EXPECT_TRUE(waitFor([&] { return pointer.eventWatchers() == 1 && !pointer.waitForHeldTeardown(0); }));
+
+    // The exit waits for a thread that is still ending.
+    huds.clear();
+    WindowMouseMonitor::endRetired();
     EXPECT_FALSE(pointer.eventsWatched());
 }

@@ -174,3 +174,36 @@ TEST_F(BitmapManagerTest, OtherThreadsLoadUnderTheGuiLock)
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"[BitmapManager] Mutex GUI Enter",
                                                      "[BitmapManager] Mutex GUI Entered"}));
 }
+
+TEST_F(BitmapManagerTest, ARefusedRequestIsLoggedOnceWithItsReasonAndAMissingFileStaysSilent)
+{
+    BitmapManager& bitmaps = BitmapManager::instance();
+    const std::string broken = images + "/broken.png";
+    std::ofstream(broken) << "no image here";
+    struct Case {
+        std::string request;
+        std::string line; // empty: nothing is logged
+    };
+    const Case cases[] = {
+        {sheet + "|2147483647,0,10,10",
+         "[BitmapManager (Error)] Image \"" + sheet +
+             "|2147483647,0,10,10\" refused: its part at 2147483647,0 of 10x10 does not lie within the 20x18 image"},
+        {"sheet.png|10,10,16,16",
+         "[BitmapManager (Error)] Image \"sheet.png|10,10,16,16\" refused: its part at 10,10 of 16x16 does not lie "
+         "within the 20x18 image"},
+        {broken, "[BitmapManager (Error)] Image \"" + broken + "\" refused: the file is not a PNG image that can be read"},
+        {images + "/missing.png|0,0,4,4", ""},
+        {sheet + "|0,0,4,4", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        const size_t before = log.lines().size();
+        // As the text item asks when its text is set, then as every repaint asks again.
+        bitmaps.getImageSize(c.request);
+        for (int repaint = 0; repaint < 3; ++repaint)
+            bitmaps.getBitmap(c.request);
+        const std::vector<std::string> lines = log.lines();
+        const std::vector<std::string> added(lines.begin() + static_cast<long>(before), lines.end());
+        EXPECT_EQ(added, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+    }
+}

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/DrawingDpi.h"
 #include "platform/TextBackend.h"
 #include "platform/native/NativePlatform.h"
 #include "resources/FontManager.h"
@@ -15,21 +16,28 @@ namespace {
 
 // Every character has its own extent, and a text of several characters
 // measures differently from the sum, so a test sees which way a width came.
+// Heights grow with the DPI (0, the system's, is 96).
 class RecordingBackend : public TextBackend {
 public:
-    static Size extentOf(char c) { return Size{static_cast<unsigned char>(c) % 7 + 1, c == 'b' ? 14 : 10}; }
+    static Size extentAt(char c, int dpi)
+    {
+        return Size{static_cast<unsigned char>(c) % 7 + 1, (c == 'b' ? 14 : 10) * (dpi ? dpi : 96) / 96};
+    }
+    static Size extentOf(char c) { return extentAt(c, 0); }
 
-    Size measure(const Font& font, std::string_view text) override
+    Size measure(const Font&, int dpi, std::string_view text) override
     {
         ++calls[std::string(text)];
+        ++callsAtDpi[dpi];
         if (text.size() == 1)
-            return extentOf(text[0]);
+            return extentAt(text[0], dpi);
         return Size{1000 + static_cast<int>(text.size()), 99};
     }
-    Size measureWideChar(const Font&, char16_t) override { return Size{}; }
+    Size measureWideChar(const Font&, int, char16_t) override { return Size{}; }
     Font defaultGuiFont() override { return Font{}; }
 
     std::map<std::string, int> calls;
+    std::map<int, int> callsAtDpi;
 };
 
 class FontManagerTest : public testing::Test {
@@ -148,6 +156,34 @@ TEST_F(FontManagerTest, MeasuresFontsThatDidNotComeFromTheCacheWholeEveryTime)
     const Font sameValues{9, 74, 90, 92, false, "Tahoma"};
     EXPECT_EQ(FontManager::instance().measureText(sameValues, "ab").height, 14);
     EXPECT_EQ(log.lines().size(), 2u);
+}
+
+TEST_F(FontManagerTest, MeasuresACachedFontOnceForEachDpiItIsShownAt)
+{
+    FontManager& fonts = FontManager::instance();
+    const Font font = cachedFont();
+    backend.calls.clear();
+    {
+        const DrawingDpi::Scope scaled(144);
+        EXPECT_EQ(fonts.measureText(font, "ab"), (Size{RecordingBackend::extentOf('a').width +
+                                                           RecordingBackend::extentOf('b').width,
+                                                       21}))
+            << "a text is measured for the drawing DPI";
+        EXPECT_EQ(fonts.fontCount(), 2u) << "the font at 144 DPI is an entry of its own";
+        EXPECT_EQ(backend.callsAtDpi[144], 91) << "its sample is measured once, at that DPI";
+        fonts.measureText(font, "ba");
+        fonts.getFont(9, 74, 90, 92, false, "Tahoma");
+        EXPECT_EQ(backend.callsAtDpi[144], 91) << "and kept";
+    }
+    EXPECT_EQ(fonts.measureText(font, "b").height, 14) << "the system's DPI keeps its own entry";
+    EXPECT_EQ(fonts.fontCount(), 2u);
+    EXPECT_TRUE(log.lines().empty()) << "a cached font shown at another scale is no stranger";
+
+    // A font of no entry at any DPI is still measured whole, with its log line.
+    const DrawingDpi::Scope scaled(120);
+    EXPECT_EQ(fonts.measureText(Font{9, 74, 90, 92, false, "Verdana"}, "ab"), (Size{1002, 99}));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[FontManager] Needed to create MemoryDC [1] for text: ab"});
+    EXPECT_EQ(fonts.fontCount(), 2u);
 }
 
 TEST_F(FontManagerTest, ThreadsAskingForTheSameFontShareOneCompleteEntry)
