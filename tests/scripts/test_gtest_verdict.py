@@ -6,9 +6,9 @@ import unittest
 from pathlib import Path
 
 SCRIPT = Path(__file__).resolve().parents[2] / "scripts" / "gtest-verdict.py"
-spec = importlib.util.spec_from_file_location("gtest_verdict", SCRIPT)
-gtest_verdict = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(gtest_verdict)
+module_source = importlib.util.spec_from_file_location("gtest_verdict", SCRIPT)
+gtest_verdict = importlib.util.module_from_spec(module_source)
+module_source.loader.exec_module(gtest_verdict)
 
 LIST = """Running main() from gtest_main.cc\r
 Fault.\r

@@ -137,19 +137,19 @@ bool Replay::prepare()
 
 bool Replay::openTable(const std::string& logged, const std::string& referenceRect)
 {
-    std::string spec;
+    std::string mapped;
     for (const std::string& entry : options_.tableMap)
         if (entry.compare(0, logged.size() + 1, logged + "=") == 0)
-            spec = entry.substr(logged.size() + 1);
-    if (spec.compare(0, 7, "window:") == 0) {
-        handles_[logged] = spec.substr(7);
-        client_.info("replay: table " + logged + " is the window " + spec.substr(7));
+            mapped = entry.substr(logged.size() + 1);
+    if (mapped.compare(0, 7, "window:") == 0) {
+        handles_[logged] = mapped.substr(7);
+        client_.info("replay: table " + logged + " is the window " + mapped.substr(7));
         return true;
     }
     Placement placement;
-    if (!spec.empty()) {
-        if (!parsePlacement(spec, placement)) {
-            HudClient::error("bad table map for " + logged + ": " + spec + " (X,Y,WxH[,RRGGBB] or window:N)");
+    if (!mapped.empty()) {
+        if (!parsePlacement(mapped, placement)) {
+            HudClient::error("bad table map for " + logged + ": " + mapped + " (X,Y,WxH[,RRGGBB] or window:N)");
             return false;
         }
     } else {
