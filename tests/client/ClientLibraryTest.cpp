@@ -113,6 +113,11 @@ TEST_F(ClientLibrary, LinesReachTheHudInOrderAcrossBatches)
     EXPECT_GT(gshud_queued_lines(client_), 0u) << "the HUD cannot have taken everything yet";
     ASSERT_EQ(gshud_flush(client_, 60000), GSHUD_OK) << gshud_error_text(client_);
     EXPECT_EQ(gshud_queued_lines(client_), 0u);
+    // The flush means the HUD took the last batch, not that it ran it: a client
+    // leaving now would cut that batch short. Its last line in the log says it ran.
+    const std::string lastLine = "GSKH:Base\t3000" + filler;
+    for (int waited = 0; waited < 30000 && data.log().find(lastLine) == std::string::npos; waited += 50)
+        Sleep(50);
 
     const std::string log = closeAndReadLog(data);
     EXPECT_EQ(count(log, "Executing command: GSKH:Base\t"), 3000u);

@@ -104,7 +104,12 @@ class ConnectionTest(unittest.TestCase):
                   "GSKH:TableItem\t6\tnew\tTableItemText\ts\t0\t255\t0\t8,74,Tahoma,90,90,false\t0,0\t\t\t0\t0\t"]
         script += ["GSKH:TableItemText\t6\tsetText\t%d" % n for n in range(1000)]
         script += ["GSKH:WindowUpdater\t1\taddTableItem\t5\t0"] * 200
-        run = self.run_hud(script + ["!close", "!wait-exit 5000"])
+        # Written into the area in one piece: line by line, the server could take
+        # a first part before the rest is written and run the rest as a batch of
+        # its own, which the close then waits for.
+        batch = harness.data_directory(self) / "batch"
+        batch.write_bytes("".join(line + "\r\n" for line in script).encode())
+        run = self.run_hud(["!send-raw " + harness.win_path(batch), "!close", "!wait-exit 5000"])
         exits = run.info("server exited with code 0")
         self.assertEqual(len(exits), 1, run.describe())
         closed = run.info("closed the conversation")[0].time_ms
