@@ -7,6 +7,7 @@
 #include "core/ClientMessages.h"
 #include "core/Log.h"
 #include "overlay/CoverSchedule.h"
+#include "overlay/WindowMenu.h"
 #include "platform/GuiPump.h"
 
 #include "core/Format.h"
@@ -99,6 +100,15 @@ void HudWindowMain::lookAtForegroundTable()
     // system reports no table moves; a failure here leaves the rest of the tick.
     try {
         CoverSchedule::lookAtForegroundTable();
+    } catch (const std::exception& error) {
+        logTickError(error);
+    } catch (...) {
+        logTickError();
+    }
+    // The menu window takes no focus, so nothing tells it when the player
+    // switches to another program: the foreground window does.
+    try {
+        WindowMenu::closeIfPlayerLeft();
     } catch (const std::exception& error) {
         logTickError(error);
     } catch (...) {
