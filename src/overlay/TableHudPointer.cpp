@@ -194,9 +194,14 @@ void TableHud::onRightDown(WindowHandle window, Point p)
     // that held it, which may be the table's, and waits for its thread: it is
     // taken only while the table answers. The system's answer is asked now,
     // not the update step's, which may be 2 s old.
-    dragCaptured_ = window != 0 && !overlayPlatform().isHungWindow(tableWindow_);
+    const bool tableHung = overlayPlatform().isHungWindow(tableWindow_);
+    dragCaptured_ = window != 0 && !tableHung;
     if (dragCaptured_)
         pointerPlatform().setCapture(window);
+    else if (tableHung)
+        writeLog(kLogCategory, formatText("[0x%08x] Table window 0x%08x is not responding: the drag goes on "
+                                          "without the pointer capture",
+                                          identity(), static_cast<unsigned>(tableWindow_)));
     refresh();
 }
 

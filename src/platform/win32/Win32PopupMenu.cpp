@@ -60,11 +60,12 @@ private:
     int id_;
 };
 
-// One thread runs every menu, one at a time. Its windows own no table's and no
-// table owns them, so its input state is its own: making its menu's owner the
-// foreground window and the menu's capture only post their news to other
-// threads, and a frozen table delays nothing. Between menus it has no window,
-// so a message broadcast to every top-level window never waits for it.
+// One thread runs every menu, one at a time, with a hidden window of its own
+// as their owner. No table owns that window and it owns none, so the thread's
+// input state is its own: making the owner the foreground window and the
+// menu's capture only post their news to other threads, and a frozen table
+// delays nothing. Between menus the thread takes its messages, so a message
+// sent to every top-level window never waits for it.
 class MenuThread {
 public:
     ~MenuThread()
@@ -82,13 +83,9 @@ public:
         if (pending_ && pending_->chosen)
             queueNewOnGuiThread<DeliverChoice>(std::move(pending_->chosen), 0);
         pending_ = Request{entries, at, std::move(chosen)};
-        // A newer menu replaces the open one: the owner's default handling of
-        // this ends the menu's loop on the menu's own thread.
-        if (openOwner_)
-            PostMessageA(openOwner_, WM_CANCELMODE, 0, 0);
         if (!thread_.joinable())
             thread_ = std::thread(&MenuThread::run, this);
-        wake_.notify_one();
+        wakeLocked();
     }
 
     void stop()
@@ -96,11 +93,9 @@ public:
         std::unique_lock lock(mutex_);
         stopping_ = true;
         pending_.reset();
-        if (openOwner_)
-            PostMessageA(openOwner_, WM_CANCELMODE, 0, 0);
-        wake_.notify_one();
         if (!thread_.joinable())
             return;
+        wakeLocked();
         // Bounded: a menu the system would not close must not hold the exit.
         if (!ended_.wait_for(lock, kEndWait, [this] { return finished_; })) {
             writeLog(kErrorCategory, "The menu's thread did not end: the exit goes on without it");
@@ -118,33 +113,78 @@ private:
         PopupMenuPlatform::Chosen chosen;
     };
 
+    // The open menu ends (its owner's default handling of WM_CANCELMODE ends
+    // the menu's loop on the menu's own thread) and the loop below looks for
+    // work. Before the thread has its queue there is nothing to wake: it looks
+    // for work as soon as it has one.
+    void wakeLocked()
+    {
+        if (menuOpen_)
+            PostMessageA(owner_, WM_CANCELMODE, 0, 0);
+        if (threadId_ != 0)
+            PostThreadMessageA(threadId_, WM_NULL, 0, 0);
+    }
+
     void run()
     {
         translateFaultsOnThisThread();
+        // A hidden window of the system's static class: it needs no procedure
+        // of ours. Creating it gives the thread its message queue.
+        HWND owner = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                     GetModuleHandleA(nullptr), nullptr);
+        if (!owner)
+            writeLog(kErrorCategory, formatText("Unable to create the menu's owner window (GetLastError: %d)",
+                                                static_cast<int>(GetLastError())));
+        {
+            std::lock_guard lock(mutex_);
+            owner_ = owner;
+            threadId_ = GetCurrentThreadId();
+        }
+        while (serveNext()) {
+            MSG message;
+            if (GetMessageA(&message, nullptr, 0, 0) <= 0)
+                break;
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        if (owner)
+            DestroyWindow(owner);
+        std::lock_guard lock(mutex_);
+        owner_ = nullptr;
+        finished_ = true;
+        ended_.notify_all();
+    }
+
+    // Shows the menus asked for meanwhile, one after the other; false once stopping.
+    bool serveNext()
+    {
         for (;;) {
             Request request;
             {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return stopping_ || pending_.has_value(); });
+                std::lock_guard lock(mutex_);
                 if (stopping_)
-                    break;
+                    return false;
+                if (!pending_)
+                    return true;
                 request = std::move(*pending_);
                 pending_.reset();
+                menuOpen_ = owner_ != nullptr;
             }
             int chosen = 0;
             try {
-                chosen = track(request);
+                chosen = owner_ ? track(request) : 0;
             } catch (const std::exception& error) {
                 writeLog(kErrorCategory, std::string("Exception: ") + error.what());
             } catch (...) {
                 writeLog(kErrorCategory, "Unknown Exception");
             }
+            {
+                std::lock_guard lock(mutex_);
+                menuOpen_ = false;
+            }
             if (request.chosen)
                 queueNewOnGuiThread<DeliverChoice>(std::move(request.chosen), chosen);
         }
-        std::lock_guard lock(mutex_);
-        finished_ = true;
-        ended_.notify_all();
     }
 
     int track(const Request& request)
@@ -155,44 +195,23 @@ private:
                      formatText("Unable to build the menu (GetLastError: %d)", static_cast<int>(GetLastError())));
             return 0;
         }
-        // A hidden window of the system's static class: it needs no procedure
-        // of ours, and its default handling of WM_CANCELMODE ends the menu.
-        HWND owner = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                     GetModuleHandleA(nullptr), nullptr);
-        if (!owner) {
-            writeLog(kErrorCategory, formatText("Unable to create the menu's owner window (GetLastError: %d)",
-                                                static_cast<int>(GetLastError())));
-            return 0;
-        }
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_ || pending_) {
-                DestroyWindow(owner);
-                return 0;
-            }
-            openOwner_ = owner;
-        }
         // A menu whose owner is not the foreground window does not close when
         // the user clicks elsewhere; the posted null message afterwards lets a
         // next menu open at once (both are the system's documented pattern).
-        SetForegroundWindow(owner);
+        SetForegroundWindow(owner_);
         const int chosen = static_cast<int>(TrackPopupMenu(
             menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, request.at.x,
-            request.at.y, 0, owner, nullptr));
-        PostMessageA(owner, WM_NULL, 0, 0);
-        {
-            std::lock_guard lock(mutex_);
-            openOwner_ = nullptr;
-        }
-        DestroyWindow(owner);
+            request.at.y, 0, owner_, nullptr));
+        PostMessageA(owner_, WM_NULL, 0, 0);
         return chosen;
     }
 
     std::mutex mutex_;
-    std::condition_variable wake_;
     std::condition_variable ended_;
     std::optional<Request> pending_;
-    HWND openOwner_ = nullptr;
+    HWND owner_ = nullptr;      // written once by the thread, under the lock
+    DWORD threadId_ = 0;        // likewise
+    bool menuOpen_ = false;
     bool stopping_ = false;
     bool finished_ = false;
     std::thread thread_; // started by the first menu; GUI thread only

@@ -440,6 +440,7 @@ TEST_F(PointerInputTest, DragsOnAFrozenTablesCoverAndPopupTakeNoCapture)
         at(Kind::RightDown, {104, 102});
         at(Kind::MouseMove, {124, 112});
         EXPECT_EQ(pointer.captureCalls(), hung ? std::vector<std::string>{} : captured);
+        EXPECT_EQ(logLines("is not responding: the drag goes on without the pointer capture").size(), hung ? 1u : 0u);
         EXPECT_EQ(item->getPosition(), (Point{120, 110}));
         if (hung) {
             // Released off the cover: the next move over it drops the item where it was.
