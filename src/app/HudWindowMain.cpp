@@ -96,23 +96,15 @@ bool HudWindowMain::onTimer()
 
 void HudWindowMain::lookAtForegroundTable()
 {
-    // The table the player works with is followed from this tick on, where the
-    // system reports no table moves; a failure here leaves the rest of the tick.
-    try {
-        CoverSchedule::lookAtForegroundTable();
-    } catch (const std::exception& error) {
-        logTickError(error);
-    } catch (...) {
-        logTickError();
-    }
-    // The menu window takes no focus, so nothing tells it when the player
-    // switches to another program: the foreground window does.
-    try {
-        WindowMenu::closeIfPlayerLeft();
-    } catch (const std::exception& error) {
-        logTickError(error);
-    } catch (...) {
-        logTickError();
+    // Each look fails on its own, and a failure leaves the rest of the tick.
+    for (void (*look)() : {&CoverSchedule::lookAtForegroundTable, &WindowMenu::closeIfPlayerLeft}) {
+        try {
+            look();
+        } catch (const std::exception& error) {
+            logTickError(error);
+        } catch (...) {
+            logTickError();
+        }
     }
 }
 

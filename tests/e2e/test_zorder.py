@@ -218,22 +218,32 @@ class FrozenTable(TableTestCase):
             time.sleep(0.05)
         return time.monotonic() - start
 
-    def test_a_frozen_table_delays_no_other_cover(self):
+    def lay_out(self, *frozen_lines):
+        """The frozen and the lively table, a HUD over each with a red statistic (item 11 on
+        the frozen one, 21 on the lively one) drawn."""
         frozen = self.tables.start(1, *self.FROZEN, (0x20, 0x80, 0x40), "Frozen")
         lively = self.tables.start(2, *self.LIVELY, (0x20, 0x40, 0x80), "Lively")
         hud = self.tables.hud
         hud.start_hud("--quiet-pings")
         lines = [command("GSKH:Directory", harness.win_path(self.data)), self.tables.new_hud(1, 300, 200),
-                 self.tables.new_hud(2, 300, 200), "!sleep 500"]
+                 self.tables.new_hud(2, 300, 200), "!sleep 500", *frozen_lines]
         lines += image_item(11, "red", 20, 20) + image_item(21, "red", 20, 20)
         lines += show(1, 11) + show(2, 21)
         hud.send(lines + [command("GSKH:WindowUpdater", 1, "refresh"), command("GSKH:WindowUpdater", 2, "refresh"),
                           "!flush", "!echo laid"])
         hud.wait_for("echo laid", 180)
-        # Inside the image (the item is the image and 2 pixels around it).
-        at = lambda table, x, y: (table.client[0] + x + 12, table.client[1] + y + 8)
-        self.wait_pixel(at(lively, 20, 20), RED, 5, "the lively table's statistic")
-        self.wait_pixel(at(frozen, 20, 20), RED, 5, "the frozen table's statistic")
+        self.wait_pixel(self.at(lively, 20, 20), RED, 5, "the lively table's statistic")
+        self.wait_pixel(self.at(frozen, 20, 20), RED, 5, "the frozen table's statistic")
+        return frozen, lively, hud
+
+    @staticmethod
+    def at(table, x, y):
+        """A point inside the image of an item at (x, y): the item is the image and 2 pixels around it."""
+        return table.client[0] + x + 12, table.client[1] + y + 8
+
+    def test_a_frozen_table_delays_no_other_cover(self):
+        frozen, lively, hud = self.lay_out()
+        at = self.at
 
         # The same changes before the freeze, for comparison.
         baseline = []
@@ -290,22 +300,9 @@ class FrozenTable(TableTestCase):
         shows that the menu and the drag work on a frozen table, and what the HUD says.)"""
         icon = VIOLET
         solid_png(self.data / "Data" / "Images" / "Icons" / "hud_main.png", 16, 16, icon)
-        frozen = self.tables.start(1, *self.FROZEN, (0x20, 0x80, 0x40), "Frozen")
-        lively = self.tables.start(2, *self.LIVELY, (0x20, 0x40, 0x80), "Lively")
-        hud = self.tables.hud
-        hud.start_hud("--quiet-pings")
         menu_at = (250, 6)
-        lines = [command("GSKH:Directory", harness.win_path(self.data)), self.tables.new_hud(1, 300, 200),
-                 self.tables.new_hud(2, 300, 200), "!sleep 500",
-                 command("GSKH:WindowUpdater", 1, "setMenuItemPos", "%d,%d" % menu_at)]
-        lines += image_item(11, "red", 20, 20) + image_item(21, "red", 20, 20)
-        lines += show(1, 11) + show(2, 21)
-        hud.send(lines + [command("GSKH:WindowUpdater", 1, "refresh"), command("GSKH:WindowUpdater", 2, "refresh"),
-                          "!flush", "!echo laid"])
-        hud.wait_for("echo laid", 180)
-        at = lambda table, x, y: (table.client[0] + x + 12, table.client[1] + y + 8)
-        self.wait_pixel(at(lively, 20, 20), RED, 5, "the lively table's statistic")
-        self.wait_pixel(at(frozen, 20, 20), RED, 5, "the frozen table's statistic")
+        frozen, lively, hud = self.lay_out(command("GSKH:WindowUpdater", 1, "setMenuItemPos", "%d,%d" % menu_at))
+        at = self.at
         icon_point = (frozen.client[0] + menu_at[0] + 8, frozen.client[1] + menu_at[1] + 8)
         self.wait_pixel(icon_point, icon, 5, "the frozen table's menu icon")
 

@@ -77,15 +77,21 @@ public:
 
     void show(const std::vector<PopupMenuEntry>& entries, Point at, PopupMenuPlatform::Chosen chosen)
     {
-        std::lock_guard lock(mutex_);
-        if (stopping_)
-            return;
-        if (pending_ && pending_->chosen)
-            queueNewOnGuiThread<DeliverChoice>(std::move(pending_->chosen), 0);
-        pending_ = Request{entries, at, std::move(chosen)};
-        if (!thread_.joinable())
-            thread_ = std::thread(&MenuThread::run, this);
-        wakeLocked();
+        PopupMenuPlatform::Chosen replaced;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                return;
+            if (pending_)
+                replaced = std::move(pending_->chosen);
+            pending_ = Request{entries, at, std::move(chosen)};
+            if (!thread_.joinable())
+                thread_ = std::thread(&MenuThread::run, this);
+            wakeLocked();
+        }
+        // Outside the lock: the work queue has a lock of its own.
+        if (replaced)
+            queueNewOnGuiThread<DeliverChoice>(std::move(replaced), 0);
     }
 
     void stop()
