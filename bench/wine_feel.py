@@ -13,20 +13,22 @@ build's server, e.g. today's main, with this build's hudctl and test table).
    times until the statistic's pixels on the screen change (median, p95). The HUD looks
    for commands every few ms while the client is lively (it sent commands within the
    last 5 s); a gap over 5000 ms measures a client that was quiet before the change.
-2. drag: the table moves --drag-step px (4,2) every --drag-every ms (40) for --drag seconds, each
-   drag back the way the last one went; the
-   cover's position (from the X server) is sampled against where the table's report says
-   the table is, giving the offset from the cover's place (median, p95), and the time
-   from the last move until the cover is exactly in place.
+2. drag: the table moves itself --drag-step px (4,2) every --drag-every ms (40) for --drag
+   seconds (the test table's "drag" line: its own timer keeps the pace), each drag back the
+   way the last one went. bench/x_follow.c records both windows' positions from the X
+   server's notifications; the cover's offset from its place is read from that record
+   every millisecond between the table's first and last move (median, p95, max), and the
+   time from the last move until the cover is exactly in place.
 
 The script ends with status 1 and a "FAILED:" line when a figure lacks its work:
 no latency result (a trial whose pixels never changed ends hudctl's measurement),
-no offset samples, or a drag after which the cover never came to its place
-within 5 s (its 5000 ms would otherwise pass for a settling time).
+a drag that left no record of the table's moves, or a drag after which the cover
+never came to its place within 1.5 s.
 """
 
 import argparse
 import statistics
+import subprocess
 import sys
 import threading
 import time
@@ -36,9 +38,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 import harness  # noqa: E402
 import test_covers  # noqa: E402
 from test_feel import ranged_statistic_line  # noqa: E402
-
-MARGIN = test_covers.MARGIN
-
+from drag_record import analyse_drag, parse_record  # noqa: E402
 
 def percentile(values, fraction):
     ordered = sorted(values)
@@ -76,9 +76,34 @@ def run_latency(env, options):
     return failures
 
 
+HELPER_SOURCE = Path(__file__).with_name("x_follow.c")
+TABLE_TITLE = "Cover Test Table"
+
+
+def build_helper(folder):
+    helper = Path(folder) / "x_follow"
+    subprocess.run(["cc", "-O2", "-o", str(helper), str(HELPER_SOURCE), "-lX11"], check=True)
+    return helper
+
+
+def record_drag(env, helper, table, step, every, count):
+    """One drag by the table itself (its own timer sets the pace); the X server's record
+    of both windows from just before the first move until 1.5 s after the last."""
+    seconds = 1.5 + count * every / 1000.0 + 1.0
+    recorder = subprocess.Popen([str(helper), TABLE_TITLE, test_covers.COVER_TITLE, "%.1f" % seconds],
+                                env=env.env, stdout=subprocess.PIPE, text=True)
+    time.sleep(0.5)  # the recorder has its first positions before the drag begins
+    with table.control.open("a") as control:
+        control.write("drag %d %d %d %d\n" % (step[0], step[1], every, count))
+    output, _ = recorder.communicate(timeout=seconds + 30)
+    return parse_record(output)
+
+
 def run_drag(env, options):
     directory = Path(harness.tempfile.mkdtemp(prefix="hud-feel-"))
+    helper = build_helper(directory)
     table = test_covers.TestTable(env, directory, 100, 100, 640, 480)
+    count = max(2, int(round(options.drag * 1000 / options.drag_every)))
     result = {}
     worker = threading.Thread(target=lambda: result.setdefault("run", env.hudctl([
         "GSKH:Directory\t" + harness.win_path(directory),
@@ -86,7 +111,7 @@ def run_drag(env, options):
         test_covers.statistic_line(5, 10, 20),
         "GSKH:WindowUpdater\t1\taddTableItem\t5\t0",
         "GSKH:WindowUpdater\t1\tshowTableItem\t5",
-        "!sleep %d" % (10000 + 1000 * options.drag * options.drags * 3),
+        "!sleep %d" % (15000 + options.drags * (4000 + 1000 * options.drag)),
         "!close",
         "!wait-exit 10000",
     ], "--quiet-pings", server=options.server, timeout=600)), daemon=True)
@@ -96,52 +121,39 @@ def run_drag(env, options):
         time.sleep(0.2)
     time.sleep(3)
 
-    offsets, settle, missed = [], [], 0
-    position = [100, 100]
+    offsets, settle, missed, empty = [], [], 0, 0
     for drag in range(options.drags):
         direction = 1 if drag % 2 == 0 else -1  # back and forth: both directions
-        start = time.monotonic()
-        with table.control.open("a") as control:
-            while time.monotonic() - start < options.drag:
-                position[0] += options.drag_step[0] * direction
-                position[1] += options.drag_step[1] * direction
-                control.write("move %d %d\n" % tuple(position))
-                control.flush()
-                time.sleep(options.drag_every / 1000)
-                # Where the table is now (its last report) against where the cover is.
-                where = [r for r in table.reports() if r["event"] == "move"]
-                covers = test_covers.cover_windows(env)
-                if where and covers:
-                    dx = covers[0]["x"] + MARGIN - where[-1]["x"]
-                    dy = covers[0]["y"] + MARGIN - where[-1]["y"]
-                    offsets.append((dx * dx + dy * dy) ** 0.5)
-        # The drag's end: the table's last move applied, then the cover in place.
-        target = (position[0] - MARGIN, position[1] - MARGIN)
-        while not [r for r in table.reports() if r["event"] == "move" and (r["x"], r["y"]) == tuple(position)]:
-            time.sleep(0.005)
-        ended = time.monotonic()
-        in_place = False
-        while not in_place and time.monotonic() - ended < 5:
-            covers = test_covers.cover_windows(env)
-            in_place = bool(covers) and (covers[0]["x"], covers[0]["y"]) == target
-        if in_place:
-            settle.append(1000 * (time.monotonic() - ended))
-        else:
+        step = (options.drag_step[0] * direction, options.drag_step[1] * direction)
+        events = record_drag(env, helper, table, step, int(options.drag_every), count)
+        if options.keep_records:
+            Path(options.keep_records).mkdir(parents=True, exist_ok=True)
+            Path(options.keep_records, "drag-%d.txt" % drag).write_text(
+                "".join("%.3f %s %d %d\n" % event for event in events))
+        these, settled = analyse_drag(events)
+        if not these:
+            empty += 1
+        offsets += these
+        if settled is None:
             missed += 1
-        time.sleep(2)
+        else:
+            settle.append(settled)
+        time.sleep(1)
     worker.join()
     table.process.kill()
     failures = []
     if offsets:
-        print("drag: cover offset from its place, median %.1f px, p95 %.1f px, max %.1f px (%d samples)"
-              % (statistics.median(offsets), percentile(offsets, 0.95), max(offsets), len(offsets)))
-    else:
-        failures.append("no cover offset samples during the drags")
+        print("drag: %d moves of %s px every %d ms; cover offset from its place during the drags (every ms), "
+              "median %.1f px, p95 %.1f px, max %.1f px"
+              % (count, "%d,%d" % options.drag_step, options.drag_every, statistics.median(offsets),
+                 percentile(offsets, 0.95), max(offsets)))
+    if empty:
+        failures.append("%d of %d drags left no record of the table's moves" % (empty, options.drags))
     if settle:
-        print("drag: in place after the drag's end, median %.0f ms, max %.0f ms (%d drags; sampled through the "
-              "X server, ~20 ms per sample)" % (statistics.median(settle), max(settle), len(settle)))
+        print("drag: in place after the last move, median %.0f ms, max %.0f ms (%d drags; from the X server's "
+              "notifications)" % (statistics.median(settle), max(settle), len(settle)))
     if missed:
-        failures.append("%d of %d drags ended with the cover not in place within 5 s" % (missed, options.drags))
+        failures.append("%d of %d drags ended with the cover not in place within 1.5 s" % (missed, options.drags))
     run = result.get("run")
     if run is not None and run.returncode != 0:
         print(run.describe())
@@ -151,7 +163,7 @@ def run_drag(env, options):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--trials", type=int, default=25)
+    parser.add_argument("--trials", type=int, default=25, help="latency trials (0: none)")
     parser.add_argument("--gap", type=int, default=300,
                         help="ms from the screen's last change to the next trial's batch (over 5000: a quiet client)")
     parser.add_argument("--drag", type=float, default=2.0, help="seconds per drag (0: no drags)")
@@ -159,11 +171,13 @@ def main():
     parser.add_argument("--drag-step", type=lambda text: tuple(int(v) for v in text.split(",")), default=(4, 2),
                         help="px per move, x,y (drags alternate in direction)")
     parser.add_argument("--drag-every", type=float, default=40, help="ms between moves")
+    parser.add_argument("--keep-records", metavar="DIR",
+                        help="write each drag's record of both windows (ms, T or C, x, y) to DIR/drag-N.txt")
     parser.add_argument("--server", help="another build's GlimmerstackHud.exe (e.g. today's main, side by side)")
     options = parser.parse_args()
     env = harness.environment()
     print("server: %s" % (options.server or harness.program("GlimmerstackHud.exe")))
-    failures = run_latency(env, options)
+    failures = run_latency(env, options) if options.trials > 0 else []
     if options.drag > 0:
         failures += run_drag(env, options)
     for failure in failures:

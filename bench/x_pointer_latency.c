@@ -10,6 +10,8 @@
  *       the pointer goes to (X, Y) and rests; milliseconds until a window with
  *       that title is mapped (the tooltip).
  * Prints one number per line; "timeout" when nothing came within two seconds. */
+#include "x_windows.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
@@ -18,35 +20,6 @@
 #include <string.h>
 #include <sys/select.h>
 #include <time.h>
-
-static double now_ms(void)
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
-
-static int titled(Display *display, Window window, const char *title)
-{
-    char *name = NULL;
-    int match = XFetchName(display, window, &name) && name && strcmp(name, title) == 0;
-    if (name)
-        XFree(name);
-    return match;
-}
-
-static Window find_titled(Display *display, Window parent, const char *title)
-{
-    Window root, up, *children = NULL, found = 0;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; ++i)
-        found = titled(display, children[i], title) ? children[i] : find_titled(display, children[i], title);
-    if (children)
-        XFree(children);
-    return found;
-}
 
 /* Waits up to timeout_ms for an event that accept() takes; returns its time or -1. */
 static double wait_event(Display *display, double timeout_ms, int (*accept)(Display *, XEvent *, void *), void *data)

@@ -48,7 +48,14 @@ bool CoverClock::requestFrame(uint32_t key, uint32_t now)
 {
     std::lock_guard lock(mutex_);
     auto found = entries_.find(key);
-    return found != entries_.end() && requestLocked(found->second, now);
+    return found != entries_.end() && requestLocked(found->second, now, frameMs);
+}
+
+bool CoverClock::requestFollow(uint32_t key, uint32_t now)
+{
+    std::lock_guard lock(mutex_);
+    auto found = entries_.find(key);
+    return found != entries_.end() && requestLocked(found->second, now, followMs);
 }
 
 bool CoverClock::requestFrameForAll(uint32_t now)
@@ -56,17 +63,18 @@ bool CoverClock::requestFrameForAll(uint32_t now)
     std::lock_guard lock(mutex_);
     bool wake = false;
     for (auto& [key, entry] : entries_)
-        wake = requestLocked(entry, now) || wake;
+        wake = requestLocked(entry, now, frameMs) || wake;
     return wake;
 }
 
-bool CoverClock::requestLocked(Entry& entry, uint32_t now)
+bool CoverClock::requestLocked(Entry& entry, uint32_t now, uint32_t spacingMs)
 {
-    if (entry.frameRequested)
-        return false;
+    const uint32_t allowed = entry.lastRun + spacingMs;
+    const uint32_t frameDue = reached(allowed, now) ? now : allowed;
+    if (entry.frameRequested && reached(entry.frameDue, frameDue))
+        return false; // the step already asked for comes no later
     entry.frameRequested = true;
-    const uint32_t frameAllowed = entry.lastRun + frameMs;
-    entry.frameDue = reached(frameAllowed, now) ? now : frameAllowed;
+    entry.frameDue = frameDue;
     const uint32_t due = dueOf(entry);
     // A timer armed for this moment or earlier runs the step anyway; so does a
     // wake-up already posted, after which the clock is armed again.

@@ -18,6 +18,11 @@
 class CoverClock {
 public:
     static constexpr uint32_t frameMs = 16;
+    // The spacing of the steps that follow a table on the move: the system
+    // timer's shortest period. A drag moves the table about once a frame, and
+    // a cover stepping at the same rate drifts against it by up to a whole
+    // frame; stepping faster keeps it within part of one.
+    static constexpr uint32_t followMs = 10;
 
     // GUI thread. The cover's first step is due at once.
     void add(uint32_t key, uint32_t periodMs, uint32_t now);
@@ -34,6 +39,10 @@ public:
     bool requestFrame(uint32_t key, uint32_t now);
     // The same for every cover; true when the GUI thread must be woken.
     bool requestFrameForAll(uint32_t now);
+    // A step for a cover whose table is on the move: as requestFrame, but at
+    // most followMs after the last step, and brought forward when a frame was
+    // requested for later.
+    bool requestFollow(uint32_t key, uint32_t now);
 
     // GUI thread: the keys whose step is due, oldest first; their next safety
     // tick is counted from now and pending frame requests are consumed.
@@ -58,7 +67,7 @@ private:
 
     mutable std::mutex mutex_;
     std::map<uint32_t, Entry> entries_;
-    bool requestLocked(Entry& entry, uint32_t now);
+    bool requestLocked(Entry& entry, uint32_t now, uint32_t spacingMs);
 
     // From takeDue to armNext the GUI thread is running steps: it arms the
     // timer afterwards for whatever was requested meanwhile, so nobody wakes it.

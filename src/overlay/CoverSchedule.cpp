@@ -63,6 +63,12 @@ void requestFrame(uint32_t hudKey)
         coverSchedulePlatform().wakeClock();
 }
 
+void requestFollow(uint32_t hudKey)
+{
+    if (clock().requestFollow(hudKey, now()))
+        coverSchedulePlatform().wakeClock();
+}
+
 void requestFrameForAll()
 {
     // Called from inside item setters: a frame missed here is shown by the

@@ -19,6 +19,9 @@ void addCover(uint32_t hudKey, WindowHandle table, uint32_t tableProcessId, uint
 void removeCover(uint32_t hudKey);
 // Any thread: run the HUD's step soon, at most once per frame however often asked.
 void requestFrame(uint32_t hudKey);
+// GUI thread: the HUD's table is on the move; its next step comes at the
+// follow's pace (CoverClock::followMs after the last).
+void requestFollow(uint32_t hudKey);
 
 // Any thread: every cover gets a frame (an item marked itself changed; the
 // change scan of each step finds the HUD that shows it).

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// Whether a cover follows its table at frame rate. A table that moved or
-// changed size is likely being dragged: the next steps come one frame apart
+// Whether a cover follows its table closely. A table that moved or
+// changed size is likely being dragged: the next steps come CoverClock::followMs apart
 // until the table has rested for a second; then the cover drops back to its
 // tick. Times are the system's millisecond tick count (wrap-safe).
 class FollowTracker {

@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "overlay/CoverMargin.h"
 #include "overlay/CoverPixels.h"
+#include "overlay/CoverSchedule.h"
 #include "overlay/UpdateStage.h"
 #include "platform/Canvas.h"
 #include "platform/DrawingDpi.h"
@@ -93,9 +94,9 @@ void TableHud::runUpdate(int& stage)
 
     shutDownCover(stage);
 
-    // A table on the move is followed at frame rate until it rests.
+    // A table on the move is followed at the follow's pace until it rests.
     if (follow_.afterStep(platform.tickCount(), tableChanged) && coverWindow_.load())
-        requestFrame();
+        CoverSchedule::requestFollow(key_);
 }
 
 bool TableHud::tableGone(const TableState& table)

@@ -17,6 +17,7 @@ namespace {
 
 constexpr UINT kControlMessage = WM_APP + 1;
 constexpr UINT_PTR kPollTimer = 1;
+constexpr UINT_PTR kDragTimer = 2;
 
 struct Options {
     std::string title = "Test Table";
@@ -35,6 +36,15 @@ HBRUSH tableBrush = nullptr;
 std::mutex pendingMutex;
 std::vector<std::string> pendingLines;
 long controlFileOffset = 0;
+
+// A drag in progress: the player's hand, moving the table a step at a time on
+// its own timer so that the pace does not depend on how control lines arrive.
+struct Drag {
+    int stepX = 0;
+    int stepY = 0;
+    int movesLeft = 0;
+};
+Drag drag;
 
 // Every line goes to standard output and, appended, to the info file, so a
 // reader never sees a half-rewritten file.
@@ -120,6 +130,16 @@ void runControlLine(const std::string& text)
         // The window's thread stops taking messages, as a frozen poker client's does.
         report("hanging");
         Sleep(static_cast<DWORD>(a) * 1000);
+    } else if (command == "drag" && (in >> a >> b)) {
+        int every = 0, count = 0;
+        if (!(in >> every >> count) || every <= 0 || count <= 0) {
+            std::fprintf(stdout, "error drag needs DX DY EVERY_MS COUNT: %s\n", text.c_str());
+            std::fflush(stdout);
+            return;
+        }
+        drag = {a, b, count};
+        SetTimer(tableWindow, kDragTimer, static_cast<UINT>(every), nullptr);
+        return; // reported when the drag ends
     } else if (command == "where") {
         // Only the report below.
     } else if (command == "close") {
@@ -132,6 +152,17 @@ void runControlLine(const std::string& text)
         return;
     }
     report(command.c_str());
+}
+
+void dragStep()
+{
+    POINT origin{0, 0};
+    ClientToScreen(tableWindow, &origin);
+    moveClientTo(origin.x + drag.stepX, origin.y + drag.stepY);
+    if (--drag.movesLeft <= 0) {
+        KillTimer(tableWindow, kDragTimer);
+        report("dragged");
+    }
 }
 
 void takePendingLines()
@@ -204,6 +235,8 @@ LRESULT CALLBACK tableProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_TIMER:
         if (wParam == kPollTimer)
             pollControlFile();
+        else if (wParam == kDragTimer)
+            dragStep();
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);

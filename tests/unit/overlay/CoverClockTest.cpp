@@ -35,6 +35,33 @@ TEST(CoverClockTest, TicksRunEachCoverAtItsOwnPeriodFromOneTimer)
     EXPECT_EQ(clock.armNext(10000), -1) << "nothing to run: the timer stops";
 }
 
+// A cover stepping once a frame drifts against a table dragged once a frame
+// and lags it by up to a whole frame; its follow steps come closer together.
+TEST(CoverClockTest, AFollowStepComesSoonerThanAFrameAndBringsAnAskedFrameForward)
+{
+    CoverClock clock;
+    clock.add(7, 1000, 100);
+    clock.takeDue(100);
+    clock.armNext(100);
+
+    EXPECT_TRUE(clock.requestFollow(7, 102));
+    EXPECT_TRUE(clock.takeDue(102).empty());
+    EXPECT_EQ(clock.armNext(102), static_cast<int>(100 + CoverClock::followMs - 102));
+    EXPECT_FALSE(clock.requestFrame(7, 105)) << "a frame asked for later does not put the follow back";
+    EXPECT_EQ(clock.takeDue(100 + CoverClock::followMs), (std::vector<uint32_t>{7}));
+    clock.armNext(100 + CoverClock::followMs);
+
+    // A frame asked first, then the follow: the step comes at the follow's time.
+    const uint32_t last = 100 + CoverClock::followMs;
+    EXPECT_TRUE(clock.requestFrame(7, last + 1));
+    EXPECT_TRUE(clock.takeDue(last + 1).empty());
+    EXPECT_EQ(clock.armNext(last + 1), static_cast<int>(CoverClock::frameMs - 1));
+    EXPECT_TRUE(clock.requestFollow(7, last + 2)) << "earlier than the armed timer: the clock is woken";
+    EXPECT_TRUE(clock.takeDue(last + 2).empty());
+    EXPECT_EQ(clock.armNext(last + 2), static_cast<int>(CoverClock::followMs - 2));
+    EXPECT_EQ(clock.takeDue(last + CoverClock::followMs), (std::vector<uint32_t>{7}));
+}
+
 TEST(CoverClockTest, ABurstOfRequestsWakesOnceAndRunsOneStepPerFrame)
 {
     CoverClock clock;

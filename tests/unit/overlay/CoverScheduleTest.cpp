@@ -152,20 +152,20 @@ TEST_F(CoverScheduleTest, ShowHideAddRemoveAndAChangedNotesIconAskForAFrame)
     }
 }
 
-TEST_F(CoverScheduleTest, AMovingTableIsFollowedEveryFrameUntilItRests)
+TEST_F(CoverScheduleTest, AMovingTableIsFollowedAtTheFollowsPaceUntilItRests)
 {
     TableRef hud = runningHud();
     const WindowHandle cover = hud->getCoverWindow();
     runFor(1100);
     ASSERT_GT(fake.armedMs(), static_cast<int>(CoverClock::frameMs)) << "at rest: the tick";
 
-    // A drag: the first move is seen at the tick, every later one within a frame.
+    // A drag: the first move is seen at the tick, every later one within a follow step.
     fake.moveWindowTo(table, {210, 150});
     runFor(1000);
     const int paints = fake.paintCount();
     for (int i = 1; i <= 30; ++i) {
         fake.moveWindowTo(table, {210 + 5 * i, 150 + 2 * i});
-        runFor(CoverClock::frameMs);
+        runFor(CoverClock::followMs);
         EXPECT_EQ(fake.window(cover).origin, (Point{160 + 5 * i, 100 + 2 * i})) << "move " << i;
     }
     EXPECT_TRUE(hud->hud().isFollowing());
