@@ -104,7 +104,8 @@ void WindowMenu::onDestroyed(WindowHandle window) { pointerPlatform().closeOnCli
 
 void WindowMenu::closeIfPlayerLeft()
 {
-    TimedMutexLocker lock(overlayLock(), 100);
+    // The tick never waits here: a busy lock is looked at again at the next tick.
+    TimedMutexLocker lock(overlayLock(), 0);
     if (!lock.isLocked())
         return;
     const std::shared_ptr<WindowMenu> menu = current();
