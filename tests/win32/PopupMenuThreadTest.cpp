@@ -56,24 +56,26 @@ struct ShownMenu {
     DWORD thread = 0;
 };
 
+// Stops at the first shown window of the system's menu class.
+BOOL CALLBACK findShownMenu(HWND window, LPARAM param)
+{
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (lstrcmpA(name, "#32768") != 0 || !IsWindowVisible(window))
+        return TRUE;
+    auto* menu = reinterpret_cast<ShownMenu*>(param);
+    menu->window = window;
+    menu->thread = GetWindowThreadProcessId(window, nullptr);
+    return FALSE;
+}
+
 // The system's pop-up menu window on the screen, if one is shown.
 ShownMenu shownMenu(int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     do {
         ShownMenu found;
-        EnumWindows(
-            [](HWND window, LPARAM param) -> BOOL {
-                char name[16] = {};
-                GetClassNameA(window, name, sizeof name);
-                if (lstrcmpA(name, "#32768") != 0 || !IsWindowVisible(window))
-                    return TRUE;
-                auto* menu = reinterpret_cast<ShownMenu*>(param);
-                menu->window = window;
-                menu->thread = GetWindowThreadProcessId(window, nullptr);
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&found));
+        EnumWindows(findShownMenu, reinterpret_cast<LPARAM>(&found));
         if (found.window)
             return found;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
