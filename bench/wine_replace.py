@@ -28,6 +28,9 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 import harness  # noqa: E402
 import test_covers  # noqa: E402
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from wine_mouse_monitor import two_tables  # noqa: E402
+
 GAP_MS = 1500
 
 
@@ -44,11 +47,7 @@ def hud_lines(hud, hwnd, client_name, item):
 
 def measure(env, client_name, options):
     directory = Path(harness.tempfile.mkdtemp(prefix="hud-bench-replace-"))
-    tables = []
-    for index in range(2):
-        table_dir = directory / ("table%d" % index)
-        table_dir.mkdir()
-        tables.append(test_covers.TestTable(env, table_dir, 40 + index * 420, 60, 400, 300))
+    tables = two_tables(env, directory)
     # The player's pointer rests on the table whose HUD is replaced, away from its item:
     # the mouse monitor of an "OnGame" table is then at work when its HUD stops.
     env.xdotool("mousemove", tables[0].state["x"] + 250, tables[0].state["y"] + 200)
