@@ -9,7 +9,8 @@ offset from its place while the table is dragged.
 build's server, e.g. today's main, with this build's hudctl and test table).
 
 1. latency: a statistic whose text colour depends on its value; each trial writes a new
-   value and "refresh" in one batch, --gap ms after the screen last changed, and hudctl
+   value (or, with --setter setBack, a new background) and "refresh" in one batch, --gap ms
+   after the screen last changed, and hudctl
    times until the statistic's pixels on the screen change (median, p95). The HUD looks
    for commands every few ms while the client is lively (it sent commands within the
    last 5 s); a gap over 5000 ms measures a client that was quiet before the change.
@@ -49,8 +50,10 @@ def run_latency(env, options):
     directory = Path(harness.tempfile.mkdtemp(prefix="hud-feel-"))
     table = test_covers.TestTable(env, directory, 200, 150, 640, 480)
     box = (table.state["x"] + 14, table.state["y"] + 22, 28, 10)
-    toggle = " ".join("GSKH:TableItemText\\t5\\tsetText\\t%d|GSKH:WindowUpdater\\t1\\trefresh" % value
-                      for value in (88, 11))
+    # Each trial flips what the statistic shows: its text (and so its colour range), or its background.
+    values = {"setText": ("88", "11"), "setBack": ("65280", "16711680")}[options.setter]
+    toggle = " ".join("GSKH:TableItemText\\t5\\t%s\\t%s|GSKH:WindowUpdater\\t1\\trefresh" % (options.setter, value)
+                      for value in values)
     run = env.hudctl([
         "GSKH:Directory\t" + harness.win_path(directory),
         test_covers.table_line(1, table.state["hwnd"]),
@@ -65,7 +68,7 @@ def run_latency(env, options):
     table.process.kill()
     results = run.info("pixels")
     for event in results:
-        print("latency: refresh to pixels, " + event.text)
+        print("latency: %s and refresh to pixels, %s" % (options.setter, event.text))
     if run.returncode != 0:
         print(run.describe())
     failures = []
@@ -166,6 +169,8 @@ def main():
     parser.add_argument("--trials", type=int, default=25, help="latency trials (0: none)")
     parser.add_argument("--gap", type=int, default=300,
                         help="ms from the screen's last change to the next trial's batch (over 5000: a quiet client)")
+    parser.add_argument("--setter", choices=("setText", "setBack"), default="setText",
+                        help="what each latency trial changes before its refresh")
     parser.add_argument("--drag", type=float, default=2.0, help="seconds per drag (0: no drags)")
     parser.add_argument("--drags", type=int, default=3)
     parser.add_argument("--drag-step", type=lambda text: tuple(int(v) for v in text.split(",")), default=(4, 2),

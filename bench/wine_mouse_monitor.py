@@ -29,14 +29,20 @@ from wine_covers import cpu_seconds, server_pid  # noqa: E402
 WINDOW_S = 5
 
 
-def measure(env, client_name, span):
-    """The server's CPU shares over WINDOW_S-second windows with two tables of client_name."""
-    directory = Path(harness.tempfile.mkdtemp(prefix="hud-bench-monitor-"))
+def two_tables(env, directory):
+    """Two 400 x 300 test tables side by side, each with its files in a folder of directory."""
     tables = []
     for index in range(2):
         table_dir = directory / ("table%d" % index)
         table_dir.mkdir()
         tables.append(test_covers.TestTable(env, table_dir, 40 + index * 420, 60, 400, 300))
+    return tables
+
+
+def measure(env, client_name, span):
+    """The server's CPU shares over WINDOW_S-second windows with two tables of client_name."""
+    directory = Path(harness.tempfile.mkdtemp(prefix="hud-bench-monitor-"))
+    tables = two_tables(env, directory)
     lines = ["GSKH:Directory\t" + harness.win_path(directory)]
     for number, table in enumerate(tables, 1):
         lines.append("GSKH:WindowUpdater\t%d\tnew\t%d\t%s\tsixmax\t400,0,400,300\t0"
