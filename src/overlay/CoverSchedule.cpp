@@ -11,9 +11,17 @@
 
 namespace {
 
+// Where the foreground table's client area was at the main tick's last look.
+struct ForegroundLook {
+    WindowHandle table = 0;
+    Point origin;
+    Size size;
+};
+
 struct State {
     CoverClock clock;
     TableWatch watch;
+    ForegroundLook foreground;
 };
 
 // Never destroyed: the main frame's last tick may look at the schedule while
@@ -104,10 +112,24 @@ void lookAtForegroundTable()
     // A player drags the table they work with: the window manager makes it the
     // foreground window first. Without location events from the system (Wine
     // reports none for other processes' windows), a short drag would
-    // otherwise end before the covers' one-second tick noticed it.
+    // otherwise end before the covers' one-second tick noticed it. The look is
+    // one question about that table each tick; its covers get a step only when
+    // it moved, or when another table came in front.
     if (clock().isEmpty())
         return;
-    for (uint32_t key : watch().hudsOn(coverSchedulePlatform().foregroundWindow()))
+    ForegroundLook& last = state()->foreground;
+    const WindowHandle table = coverSchedulePlatform().foregroundWindow();
+    const std::vector<uint32_t> keys = watch().hudsOn(table);
+    TableState place;
+    if (keys.empty() || !overlayPlatform().readTableClient(table, place)) {
+        last = {};
+        return; // a table gone since is found by its own step
+    }
+    const bool rested = last.table == table && last.origin == place.clientOrigin && last.size == place.clientSize;
+    last = {table, place.clientOrigin, place.clientSize};
+    if (rested)
+        return;
+    for (uint32_t key : keys)
         requestFrame(key);
 }
 

@@ -30,8 +30,9 @@ void requestFrameForAll();
 // GUI thread: runs the due steps and arms the timer for the next.
 void run();
 // GUI thread, on the main frame's tick: the table the user works with (the
-// foreground window) gets a step, so a drag that began since is followed at
-// frame rate within a tick, where the system reports no table moves.
+// foreground window) gets a step when it moved since the last tick, so a drag
+// that began since is followed within a tick where the system reports no
+// table moves.
 void lookAtForegroundTable();
 // GUI thread: a watched process's window changed; a covered table's HUD gets a frame.
 void onWindowEvent(const ObservedWindowEvent& event);

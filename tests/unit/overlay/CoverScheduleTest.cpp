@@ -248,6 +248,25 @@ TEST_F(CoverScheduleTest, WithoutTheSystemsReportTheTableThePlayerWorksWithIsFol
     EXPECT_EQ(fake.foregroundQuestions(), questions);
 }
 
+// Two dozen covers at rest leave the process nearly idle: the look at the
+// table in front must not run its covers' steps every tick.
+TEST_F(CoverScheduleTest, TheLookAtTheTableInFrontIsOneQuestionAndNoStepWhileItRests)
+{
+    TableRef hud = runningHud();
+    fake.setForegroundWindow(table);
+    tick();
+    runFor(1500); // the step for the table that came in front, and any follow after it
+    const int wakes = fake.wakeCount();
+    const int questions = fake.tableQueries();
+    for (int i = 0; i < 9; ++i) {
+        tick();
+        fake.advanceTicks(100);
+        CoverSchedule::run(); // only what is due: nothing, between the cover's ticks
+    }
+    EXPECT_EQ(fake.wakeCount(), wakes) << "no step was asked for";
+    EXPECT_LE(fake.tableQueries() - questions, 9 + 2) << "a question per tick, and the cover's own tick";
+}
+
 TEST_F(CoverScheduleTest, ATableHandleTakenOverByAnotherProcessCountsAsAClosedTable)
 {
     struct Case {
