@@ -7,6 +7,7 @@
 #include "core/ClientMessages.h"
 #include "core/Log.h"
 #include "overlay/CoverSchedule.h"
+#include "overlay/WindowMenu.h"
 #include "platform/GuiPump.h"
 
 #include "core/Format.h"
@@ -95,14 +96,15 @@ bool HudWindowMain::onTimer()
 
 void HudWindowMain::lookAtForegroundTable()
 {
-    // The table the player works with is followed from this tick on, where the
-    // system reports no table moves; a failure here leaves the rest of the tick.
-    try {
-        CoverSchedule::lookAtForegroundTable();
-    } catch (const std::exception& error) {
-        logTickError(error);
-    } catch (...) {
-        logTickError();
+    // Each look fails on its own, and a failure leaves the rest of the tick.
+    for (void (*look)() : {&CoverSchedule::lookAtForegroundTable, &WindowMenu::closeIfPlayerLeft}) {
+        try {
+            look();
+        } catch (const std::exception& error) {
+            logTickError(error);
+        } catch (...) {
+            logTickError();
+        }
     }
 }
 

@@ -46,6 +46,9 @@ private:
     // The tick's parts: up to five executors and ten lines out of the queues,
     // then each run or handed to the connection on its own.
     void takeQueued(std::deque<std::unique_ptr<GuiThreadExecutor>>& executors, std::deque<std::string>& messages);
+    // The foreground window: the table the player works with is followed from
+    // this tick on (where the system reports no table moves), and the menu
+    // window, which takes no focus, closes when the player turns elsewhere.
     void lookAtForegroundTable();
     void runExecutors(std::deque<std::unique_ptr<GuiThreadExecutor>>& executors);
     void handOver(const std::deque<std::string>& messages);

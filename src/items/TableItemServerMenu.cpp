@@ -157,8 +157,8 @@ bool TableItemServerMenu::onClick(int, int, int)
     // on it, so a hand arriving while the menu is open cannot shift what a
     // review entry marks.
     const Array<std::string> hands = getReviewHands();
-    // The pop-up menu's modal loop belongs to the GUI thread; a click that
-    // arrives on any other thread gets the menu window, which opens there.
+    // The pop-up menu is asked for from the GUI thread; a click that arrives
+    // on any other thread gets the menu window, which opens there.
     if (useMenuWindow_ || !onGuiThread())
         launchMenuWindow(hands);
     else
@@ -168,13 +168,16 @@ bool TableItemServerMenu::onClick(int, int, int)
 
 void TableItemServerMenu::popUpMenu(const Array<std::string>& reviewHands)
 {
-    // The caller holds no HUD lock here (the pointer handler lets go before it
-    // runs a click): the modal loop below keeps dispatching the table's
-    // messages, and commands for this table must not stall behind it.
+    // The menu runs on a thread of its own and this returns at once; the
+    // choice comes back on the GUI thread and, like the menu window's, holds
+    // the table's id, a weak link to the table and the list the menu showed.
     const Point at = pointerPlatform().cursorPosition();
-    const int chosen = popupMenuPlatform().showPopupMenu(popupMenuEntries(reviewHands), at);
-    if (chosen != 0)
-        runChosenCommand(chosen, ownerTableId_, owner_, reviewHands);
+    const int tableId = ownerTableId_;
+    const std::weak_ptr<TableMenuHost> owner = owner_;
+    popupMenuPlatform().showPopupMenu(popupMenuEntries(reviewHands), at, [tableId, owner, reviewHands](int chosen) {
+        if (chosen != 0)
+            runChosenCommand(chosen, tableId, owner, reviewHands);
+    });
 }
 
 void TableItemServerMenu::launchMenuWindow(const Array<std::string>& reviewHands)

@@ -182,6 +182,7 @@ private:
     std::string layout_;
     int pressedIndex_ = -1;
     std::atomic<bool> dragging_{false}; // read without the lock by pointer moves
+    std::atomic<bool> dragCaptured_{false}; // the drag holds the pointer capture
     Point dragOffset_;
     int hoverIndex_ = -1;
     uint32_t tooltipDue_ = 0;

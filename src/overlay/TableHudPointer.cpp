@@ -81,9 +81,15 @@ Size TableHud::tableClientSize()
     return client;
 }
 
-void TableHud::onMouseMove(WindowHandle, Point p)
+void TableHud::onMouseMove(WindowHandle window, Point p)
 {
     if (dragging_.load()) {
+        // Without the capture a release off the cover is not heard: the
+        // first move that finds the button up drops the item there.
+        if (!dragCaptured_.load() && !pointerPlatform().buttonDown(PointerButton::Right)) {
+            onRightUp(window, p);
+            return;
+        }
         moveDraggedItem(p);
         return;
     }
@@ -147,8 +153,7 @@ void TableHud::onLeftUp(WindowHandle, Point p)
             return;
         item = items_.at(hit.index);
     }
-    // The item's own action may run a modal menu loop: it runs with the HUD
-    // lock released, so commands for this table keep flowing meanwhile.
+    // The item's own action (opening a menu) runs with the HUD lock released.
     if (item->onClick(hit.relative.x, hit.relative.y, 0))
         return;
     const ItemRef popup = item->getPopup(hit.relative.x, hit.relative.y);
@@ -163,7 +168,7 @@ void TableHud::onLeftUp(WindowHandle, Point p)
     const Size before = popup->getSize();
     clampToMonitor(at, before.width, before.height);
     popup->calculate();
-    queueNewOnGuiThread<WindowPopupCreator>(coverWindow_.load(), at, popup, dpi);
+    queueNewOnGuiThread<WindowPopupCreator>(coverWindow_.load(), at, popup, dpi, tableWindow_);
     const Size size = popup->getSize();
     writeLog(kLogCategory, formatText("Popup (%s) pos: %d, %d; Popup size: %d, %d", popup->getName().c_str(), at.x,
                                       at.y, size.width, size.height));
@@ -179,16 +184,24 @@ void TableHud::onRightDown(WindowHandle window, Point p)
     if (hit.index < 0)
         return;
     pressedIndex_ = hit.index;
-    PointerPlatform& pointer = pointerPlatform();
-    if (window)
-        pointer.setCapture(window);
-    if (!items_.at(hit.index)->canMove(hit.relative.x, hit.relative.y)) {
-        if (window)
-            pointer.releaseCapture();
+    if (!items_.at(hit.index)->canMove(hit.relative.x, hit.relative.y))
         return;
-    }
     dragOffset_ = hit.relative;
     dragging_ = true;
+    // The capture keeps the drag's moves and release coming when the pointer
+    // outruns the item. The cover is owned by the table, so the HUD's windows
+    // share the table's input state, and taking the capture tells the window
+    // that held it, which may be the table's, and waits for its thread: it is
+    // taken only while the table answers. The system's answer is asked now,
+    // not the update step's, which may be 2 s old.
+    const bool tableHung = overlayPlatform().isHungWindow(tableWindow_);
+    dragCaptured_ = window != 0 && !tableHung;
+    if (dragCaptured_)
+        pointerPlatform().setCapture(window);
+    else if (tableHung)
+        writeLog(kLogCategory, formatText("[0x%08x] Table window 0x%08x is not responding: the drag goes on "
+                                          "without the pointer capture",
+                                          identity(), static_cast<unsigned>(tableWindow_)));
     refresh();
 }
 
@@ -206,7 +219,11 @@ void TableHud::onRightUp(WindowHandle window, Point)
             return;
         }
         dragging_ = false;
-        pointer.releaseCapture();
+        dragCaptured_ = false;
+        // Only the cover's own capture: with the input state shared, releasing
+        // one a table's window holds would wait for the table's thread.
+        if (window && pointer.captureWindow() == window)
+            pointer.releaseCapture();
         if (pressedIndex_ >= 0 && pressedIndex_ < items_.count())
             moved = correctDrop(items_.at(pressedIndex_));
         pressedIndex_ = -1;
@@ -238,6 +255,7 @@ void TableHud::forgetPointerStateOf(int removedIndex)
     if (removedIndex == pressedIndex_) {
         // The dragged item goes: the drag ends first, without a drop correction.
         dragging_ = false;
+        dragCaptured_ = false;
         pressedIndex_ = -1;
         PointerPlatform& pointer = pointerPlatform();
         const WindowHandle cover = coverWindow_.load();

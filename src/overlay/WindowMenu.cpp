@@ -1,5 +1,6 @@
 #include "overlay/WindowMenu.h"
 
+#include "platform/CoverSchedulePlatform.h"
 #include "platform/DrawingDpi.h"
 #include "platform/PointerPlatform.h"
 #include "platform/TextBackend.h"
@@ -25,8 +26,13 @@ void WindowMenu::open(WindowHandle window)
     OverlayPlatform& platform = overlayPlatform();
     platform.moveWindow(window, bounds_);
     platform.showWindow(window, CoverShow::ShowNoActivate);
-    // With the focus, a click anywhere else takes it away and closes the menu.
-    platform.focusWindow(window);
+    // The menu never takes the focus or the activation: the cover is owned by
+    // the table, so the HUD's windows share the table's input state, and taking
+    // the focus would wait for the table's thread (forever, on a frozen table).
+    // It closes instead on a press anywhere outside it, and when the player
+    // switches to another window (closeIfPlayerLeft).
+    pointerPlatform().closeOnClickOutside(window, true);
+    foregroundAtOpen_ = coverSchedulePlatform().foregroundWindow();
     platform.invalidateWindow(window);
     writeLog(kCategory, "Menu created");
 }
@@ -46,15 +52,11 @@ void WindowMenu::onCurrentWindowEvent(const WindowEvent& event)
 {
     using Kind = WindowEvent::Kind;
     switch (event.kind) {
-    case Kind::FocusLost:
-        close();
-        break;
     case Kind::MouseMove:
         onMouseMove(event.point);
         break;
-    case Kind::LeftDown:
-        pointerPlatform().setCapture(window_);
-        break;
+    // A press needs no capture: a release outside the menu chooses nothing
+    // either way, and taking the capture could wait for the table's thread.
     case Kind::LeftUp:
     case Kind::LeftDoubleClick:
         onLeftUp(event.point);
@@ -75,9 +77,6 @@ void WindowMenu::onMouseMove(Point)
 
 void WindowMenu::onLeftUp(Point client)
 {
-    PointerPlatform& pointer = pointerPlatform();
-    if (pointer.captureWindow() == window_)
-        pointer.releaseCapture();
     int commandId = 0;
     {
         TimedMutexLocker lock(overlayLock(), 500);
@@ -99,6 +98,28 @@ void WindowMenu::close()
     const std::shared_ptr<WindowMenu> self = shared_from_this();
     stopBeingCurrent();
     overlayPlatform().destroyWindow(window_);
+}
+
+void WindowMenu::onDestroyed(WindowHandle window) { pointerPlatform().closeOnClickOutside(window, false); }
+
+void WindowMenu::closeIfPlayerLeft()
+{
+    // The tick never waits here: a busy lock is looked at again at the next tick.
+    TimedMutexLocker lock(overlayLock(), 0);
+    if (!lock.isLocked())
+        return;
+    const std::shared_ptr<WindowMenu> menu = current();
+    if (!menu)
+        return;
+    // The menu itself and its cover never take the activation, so any other
+    // change of the foreground window is the player turning elsewhere (a
+    // switch by keyboard, another program coming up): the menu goes, as it
+    // did when it lost the focus.
+    const WindowHandle foreground = coverSchedulePlatform().foregroundWindow();
+    if (foreground == menu->foregroundAtOpen_ || foreground == menu->window_ || foreground == menu->owner_)
+        return;
+    writeLog(kCategory, "The player turned to another window: the menu closes");
+    menu->close();
 }
 
 void WindowMenuCreator::execute()

@@ -11,8 +11,9 @@
 // The flat menu window that polled tables show instead of the system pop-up
 // menu: one line per entry, the entry under the pointer highlighted, a left
 // click on an entry chooses it. One is open in the process at most; it closes
-// when an entry is chosen, when it loses the keyboard focus, when the next
-// menu opens, or with its owner, the cover.
+// when an entry is chosen, on a press anywhere outside it, when the player
+// turns to another window, when the next menu opens, or with its owner, the
+// cover. It never takes the focus, the activation or the pointer capture.
 class WindowMenu : public CurrentWindow<WindowMenu> {
 public:
     // Told the chosen command id. It carries values only (the table's id, a
@@ -24,7 +25,7 @@ public:
 
     // Adopts the created window: becomes current (closing the one before),
     // takes its size at the requested point kept on one monitor, shows itself
-    // and takes the focus. GUI thread.
+    // and has a press outside it close it. GUI thread.
     void open(WindowHandle window);
     // Points in the window's client coordinates, from the window's own
     // messages or from the mouse monitor (which holds the overlay lock). Each
@@ -34,6 +35,9 @@ public:
     void onLeftUp(Point client);
     void close();
     void paint(Canvas& canvas) override;
+    // Closes the open menu, if any, when the foreground window is no longer
+    // the one it opened over (nor the menu or its cover). The main tick asks.
+    static void closeIfPlayerLeft();
 
     const char* errorCategory() const override { return "WPC (Error)"; }
     // Where the window sits on the screen once open.
@@ -42,6 +46,7 @@ public:
 
 private:
     void onCurrentWindowEvent(const WindowEvent& event) override;
+    void onDestroyed(WindowHandle window) override;
 
     const WindowHandle owner_;
     const Point at_;
@@ -49,6 +54,7 @@ private:
     const Listener listener_;
     const int dpi_;
     Rect bounds_;
+    WindowHandle foregroundAtOpen_ = 0;
 };
 
 // Opens a menu window on the GUI thread: entries in order ("-" for a

@@ -14,8 +14,8 @@ constexpr Colour kGrey{0x7B7B7B};
 
 } // namespace
 
-WindowPopup::WindowPopup(WindowHandle owner, Point at, ItemRef item, int dpi)
-    : owner_(owner), at_(at), item_(std::move(item)), dpi_(dpi)
+WindowPopup::WindowPopup(WindowHandle owner, Point at, ItemRef item, int dpi, WindowHandle table)
+    : owner_(owner), at_(at), item_(std::move(item)), dpi_(dpi), table_(table)
 {
 }
 
@@ -51,6 +51,8 @@ void WindowPopup::onMouseMove(Point client)
     if (!item_)
         return;
     PointerPlatform& pointer = pointerPlatform();
+    if (dragging_ && !dragCaptured_ && !pointer.buttonDown(PointerButton::Right))
+        endDrag(); // released where this window could not hear it
     if (dragging_) {
         const Point at = pointer.clientToScreen(window_, {client.x - grab_.x, client.y - grab_.y});
         overlayPlatform().moveWindow(window_, {at.x, at.y, size_.width, size_.height});
@@ -88,12 +90,15 @@ void WindowPopup::beginDrag(Point client)
 {
     dragging_ = true;
     grab_ = client;
-    pointerPlatform().setCapture(window_);
+    dragCaptured_ = !overlayPlatform().isHungWindow(table_);
+    if (dragCaptured_)
+        pointerPlatform().setCapture(window_);
 }
 
 void WindowPopup::endDrag()
 {
     dragging_ = false;
+    dragCaptured_ = false;
     PointerPlatform& pointer = pointerPlatform();
     if (pointer.captureWindow() == window_)
         pointer.releaseCapture();
@@ -138,6 +143,6 @@ void WindowPopup::onCurrentWindowEvent(const WindowEvent& event)
 void WindowPopupCreator::execute()
 {
     if (item_)
-        WindowPopup::create(std::make_shared<WindowPopup>(owner_, at_, item_, dpi_), OverlayWindowKind::Popup, owner_, at_,
+        WindowPopup::create(std::make_shared<WindowPopup>(owner_, at_, item_, dpi_, table_), OverlayWindowKind::Popup, owner_, at_,
                             "Unable to create popup window");
 }

@@ -16,7 +16,8 @@
 class WindowPopup : public CurrentWindow<WindowPopup> {
 public:
     // dpi: its table's, which the item is sized and drawn for (0: the system's).
-    WindowPopup(WindowHandle owner, Point at, ItemRef item, int dpi = 0);
+    // table: the cover's table, whose thread a drag's pointer capture would wait for.
+    WindowPopup(WindowHandle owner, Point at, ItemRef item, int dpi = 0, WindowHandle table = 0);
 
     // Adopts the created window: becomes current, takes the item's size, stays
     // on the monitor, shows itself and starts its 100 ms timer. GUI thread.
@@ -28,6 +29,9 @@ public:
     // the overlay lock held.
     void onMouseMove(Point client);
     void onTimer();
+    // The right button drags the window; the pointer is captured for it only
+    // while the table answers (see TableHud::onRightDown), and a drag without
+    // the capture ends at the first move that finds the button up.
     void beginDrag(Point client);
     void endDrag();
     void paint(Canvas& canvas) override;
@@ -42,12 +46,14 @@ private:
     const Point at_;
     ItemRef item_;
     const int dpi_;
+    const WindowHandle table_;
     // The pending tooltip of the statistic under the pointer: 0 time when none.
     std::string tipText_;
     uint32_t tipTime_ = 0;
     Point tipPoint_;
     Rect tipRect_;
     bool dragging_ = false;
+    bool dragCaptured_ = false;
     Point grab_;
 };
 
@@ -55,8 +61,8 @@ private:
 // drawn for its table's DPI.
 class WindowPopupCreator : public GuiThreadExecutor {
 public:
-    WindowPopupCreator(WindowHandle owner, Point at, ItemRef item, int dpi = 0)
-        : owner_(owner), at_(at), item_(std::move(item)), dpi_(dpi)
+    WindowPopupCreator(WindowHandle owner, Point at, ItemRef item, int dpi = 0, WindowHandle table = 0)
+        : owner_(owner), at_(at), item_(std::move(item)), dpi_(dpi), table_(table)
     {
     }
     void execute() override;
@@ -66,4 +72,5 @@ private:
     Point at_;
     ItemRef item_;
     int dpi_;
+    WindowHandle table_;
 };

@@ -123,8 +123,6 @@ public:
     virtual Colour systemColour(SystemColour which) = 0;
     // Asks an ordinary window for a Paint event soon; any thread, without waiting.
     virtual void invalidateWindow(WindowHandle window) = 0;
-    // Gives the window the keyboard focus; on the GUI thread.
-    virtual void focusWindow(WindowHandle window) = 0;
 
     // The cover: a layered window over a table, linked after it was set up.
     WindowHandle createCover(WindowHandle table, const Rect& bounds, int& lastError)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,21 +14,30 @@ struct PopupMenuEntry {
     std::vector<PopupMenuEntry> submenu;
 };
 
-// The system's own pop-up menu, owned by the hidden main frame. It runs a modal
-// loop on the GUI thread: the call returns when the menu closes.
+// The system's own pop-up menu. It runs on a thread of its own, whose input
+// state is shared with no table: a cover is owned by its table, so the GUI
+// thread shares the tables' input state, and the menu's activation and
+// capture would there wait for a table's thread (forever, on a frozen one).
 class PopupMenuPlatform {
 public:
+    // Told the chosen entry's id, or 0 when the menu was dismissed, replaced or
+    // could not open. Runs on the GUI thread.
+    using Chosen = std::function<void(int id)>;
+
     virtual ~PopupMenuPlatform() = default;
-    // Shows the menu with its top-left corner at the screen point and returns
-    // the chosen entry's id, or 0 when the menu was dismissed or could not open.
-    virtual int showPopupMenu(const std::vector<PopupMenuEntry>& entries, Point screen) = 0;
+    // GUI thread; returns at once. Shows the menu with its top-left corner at
+    // the screen point; a menu still open is closed first (it is told 0).
+    virtual void showPopupMenu(const std::vector<PopupMenuEntry>& entries, Point screen, Chosen chosen) = 0;
+    // The exit: closes a menu still open and ends its thread. A choice not yet
+    // delivered is dropped. GUI thread.
+    virtual void closePopupMenus() {}
 };
 
 // The installed platform bundle's pop-up menu; throws when none is installed.
 PopupMenuPlatform& popupMenuPlatform();
 
-// The window that owns the menu: the hidden main frame, which the program
-// names once it exists and takes back (0) before it goes. With no owner the
-// menu does not open.
+// Whether menus may open: the hidden main frame, which the program names once
+// it exists and takes back (0) before it goes. With none the menu does not
+// open (nothing would run the choice).
 void setPopupMenuOwner(WindowHandle owner);
 WindowHandle popupMenuOwner();

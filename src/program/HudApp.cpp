@@ -121,6 +121,7 @@ void takeDown(Program& program)
     // A HUD's stop leaves the pointer monitor's thread to end on its own; the exit waits for it.
     WindowMouseMonitor::endRetired();
     setPopupMenuOwner(0);
+    popupMenuPlatform().closePopupMenus();
     program.frame.reset();
 }
 

@@ -250,6 +250,28 @@ class MenuWindowOnAPolledTable(TableTestCase):
         self.assertEqual(hud.wait_received("1\tWindowUpdater\tmarkHand\t102"), 1)
         self.assertTrue(hud.log("WindowMouseMonitor", "Monitoring new window."))
 
+    def test_the_menu_window_highlights_under_the_pointer_and_a_click_outside_closes_it(self):
+        """The menu window takes no focus: a press anywhere outside it (here on the table)
+        closes it, and nothing is chosen."""
+        hud = self.hud
+        sent_before = [line for line in hud.received() if "WindowUpdater" in line]
+        px, py, width, text_height = self.open_menu()
+        background = hud.env.screenshot().pixel(px + 4, py + 1)
+        index = self.LABELS.index("Reset")
+        entry_y = py + 5 + index * (text_height + 2) + text_height // 2
+        hud.move(px + width // 2, entry_y)
+        hud.wait_until(lambda: hud.env.screenshot().pixel(px + 4, entry_y) != background,
+                       "the entry under the pointer is highlighted", timeout=5)
+        menus = lambda: [w for w in x_windows(hud.env, "Glimmerstack3TableMenu") if w["mapped"]]
+        self.assertTrue(menus())
+        hud.move(px - 40, py + 60)
+        time.sleep(0.3)
+        hud.env.xdotool("click", 1)
+        hud.wait_until(lambda: not menus(), "a click outside closes the menu window", timeout=10)
+        time.sleep(0.5)
+        self.assertEqual([line for line in hud.received() if "WindowUpdater" in line], sent_before)
+        self.assertEqual(error_lines(hud.data), [])
+
     def test_notes_click_is_sent_once(self):
         hud = self.hud
         hud.click_layout(NOTES_AT[0] + 9, NOTES_AT[1] + 9)

@@ -152,9 +152,10 @@ class PointerOnCovers(TableTestCase):
     def test_hover_opens_the_tooltip_next_to_the_pointer_and_leaving_closes_it(self):
         px, py = self.screen(HOVER[0] + 10, HOVER[1] + 8)
         self.move(px, py)
-        # 300 ms at rest, then the next tick of the cover and of the main frame.
-        tips = self.wait_for(lambda: windows_titled(self.env, "Glimmerstack3TableTooltip"), 4 * TICK_S,
-                             "the tooltip window")
+        # 300 ms at rest, then the next tick of the cover and of the main frame. The X
+        # server may still show the window at its creation size (10 x 10) for a moment.
+        tips = self.wait_for(lambda: [t for t in windows_titled(self.env, "Glimmerstack3TableTooltip")
+                                      if t[2] > 10 or t[3] > 10], 4 * TICK_S, "the tooltip window at its size")
         self.assertEqual(len(tips), 1, tips)
         x, y, w, h = tips[0]
         self.assertEqual(x, px)

@@ -218,22 +218,32 @@ class FrozenTable(TableTestCase):
             time.sleep(0.05)
         return time.monotonic() - start
 
-    def test_a_frozen_table_delays_no_other_cover(self):
+    def lay_out(self, *frozen_lines):
+        """The frozen and the lively table, a HUD over each with a red statistic (item 11 on
+        the frozen one, 21 on the lively one) drawn."""
         frozen = self.tables.start(1, *self.FROZEN, (0x20, 0x80, 0x40), "Frozen")
         lively = self.tables.start(2, *self.LIVELY, (0x20, 0x40, 0x80), "Lively")
         hud = self.tables.hud
         hud.start_hud("--quiet-pings")
         lines = [command("GSKH:Directory", harness.win_path(self.data)), self.tables.new_hud(1, 300, 200),
-                 self.tables.new_hud(2, 300, 200), "!sleep 500"]
+                 self.tables.new_hud(2, 300, 200), "!sleep 500", *frozen_lines]
         lines += image_item(11, "red", 20, 20) + image_item(21, "red", 20, 20)
         lines += show(1, 11) + show(2, 21)
         hud.send(lines + [command("GSKH:WindowUpdater", 1, "refresh"), command("GSKH:WindowUpdater", 2, "refresh"),
                           "!flush", "!echo laid"])
         hud.wait_for("echo laid", 180)
-        # Inside the image (the item is the image and 2 pixels around it).
-        at = lambda table, x, y: (table.client[0] + x + 12, table.client[1] + y + 8)
-        self.wait_pixel(at(lively, 20, 20), RED, 5, "the lively table's statistic")
-        self.wait_pixel(at(frozen, 20, 20), RED, 5, "the frozen table's statistic")
+        self.wait_pixel(self.at(lively, 20, 20), RED, 5, "the lively table's statistic")
+        self.wait_pixel(self.at(frozen, 20, 20), RED, 5, "the frozen table's statistic")
+        return frozen, lively, hud
+
+    @staticmethod
+    def at(table, x, y):
+        """A point inside the image of an item at (x, y): the item is the image and 2 pixels around it."""
+        return table.client[0] + x + 12, table.client[1] + y + 8
+
+    def test_a_frozen_table_delays_no_other_cover(self):
+        frozen, lively, hud = self.lay_out()
+        at = self.at
 
         # The same changes before the freeze, for comparison.
         baseline = []
@@ -282,3 +292,80 @@ class FrozenTable(TableTestCase):
         self.assertEqual(error_lines(self.data), [])
         print("frozen table: lively cover repaints before the freeze (s): %s; while frozen: %s"
               % (", ".join("%.2f" % t for t in baseline), ", ".join("%s %.2f" % t for t in timings)))
+
+    def test_the_menu_and_a_drag_on_a_frozen_tables_cover_delay_no_other_cover(self):
+        """The player opens the frozen table's menu, chooses from it and drags an item on its
+        cover while the other table's cover goes on repainting. (Wine ties no input state
+        across threads, so the wait these would cause on Windows cannot happen here: this
+        shows that the menu and the drag work on a frozen table, and what the HUD says.)"""
+        icon = VIOLET
+        solid_png(self.data / "Data" / "Images" / "Icons" / "hud_main.png", 16, 16, icon)
+        menu_at = (250, 6)
+        frozen, lively, hud = self.lay_out(command("GSKH:WindowUpdater", 1, "setMenuItemPos", "%d,%d" % menu_at))
+        at = self.at
+        icon_point = (frozen.client[0] + menu_at[0] + 8, frozen.client[1] + menu_at[1] + 8)
+        self.wait_pixel(icon_point, icon, 5, "the frozen table's menu icon")
+
+        hang_s = 25
+        self.tables.control(1, "hang %d" % hang_s, "hanging")
+        # The HUD sees the table hung once the system calls it so (5 s without a message).
+        deadline = time.monotonic() + 15
+        while not any("is not responding" in line.message for line in harness.read_log(self.data)):
+            self.assertLess(time.monotonic(), deadline, "the HUD never saw the table hung")
+            time.sleep(0.2)
+
+        # The menu of the frozen table's cover, opened with the left button.
+        menu_point = (icon_point[0] + 30, icon_point[1] + 12)
+        before = self.pixel_of(menu_point)
+        self.env.xdotool("mousemove", *icon_point)
+        time.sleep(0.3)
+        self.env.xdotool("click", 1)
+        timings = [("menu", self.wait_change(menu_point, before, 5, "the frozen table's menu opens"))]
+        # While it is open, the other cover takes changes and a new item.
+        for image in ("blue", "green"):
+            hud.send([command("GSKH:TableItemText", 21, "setText", "{IMG:Test/%s.png}" % image),
+                      command("GSKH:WindowUpdater", 2, "refresh"), "!flush"])
+            timings.append(("repaint", self.wait_pixel(at(lively, 20, 20), BLUE if image == "blue" else GREEN, 3,
+                                                       "the lively cover repainting with the menu open")))
+        hud.send(image_item(22, "blue", 120, 100) + show(2, 22) + [command("GSKH:WindowUpdater", 2, "refresh"),
+                                                                   "!flush"])
+        timings.append(("new item", self.wait_pixel(at(lively, 120, 100), BLUE, 3, "a new item on the lively cover")))
+        # The first entry, chosen with the keyboard, reaches the client for the frozen table.
+        for key in ("Down", "Return"):
+            self.env.xdotool("key", key)
+            time.sleep(0.3)
+        deadline = time.monotonic() + 10
+        while "1\tWindowUpdater\tconfig" not in hud.received():
+            self.assertLess(time.monotonic(), deadline, "the menu's choice never reached the client")
+            time.sleep(0.1)
+
+        # A right-button drag of the frozen table's statistic: reported, and moved.
+        start = at(frozen, 20, 20)
+        self.env.xdotool("mousemove", *start)
+        time.sleep(0.3)
+        self.env.xdotool("mousedown", 3)
+        for step in range(1, 5):
+            self.env.xdotool("mousemove", start[0] + 5 * step, start[1] + 5 * step)
+            time.sleep(0.15)
+        self.env.xdotool("mouseup", 3)
+        deadline = time.monotonic() + 10
+        while "11\tTableItem\tsetPosition\t40,40" not in hud.received():
+            self.assertLess(time.monotonic(), deadline, "the drag's last position never reached the client: %r"
+                            % hud.received())
+            time.sleep(0.1)
+        self.wait_pixel(at(frozen, 40, 40), RED, 5, "the dragged statistic where it was dropped")
+        self.assertNotIn("\nhang hwnd=", frozen.info.read_text(errors="replace"),
+                         "all of it while the table was frozen: %s" % timings)
+        log = [line.message for line in harness.read_log(self.data) if line.category == "WindowUpdaterServer"]
+        self.assertEqual(len([m for m in log if "the drag goes on without the pointer capture" in m]), 1, log)
+        self.assertEqual(error_lines(self.data), [])
+        print("frozen table's menu and drag: %s" % ", ".join("%s %.2f" % t for t in timings))
+
+    def wait_change(self, point, before, timeout, what):
+        """Seconds until the screen at point no longer shows before."""
+        start = time.monotonic()
+        while self.pixel_of(point) == before:
+            if time.monotonic() - start > timeout:
+                self.fail("%s: not within %.1f s" % (what, timeout))
+            time.sleep(0.05)
+        return time.monotonic() - start

@@ -62,14 +62,15 @@ protected:
     WindowHandle cover = 0;
 };
 
-TEST_F(CoverWindowTest, CoversTooltipsAndPopupsNeverTakeTheActivationNorShowInTheTaskbar)
+TEST_F(CoverWindowTest, CoversTooltipsPopupsAndMenusNeverTakeTheActivationNorShowInTheTaskbar)
 {
     struct Case {
         OverlayWindowKind kind;
         bool passive;
     };
+    // The menu too: it closes on a click outside it, not on losing the focus.
     const Case cases[] = {{OverlayWindowKind::Tooltip, true}, {OverlayWindowKind::Popup, true},
-                          {OverlayWindowKind::Menu, false}};
+                          {OverlayWindowKind::Menu, true}};
     for (const Case& c : cases) {
         int lastError = 0;
         HWND other = reinterpret_cast<HWND>(platform->createOverlayWindow(c.kind, reinterpret_cast<WindowHandle>(table),
@@ -81,7 +82,7 @@ TEST_F(CoverWindowTest, CoversTooltipsAndPopupsNeverTakeTheActivationNorShowInTh
         EXPECT_EQ(SendMessageA(other, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(table),
                                MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)) == MA_NOACTIVATE,
                   c.passive)
-            << "the menu takes the focus: it closes when it loses it";
+            << static_cast<int>(c.kind);
         DestroyWindow(other);
     }
 

@@ -174,7 +174,7 @@ TEST_F(OverlayWindowProcedure, TablesAndMonitorsReportTheirDpiAndWorkAreas)
 
 } // namespace
 
-TEST_F(OverlayWindowProcedure, OnlyTheMenuTakesTheActivationOnAClick)
+TEST_F(OverlayWindowProcedure, NoOverlayWindowTakesTheActivationOnAClick)
 {
     const struct {
         OverlayWindowKind kind;
@@ -182,7 +182,7 @@ TEST_F(OverlayWindowProcedure, OnlyTheMenuTakesTheActivationOnAClick)
     } cases[] = {{OverlayWindowKind::Cover, MA_NOACTIVATE},
                  {OverlayWindowKind::Tooltip, MA_NOACTIVATE},
                  {OverlayWindowKind::Popup, MA_NOACTIVATE},
-                 {OverlayWindowKind::Menu, MA_ACTIVATE}};
+                 {OverlayWindowKind::Menu, MA_NOACTIVATE}};
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         int lastError = 0;

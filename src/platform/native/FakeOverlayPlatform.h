@@ -62,8 +62,6 @@ public:
     std::vector<std::string> calls();
     void clearCalls();
 
-    // The window that has the keyboard focus (the last one given it), or 0.
-    WindowHandle focus();
 
     // The last image presented to the cover, top-down; empty before the first.
     Image presented(WindowHandle cover);
@@ -163,7 +161,6 @@ public:
     void killWindowTimer(WindowHandle window, uintptr_t timerId) override;
     void paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& painter) override;
     void invalidateWindow(WindowHandle window) override;
-    void focusWindow(WindowHandle window) override;
     Colour systemColour(SystemColour which) override;
     void moveCover(WindowHandle cover, Point topLeft) override;
     bool setWindowPosition(const WindowPosition& position, int& lastError) override;
@@ -201,7 +198,6 @@ private:
     std::map<WindowHandle, Window> windows_;
     std::map<WindowHandle, Image> presented_;
     std::map<WindowHandle, Image> painted_;
-    WindowHandle focus_ = 0;
     std::vector<std::string> calls_;
     std::map<std::string, int> failures_;
     WindowHandle nextHandle_ = 0x100;

@@ -138,8 +138,6 @@ void FakeOverlayPlatform::destroyWindow(WindowHandle window)
             return;
         w.exists = false;
         w.visible = false;
-        if (focus_ == window)
-            focus_ = 0;
         for (const auto& [handle, other] : windows_) {
             if (other.owner == window && other.exists)
                 owned.push_back(handle);
@@ -200,19 +198,6 @@ void FakeOverlayPlatform::invalidateWindow(WindowHandle)
 {
     std::lock_guard lock(mutex_);
     record("invalidate");
-}
-
-void FakeOverlayPlatform::focusWindow(WindowHandle window)
-{
-    std::lock_guard lock(mutex_);
-    record("focus");
-    focus_ = window;
-}
-
-WindowHandle FakeOverlayPlatform::focus()
-{
-    std::lock_guard lock(mutex_);
-    return focus_;
 }
 
 void FakeOverlayPlatform::paintWindow(WindowHandle window, Size size, const std::function<void(Canvas&)>& painter)

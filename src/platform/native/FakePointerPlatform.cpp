@@ -1,5 +1,7 @@
 #include "platform/native/FakePointerPlatform.h"
 
+#include <algorithm>
+
 #include "core/Format.h"
 #include "platform/native/FakeOverlayPlatform.h"
 
@@ -25,6 +27,12 @@ void FakePointerPlatform::setWindowAt(const Rect& screenArea, WindowHandle windo
 {
     std::lock_guard lock(mutex_);
     areas_.push_back({screenArea, window});
+}
+
+void FakePointerPlatform::clearCaptureCalls()
+{
+    std::lock_guard lock(mutex_);
+    captureCalls_.clear();
 }
 
 std::vector<std::string> FakePointerPlatform::captureCalls()
@@ -96,16 +104,32 @@ Point FakePointerPlatform::screenToClient(WindowHandle window, Point screen)
 void FakePointerPlatform::closeOnClickOutside(WindowHandle window, bool on)
 {
     std::lock_guard lock(mutex_);
+    watched_.erase(std::remove(watched_.begin(), watched_.end(), window), watched_.end());
     if (on)
-        watched_ = window;
-    else if (watched_ == window)
-        watched_ = 0;
+        watched_.push_back(window);
 }
 
-WindowHandle FakePointerPlatform::watchedForOutsideClicks()
+std::vector<WindowHandle> FakePointerPlatform::watchedForOutsideClicks()
 {
     std::lock_guard lock(mutex_);
     return watched_;
+}
+
+void FakePointerPlatform::pressLeftAt(Point screen)
+{
+    movePointer(screen);
+    std::vector<WindowHandle> closing;
+    {
+        std::lock_guard lock(mutex_);
+        for (WindowHandle window : watched_) {
+            Rect bounds;
+            if (!windows_.windowRect(window, bounds) || !bounds.contains(screen))
+                closing.push_back(window);
+        }
+    }
+    // Outside the lock: a window's last message unwatches it.
+    for (WindowHandle window : closing)
+        windows_.destroyWindow(window);
 }
 
 class FakePointerPlatform::Events final : public PointerEvents {

@@ -25,6 +25,7 @@ public:
     void setWindowAt(const Rect& screenArea, WindowHandle window);
     // "capture 0x...", "release", in order.
     std::vector<std::string> captureCalls();
+    void clearCaptureCalls();
 
     Point cursorPosition() override;
     bool buttonDown(PointerButton button) override;
@@ -36,8 +37,11 @@ public:
     Point screenToClient(WindowHandle window, Point screen) override;
     int cursorHeight() override { return 32; }
     void closeOnClickOutside(WindowHandle window, bool on) override;
-    // The window whose outside clicks close it, or 0.
-    WindowHandle watchedForOutsideClicks();
+    // The windows whose outside clicks close them, in the order they were watched.
+    std::vector<WindowHandle> watchedForOutsideClicks();
+    // A left press at a screen point, as the system's outside-click watch sees
+    // it: every watched window the point lies outside of is closed (destroyed).
+    void pressLeftAt(Point screen);
 
     // Off (the default), the pointer reports no events and its users poll;
     // on, each move and button change wakes the thread that watches it.
@@ -80,7 +84,7 @@ private:
     bool left_ = false;
     bool right_ = false;
     WindowHandle capture_ = 0;
-    WindowHandle watched_ = 0;
+    std::vector<WindowHandle> watched_;
     std::vector<Area> areas_;
     std::vector<std::string> captureCalls_;
 };

@@ -6,8 +6,9 @@
 #include "platform/PopupMenu.h"
 
 // A pop-up menu for native tests: it records every menu shown and answers with
-// a chosen id. whileOpen runs inside the call, as work the system's modal loop
-// would dispatch while the menu is up (a hand arriving, the table closing).
+// a chosen id. whileOpen runs before the answer, as work the GUI thread does
+// while the menu is up on its own thread (a hand arriving, the table closing).
+// The answer comes inside the call, unless held: then answerHeld gives it.
 class FakePopupMenu : public PopupMenuPlatform {
 public:
     struct Shown {
@@ -15,9 +16,13 @@ public:
         Point at;
     };
 
-    int showPopupMenu(const std::vector<PopupMenuEntry>& entries, Point screen) override;
+    void showPopupMenu(const std::vector<PopupMenuEntry>& entries, Point screen, Chosen chosen) override;
+    // Answers the menus shown while holdAnswers was set, in order, with choice.
+    void answerHeld();
 
     int choice = 0;
+    bool holdAnswers = false;
+    std::vector<Chosen> held;
     std::function<void()> whileOpen;
     std::vector<Shown> shown;
 };

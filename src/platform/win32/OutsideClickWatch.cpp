@@ -1,25 +1,32 @@
 #include "platform/win32/OutsideClickWatch.h"
 
-#include <atomic>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
-std::atomic<HWND> watched{nullptr};
-HHOOK hook = nullptr; // GUI thread only
+// The hook runs on the thread that installed it (the GUI thread), as do the
+// watch calls, so neither needs a lock.
+std::vector<HWND> watched;
+HHOOK hook = nullptr;
 
 LRESULT CALLBACK mouseHook(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HC_ACTION && wParam == WM_LBUTTONDOWN) {
-        const HWND window = watched.load();
         const auto* info = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
-        RECT bounds;
-        // Posted: the hook must return at once, and the close runs as the
-        // window's own default handling on the GUI thread.
-        if (window && GetWindowRect(window, &bounds) && !PtInRect(&bounds, info->pt)) {
-            HWND expected = window;
-            watched.compare_exchange_strong(expected, nullptr);
+        // Posted: the hook must return at once, and each close runs as the
+        // window's own default handling on the GUI thread. A window closed
+        // here is watched no more, and one already gone drops out.
+        auto closes = [info](HWND window) {
+            RECT bounds;
+            if (!GetWindowRect(window, &bounds))
+                return true;
+            if (PtInRect(&bounds, info->pt))
+                return false;
             PostMessageA(window, WM_CLOSE, 0, 0);
-        }
+            return true;
+        };
+        watched.erase(std::remove_if(watched.begin(), watched.end(), closes), watched.end());
     }
     return CallNextHookEx(hook, code, wParam, lParam);
 }
@@ -28,16 +35,16 @@ LRESULT CALLBACK mouseHook(int code, WPARAM wParam, LPARAM lParam)
 
 void watchClicksOutside(HWND window)
 {
-    watched = window;
+    if (std::find(watched.begin(), watched.end(), window) == watched.end())
+        watched.push_back(window);
     if (!hook)
         hook = SetWindowsHookExA(WH_MOUSE_LL, mouseHook, GetModuleHandleA(nullptr), 0);
 }
 
 void unwatchClicksOutside(HWND window)
 {
-    HWND expected = window;
-    watched.compare_exchange_strong(expected, nullptr);
-    if (!watched.load() && hook) {
+    watched.erase(std::remove(watched.begin(), watched.end(), window), watched.end());
+    if (watched.empty() && hook) {
         UnhookWindowsHookEx(hook);
         hook = nullptr;
     }

@@ -6,16 +6,18 @@
 
 namespace {
 
-// Covers, tooltips and popups never take the activation (the table keeps the
-// keyboard) and, as tool windows, stay out of the taskbar and the window
-// switcher. The menu takes the focus: it closes when it loses it.
+// No overlay window takes the activation: the table keeps the keyboard, and
+// since a cover is owned by its table the HUD's windows share the table's
+// input state, so an activation would wait for the table's thread (forever,
+// on a frozen table). As tool windows they stay out of the taskbar and the
+// window switcher.
 constexpr DWORD kPassive = WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
 
 const OverlayWindowClass kClasses[] = {
     {"Glimmerstack3TableCoverClass", "Glimmerstack3TableCover", WS_EX_LAYERED | kPassive},
     {"Glimmerstack3TableTooltipClass", "Glimmerstack3TableTooltip", kPassive},
     {"Glimmerstack3TablePopupClass", "Glimmerstack3TablePopup", kPassive},
-    {"Glimmerstack3TableMenuClass", "Glimmerstack3TableMenu", 0},
+    {"Glimmerstack3TableMenuClass", "Glimmerstack3TableMenu", kPassive},
 };
 
 // Mouse messages carry the point in client coordinates as two signed 16-bit
@@ -74,8 +76,8 @@ std::optional<WindowEvent> translate(UINT message, WPARAM wParam, LPARAM lParam)
 template <OverlayWindowKind kind>
 LRESULT CALLBACK overlayWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // A click on a passive window leaves the activation where it is.
-    if (message == WM_MOUSEACTIVATE && kind != OverlayWindowKind::Menu)
+    // A click on an overlay window leaves the activation where it is.
+    if (message == WM_MOUSEACTIVATE)
         return MA_NOACTIVATE;
     if (message == WM_NCCREATE) {
         const auto* creation = reinterpret_cast<const CREATESTRUCTA*>(lParam);

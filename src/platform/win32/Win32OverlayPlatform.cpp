@@ -171,7 +171,6 @@ public:
 
     void invalidateWindow(WindowHandle window) override { InvalidateRect(toHwnd(window), nullptr, FALSE); }
 
-    void focusWindow(WindowHandle window) override { SetFocus(toHwnd(window)); }
 
     bool setWindowPosition(const WindowPosition& position, int& lastError) override
     {

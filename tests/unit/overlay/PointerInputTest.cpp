@@ -196,7 +196,7 @@ TEST_F(PointerInputTest, AClickRunsTheItemsActionOrOpensItsPopupAndASecondPopupR
     EXPECT_EQ(fake.window(first).owner, cover);
     EXPECT_EQ(fake.window(first).origin, (Point{310, 254}));
     EXPECT_EQ(fake.window(first).client, (Size{60, 30}));
-    EXPECT_EQ(pointer.watchedForOutsideClicks(), first) << "a click elsewhere closes it";
+    EXPECT_EQ(pointer.watchedForOutsideClicks(), std::vector<WindowHandle>{first}) << "a click elsewhere closes it";
     EXPECT_TRUE(fake.deliver(first, {Kind::Paint, {}, 0}));
     const Image painted = fake.painted(first);
     ASSERT_EQ(painted.width, 60);
@@ -211,12 +211,12 @@ TEST_F(PointerInputTest, AClickRunsTheItemsActionOrOpensItsPopupAndASecondPopupR
     // A paint that reaches the replaced window does nothing to the new one.
     EXPECT_FALSE(fake.deliver(first, {Kind::Paint, {}, 0}));
 
-    EXPECT_EQ(pointer.watchedForOutsideClicks(), second);
+    EXPECT_EQ(pointer.watchedForOutsideClicks(), std::vector<WindowHandle>{second});
 
     fake.deliver(second, {Kind::LeftDown, {3, 3}, 0});
     EXPECT_EQ(currentPopup(), 0u);
     EXPECT_FALSE(fake.window(second).exists);
-    EXPECT_EQ(pointer.watchedForOutsideClicks(), 0u);
+    EXPECT_TRUE(pointer.watchedForOutsideClicks().empty());
 }
 
 TEST_F(PointerInputTest, PopupsNearTheScreensEdgeStayOnTheMonitor)
@@ -263,7 +263,7 @@ TEST_F(PointerInputTest, ARightDragReportsEveryMoveInLayoutCoordinatesAndADropPa
     EXPECT_EQ(lines.back(), "4\tTableItem\tsetPosition\t-25,255");
     EXPECT_EQ(item->getPosition(), (Point{-25, 255}));
 
-    // A right press on empty space changes nothing; on a fixed item it takes and gives back the capture.
+    // A right press on empty space changes nothing; on a fixed item it takes no capture.
     auto fixed = SharedPtr<ClickableItem>(new ClickableItem);
     fixed->setPosition(200, 20, false);
     fixed->setVisible(true);
@@ -275,6 +275,7 @@ TEST_F(PointerInputTest, ARightDragReportsEveryMoveInLayoutCoordinatesAndADropPa
     at(Kind::RightUp, {450, 60});
     EXPECT_EQ(sent("setPosition").size(), before);
     EXPECT_EQ(logLines("Item right clicked").size(), 4u);
+    EXPECT_EQ(pointer.captureCalls().size(), 4u) << "two drags, each a capture and its release";
 }
 
 TEST_F(PointerInputTest, DraggingTheMenuIconReportsTheMenuPosition)
@@ -415,4 +416,68 @@ TEST_F(PointerInputTest, ATableClosedDuringADragEndsItAndLeavesNoCapture)
     hud->hud().onRightUp(cover, {320, 110});
     hud->hud().onMouseMove(cover, {330, 120});
     EXPECT_TRUE(sent("setPosition").empty());
+}
+
+// Taking the pointer capture would wait for a frozen table's thread (the HUD's
+// windows share its input state): drags on its cover and on its popup go on
+// without it, and a release the window could not hear ends the drag at the
+// next move that finds the button up. An answering table's drags capture.
+TEST_F(PointerInputTest, DragsOnAFrozenTablesCoverAndPopupTakeNoCapture)
+{
+    for (const bool hung : {false, true}) {
+        SCOPED_TRACE(hung ? "frozen" : "answering");
+        TableRef hud = runningHud();
+        ItemRef item = add(hud, solidItem(4, {40, 20}, kRed, {100, 100}));
+        ItemRef popup(new TableItemServerPopup);
+        popup->setPopup(solidItem(0, {50, 30}, kBlue, {0, 0}));
+        ItemRef opener = add(hud, solidItem(5, {40, 20}, kRed, {300, 100}));
+        opener->setPopup(popup);
+        fake.setHung(table, hung);
+        const std::vector<std::string> captured{"capture 0x" + formatText("%x", static_cast<unsigned>(cover))};
+        const size_t reportsBefore = sent("4\tTableItem\tsetPosition").size();
+
+        pointer.setButton(PointerButton::Right, true);
+        at(Kind::RightDown, {104, 102});
+        at(Kind::MouseMove, {124, 112});
+        EXPECT_EQ(pointer.captureCalls(), hung ? std::vector<std::string>{} : captured);
+        EXPECT_EQ(logLines("is not responding: the drag goes on without the pointer capture").size(), hung ? 1u : 0u);
+        EXPECT_EQ(item->getPosition(), (Point{120, 110}));
+        if (hung) {
+            // Released off the cover: the next move over it drops the item where it was.
+            pointer.setButton(PointerButton::Right, false);
+            at(Kind::MouseMove, {150, 130});
+        } else {
+            at(Kind::RightUp, {124, 112});
+            pointer.setButton(PointerButton::Right, false);
+            EXPECT_EQ(pointer.captureCalls().back(), "release");
+        }
+        EXPECT_EQ(item->getPosition(), (Point{120, 110}));
+        EXPECT_EQ(sent("4\tTableItem\tsetPosition").size(), reportsBefore + 1);
+        at(Kind::MouseMove, {160, 140});
+        EXPECT_EQ(item->getPosition(), (Point{120, 110})) << "the drag is over";
+
+        at(Kind::LeftUp, {305, 105});
+        tick();
+        const WindowHandle window = currentPopup();
+        ASSERT_NE(window, 0u);
+        const Point origin = fake.window(window).origin;
+        pointer.setButton(PointerButton::Right, true);
+        fake.deliver(window, {Kind::RightDown, {5, 5}, 0});
+        EXPECT_EQ(pointer.captureWindow(), hung ? 0u : window);
+        fake.deliver(window, {Kind::MouseMove, {25, 15}, 0});
+        EXPECT_EQ(fake.window(window).origin, (Point{origin.x + 20, origin.y + 10}));
+        pointer.setButton(PointerButton::Right, false);
+        if (!hung)
+            fake.deliver(window, {Kind::RightUp, {25, 15}, 0});
+        fake.deliver(window, {Kind::MouseMove, {45, 25}, 0});
+        EXPECT_EQ(fake.window(window).origin, (Point{origin.x + 20, origin.y + 10})) << "the drag is over";
+        EXPECT_EQ(pointer.captureWindow(), 0u);
+        if (hung)
+            EXPECT_TRUE(pointer.captureCalls().empty());
+
+        fake.deliver(window, {Kind::LeftDown, {3, 3}, 0});
+        fake.setHung(table, false);
+        hud = TableRef();
+        pointer.clearCaptureCalls();
+    }
 }

@@ -87,6 +87,13 @@ protected:
         fake.deliver(window, {WindowEvent::Kind::LeftUp, at, 0});
     }
 
+    // The last line queued for the client (a tick hands the queue over).
+    std::string lastSent()
+    {
+        const std::vector<std::string> queued = frame->outboxForTesting();
+        return queued.empty() ? std::string() : queued.back();
+    }
+
     FakePopupMenu popupMenu;
     WindowHandle table = 0;
 };
@@ -138,9 +145,13 @@ TEST_F(TableMenuTest, ChoiceForATableClosedWhileTheMenuWasOpenIsDropped)
 {
     TableRef hud = runningHud("Stars");
     auto icon = iconOf(hud);
-    popupMenu.whileOpen = [&] { hud = TableRef(); };
+    // The menu is up on its own thread: the click returns before the choice comes.
+    popupMenu.holdAnswers = true;
     popupMenu.choice = 6752;
     EXPECT_TRUE(icon->onClick(0, 0, 0));
+    ASSERT_EQ(popupMenu.held.size(), 1u);
+    hud = TableRef();
+    popupMenu.answerHeld();
     EXPECT_TRUE(frame->outboxForTesting().empty());
     EXPECT_EQ(logLines("[TableItemServerMenu] Menu choice 6752 for table 7 dropped: the table is gone").size(), 1u);
 }
@@ -194,17 +205,51 @@ TEST_F(TableMenuTest, MenuWindowMarksTheHandItShowedWhileNewHandsArrive)
     EXPECT_EQ(frame->outboxForTesting(), std::vector<std::string>{"7\tWindowUpdater\tmarkHand\t1"});
 }
 
-TEST_F(TableMenuTest, MenuWindowClosesOnFocusLossOnTheNextMenuAndWithItsCover)
+TEST_F(TableMenuTest, MenuWindowClosesOnAPressOutsideItOnASwitchElsewhereOnTheNextMenuAndWithItsCover)
 {
     TableRef hud = runningHud("OnGame Poker");
     auto icon = iconOf(hud);
+    const WindowHandle cover = hud->getCoverWindow();
+    fake.setForegroundWindow(table);
     icon->onClick(0, 0, 0);
     tick();
     const std::shared_ptr<WindowMenu> first = currentMenu();
     ASSERT_NE(first, nullptr);
-    fake.deliver(first->window(), {WindowEvent::Kind::FocusLost, {}, 0});
+    const Rect bounds = first->bounds();
+    // A press inside it keeps it; one anywhere else (here the table) closes it.
+    pointer.pressLeftAt({bounds.x + 2, bounds.y + 2});
+    EXPECT_EQ(currentMenu(), first);
+    pointer.pressLeftAt({bounds.x - 1, bounds.y + 2});
     EXPECT_EQ(currentMenu(), nullptr);
     EXPECT_FALSE(fake.window(first->window()).exists);
+    EXPECT_TRUE(pointer.watchedForOutsideClicks().empty());
+
+    // Without a press: the foreground moving to another window closes it at
+    // the next tick; the foreground staying with the table, or on the menu or
+    // its cover, does not.
+    struct Case {
+        const char* name;
+        WindowHandle foreground;
+        bool closes;
+    };
+    const WindowHandle other = fake.addTable({900, 150}, {300, 200}, "Another program");
+    const Case cases[] = {{"the table", table, false}, {"the cover", cover, false}, {"the menu", 0, false},
+                          {"another program", other, true}, {"none (a switch under way)", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.setForegroundWindow(table);
+        icon->onClick(0, 0, 0);
+        tick();
+        const std::shared_ptr<WindowMenu> menu = currentMenu();
+        ASSERT_NE(menu, nullptr);
+        fake.setForegroundWindow(std::string(c.name) == "the menu" ? menu->window() : c.foreground);
+        tick();
+        EXPECT_EQ(currentMenu() == nullptr, c.closes);
+        EXPECT_EQ(fake.window(menu->window()).exists, !c.closes);
+        closeCurrentMenu();
+    }
+    EXPECT_EQ(logLines("[WindowMenu] The player turned to another window: the menu closes").size(), 2u);
+    fake.setForegroundWindow(0);
 
     icon->onClick(0, 0, 0);
     tick();
@@ -262,7 +307,8 @@ TEST_F(TableMenuTest, MenuWindowHighlightFollowsThePointer)
     const std::shared_ptr<WindowMenu> menu = currentMenu();
     ASSERT_NE(menu, nullptr);
     const WindowHandle window = menu->window();
-    EXPECT_EQ(fake.focus(), window); // so that a click elsewhere closes it
+    // A press elsewhere closes it, not a loss of the focus, which it never takes.
+    EXPECT_EQ(pointer.watchedForOutsideClicks(), std::vector<WindowHandle>{window});
     const Rect bounds = menu->bounds();
     const Colour highlight = fake.systemColour(SystemColour::Highlight);
     auto litAt = [&](const std::string& label) {
@@ -279,5 +325,46 @@ TEST_F(TableMenuTest, MenuWindowHighlightFollowsThePointer)
         EXPECT_TRUE(fake.deliver(window, {WindowEvent::Kind::Paint, {}, 0}));
         EXPECT_TRUE(litAt(label));
         EXPECT_FALSE(litAt(label == std::string("Reset") ? "Save Layout" : "Reset"));
+    }
+}
+
+// A frozen table's thread would make the GUI thread wait wherever the HUD's
+// windows share its input state: no menu of its cover takes the focus, the
+// activation or the capture, and the menus work as on a table that answers.
+TEST_F(TableMenuTest, MenusOfAFrozenTableWorkWithoutFocusOrCapture)
+{
+    for (const bool hung : {false, true}) {
+        SCOPED_TRACE(hung ? "frozen" : "answering");
+        TableRef stars = runningHud("Stars", 7);
+        const WindowHandle starsTable = table;
+        table = fake.addTable({200, 150}, {640, 480}, "Table Two");
+        TableRef polled = runningHud("OnGame Poker", 8);
+        fake.setHung(starsTable, hung);
+        fake.setHung(table, hung);
+        fake.clearCalls();
+        const WindowHandle active = fake.activeWindow();
+
+        // The system pop-up menu: asked for, and its choice arrives later.
+        popupMenu.holdAnswers = true;
+        popupMenu.choice = 6753;
+        EXPECT_TRUE(iconOf(stars)->onClick(0, 0, 0));
+        popupMenu.answerHeld();
+        EXPECT_EQ(lastSent(), "7\tWindowUpdater\tsave");
+
+        // The flat menu window: opened, an entry pressed and released.
+        iconOf(polled)->onClick(0, 0, 0);
+        tick();
+        ASSERT_NE(currentMenu(), nullptr);
+        clickMenuEntry("Reset");
+        EXPECT_EQ(currentMenu(), nullptr);
+
+        EXPECT_EQ(lastSent(), "8\tWindowUpdater\treset");
+        EXPECT_TRUE(pointer.captureCalls().empty());
+        EXPECT_EQ(fake.activeWindow(), active);
+        for (const std::string& call : fake.calls())
+            EXPECT_EQ(call.find(" activates"), std::string::npos) << call;
+        fake.setHung(starsTable, false);
+        fake.setHung(table, false);
+        table = starsTable;
     }
 }
