@@ -81,7 +81,7 @@ bool HudWindowMain::onTimer()
         std::deque<std::unique_ptr<GuiThreadExecutor>> executors;
         std::deque<std::string> messages;
         takeQueued(executors, messages);
-        lookAtForegroundTable();
+        lookAtForegroundWindow();
         runExecutors(executors);
         handOver(messages);
         close = serveConnection();
@@ -94,7 +94,7 @@ bool HudWindowMain::onTimer()
     return close;
 }
 
-void HudWindowMain::lookAtForegroundTable()
+void HudWindowMain::lookAtForegroundWindow()
 {
     // Each look fails on its own, and a failure leaves the rest of the tick.
     for (void (*look)() : {&CoverSchedule::lookAtForegroundTable, &WindowMenu::closeIfPlayerLeft}) {

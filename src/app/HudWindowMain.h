@@ -49,7 +49,7 @@ private:
     // The foreground window: the table the player works with is followed from
     // this tick on (where the system reports no table moves), and the menu
     // window, which takes no focus, closes when the player turns elsewhere.
-    void lookAtForegroundTable();
+    void lookAtForegroundWindow();
     void runExecutors(std::deque<std::unique_ptr<GuiThreadExecutor>>& executors);
     void handOver(const std::deque<std::string>& messages);
     // The keep-alive, a batch when commands run on the GUI thread, and the

@@ -18,7 +18,6 @@ struct WindowEvent {
         RightUp,
         RightDoubleClick,
         Paint,
-        FocusLost,
         CaptureLost,
         // The monitors changed (added, removed, rearranged, another resolution)
         // or the scale of the window's monitor did; it reaches every top-level window.

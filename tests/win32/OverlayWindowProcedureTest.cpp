@@ -103,7 +103,7 @@ TEST_F(OverlayWindowProcedure, LinksAtCreationTranslatesGuardsAndUnlinksAtDestru
     using Kind = WindowEvent::Kind;
     std::vector<WindowEvent> seen;
     for (const WindowEvent& event : object->events)
-        if (event.kind != Kind::CaptureLost && event.kind != Kind::FocusLost)
+        if (event.kind != Kind::CaptureLost)
             seen.push_back(event);
     ASSERT_EQ(seen.size(), 6u);
     EXPECT_EQ(seen[0].kind, Kind::MouseMove);

@@ -187,7 +187,7 @@ bool FakeOverlayPlatform::monitorAreas(std::vector<MonitorArea>& monitors)
 bool FakeOverlayPlatform::isGuiThread()
 {
     std::lock_guard lock(mutex_);
-    return everyThreadIsGui_ || std::this_thread::get_id() == guiThread_;
+    return std::this_thread::get_id() == guiThread_;
 }
 
 uint32_t FakeOverlayPlatform::windowProcessId(WindowHandle window)

@@ -83,7 +83,6 @@ public:
     void clearFailures();
 
     // Threads that count as the GUI thread: the one that built the fake, or every thread.
-    void setEveryThreadIsGui(bool every) { everyThreadIsGui_ = every; }
     void setGuiThread(std::thread::id id);
     void advanceTicks(uint32_t ms) { ticks_ += ms; }
     // Whether sleeping moves the clock on (it does unless a test holds time still).
@@ -208,7 +207,6 @@ private:
     std::map<WindowHandle, int> windowDpi_;
     bool monitorsKnown_ = true;
     std::atomic<uint32_t> ticks_{1000};
-    std::atomic<bool> everyThreadIsGui_{false};
     std::atomic<bool> keepPresented_{true};
     std::atomic<bool> sleepAdvances_{true};
     std::atomic<int> sleeps_{0};

@@ -46,7 +46,6 @@ const MessageKind kMessages[] = {
     {WM_RBUTTONDBLCLK, WindowEvent::Kind::RightDoubleClick, true},
     {WM_TIMER, WindowEvent::Kind::Timer, false},
     {WM_PAINT, WindowEvent::Kind::Paint, false},
-    {WM_KILLFOCUS, WindowEvent::Kind::FocusLost, false},
     {WM_CAPTURECHANGED, WindowEvent::Kind::CaptureLost, false},
     // The suggested rectangle of WM_DPICHANGED is not taken: a cover's place
     // and size come from its table, which the update step reads again.

@@ -472,8 +472,9 @@ TEST_F(PointerInputTest, DragsOnAFrozenTablesCoverAndPopupTakeNoCapture)
         fake.deliver(window, {Kind::MouseMove, {45, 25}, 0});
         EXPECT_EQ(fake.window(window).origin, (Point{origin.x + 20, origin.y + 10})) << "the drag is over";
         EXPECT_EQ(pointer.captureWindow(), 0u);
-        if (hung)
+        if (hung) {
             EXPECT_TRUE(pointer.captureCalls().empty());
+        }
 
         fake.deliver(window, {Kind::LeftDown, {3, 3}, 0});
         fake.setHung(table, false);
