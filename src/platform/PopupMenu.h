@@ -35,9 +35,3 @@ public:
 
 // The installed platform bundle's pop-up menu; throws when none is installed.
 PopupMenuPlatform& popupMenuPlatform();
-
-// Whether menus may open: the hidden main frame, which the program names once
-// it exists and takes back (0) before it goes. With none the menu does not
-// open (nothing would run the choice).
-void setPopupMenuOwner(WindowHandle owner);
-WindowHandle popupMenuOwner();

@@ -120,7 +120,6 @@ void takeDown(Program& program)
     program.dispatcher.reset();
     // A HUD's stop leaves the pointer monitor's thread to end on its own; the exit waits for it.
     WindowMouseMonitor::endRetired();
-    setPopupMenuOwner(0);
     popupMenuPlatform().closePopupMenus();
     program.frame.reset();
 }
@@ -132,7 +131,6 @@ int serve(HINSTANCE instance, Program& program)
         reportStartFailure("the main frame could not be created");
         return 1;
     }
-    setPopupMenuOwner(reinterpret_cast<WindowHandle>(frameWindow));
     // Registered after the frame exists, so a client never talks to a
     // half-made process. Without the service no client can reach this
     // process, nor ever end it: end now instead of living on unseen.

@@ -93,10 +93,6 @@ TEST(PopupMenuThread, TheMenuRunsOnItsOwnThreadAndEveryEndAnswersOnTheGuiThread)
     installWin32Platform();
     HeldWork work;
     installGuiWorkQueue(&work);
-    HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleA(nullptr),
-                                 nullptr);
-    ASSERT_TRUE(frame);
-    setPopupMenuOwner(reinterpret_cast<WindowHandle>(frame));
     std::unique_ptr<PopupMenuPlatform> menus = makeWin32PopupMenu();
     const std::vector<PopupMenuEntry> entries{{"Configure Statistics", 6752, {}}, {"-", 0, {}}, {"Reset", 6755, {}}};
     std::vector<int> answers;
@@ -124,7 +120,5 @@ TEST(PopupMenuThread, TheMenuRunsOnItsOwnThreadAndEveryEndAnswersOnTheGuiThread)
     menus->showPopupMenu(entries, {100, 100}, [&](int id) { answers.push_back(id); });
     EXPECT_FALSE(shownMenu(300).window) << "nothing opens after the exit";
 
-    setPopupMenuOwner(0);
     uninstallGuiWorkQueue(&work);
-    DestroyWindow(frame);
 }

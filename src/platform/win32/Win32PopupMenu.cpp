@@ -227,10 +227,6 @@ class Win32PopupMenu final : public PopupMenuPlatform {
 public:
     void showPopupMenu(const std::vector<PopupMenuEntry>& entries, Point screen, Chosen chosen) override
     {
-        if (!popupMenuOwner()) {
-            writeLog(kErrorCategory, "No main frame to own the menu");
-            return;
-        }
         thread_.show(entries, screen, std::move(chosen));
     }
 
