@@ -143,6 +143,6 @@ void WindowPopup::onCurrentWindowEvent(const WindowEvent& event)
 void WindowPopupCreator::execute()
 {
     if (item_)
-        WindowPopup::create(std::make_shared<WindowPopup>(owner_, at_, item_, dpi_, table_), OverlayWindowKind::Popup, owner_, at_,
-                            "Unable to create popup window");
+        WindowPopup::create(std::make_shared<WindowPopup>(owner_, at_, item_, dpi_, table_), OverlayWindowKind::Popup,
+                            owner_, at_, "Unable to create popup window");
 }
