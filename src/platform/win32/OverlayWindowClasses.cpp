@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/WindowObjects.h"
+#include "platform/win32/ManagedStacking.h"
 
 namespace {
 
@@ -13,11 +14,22 @@ namespace {
 // window switcher.
 constexpr DWORD kPassive = WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
 
+// Every overlay window belongs to one table and must stack with it: over the
+// table, under whatever is in front of the table. On Windows ownership alone
+// does that, and a system menu on a pop-up without a caption shows nothing
+// (no frame, no button, and a window that never activates never gets the
+// keyboard that would open it). Under Wine it is what makes the window one
+// the desktop's window manager keeps: a transient of its owner, undecorated,
+// out of the taskbar and pager, that the manager stacks with the table.
+// Without it Wine makes the window override-redirect, which the manager never
+// restacks and which stays above every window on the desktop.
+constexpr DWORD kStacksWithTable = WS_POPUP | WS_SYSMENU;
+
 const OverlayWindowClass kClasses[] = {
-    {"Glimmerstack3TableCoverClass", "Glimmerstack3TableCover", WS_EX_LAYERED | kPassive},
-    {"Glimmerstack3TableTooltipClass", "Glimmerstack3TableTooltip", kPassive},
-    {"Glimmerstack3TablePopupClass", "Glimmerstack3TablePopup", kPassive},
-    {"Glimmerstack3TableMenuClass", "Glimmerstack3TableMenu", kPassive},
+    {"Glimmerstack3TableCoverClass", "Glimmerstack3TableCover", kStacksWithTable, WS_EX_LAYERED | kPassive},
+    {"Glimmerstack3TableTooltipClass", "Glimmerstack3TableTooltip", kStacksWithTable, kPassive},
+    {"Glimmerstack3TablePopupClass", "Glimmerstack3TablePopup", kStacksWithTable, kPassive},
+    {"Glimmerstack3TableMenuClass", "Glimmerstack3TableMenu", kStacksWithTable, kPassive},
 };
 
 // Mouse messages carry the point in client coordinates as two signed 16-bit
@@ -92,6 +104,10 @@ LRESULT CALLBACK overlayWindowProcedure(HWND window, UINT message, WPARAM wParam
     }
     if (message == WM_NCDESTROY)
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    if constexpr (kind == OverlayWindowKind::Cover) {
+        if (message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP)
+            restackAfterClick(window);
+    }
     if (!consumed)
         return DefWindowProcA(window, message, wParam, lParam);
     if (message == WM_PAINT)

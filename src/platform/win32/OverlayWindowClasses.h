@@ -9,6 +9,7 @@
 struct OverlayWindowClass {
     const char* name;
     const char* title;
+    DWORD style;
     DWORD extendedStyle;
 };
 

@@ -112,7 +112,7 @@ public:
         const OverlayWindowClass& windowClass = overlayWindowClass(kind);
         // The key travels as creation data: the procedure links the window at
         // its first message, so no message can miss its object.
-        HWND window = CreateWindowExA(windowClass.extendedStyle, windowClass.name, windowClass.title, WS_POPUP,
+        HWND window = CreateWindowExA(windowClass.extendedStyle, windowClass.name, windowClass.title, windowClass.style,
                                       bounds.x, bounds.y, bounds.width, bounds.height, toHwnd(owner), nullptr,
                                       GetModuleHandleA(nullptr), reinterpret_cast<void*>(uintptr_t{objectKey}));
         if (!window)
