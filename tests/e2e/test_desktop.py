@@ -186,13 +186,17 @@ class Desk:
         return int(out) if out else None
 
 
+def setUpModule():
+    # One line for the whole module where the desktop cannot run.
+    reason = harness.requires_programs("GlimmerstackHud.exe", "hudctl.exe", "testtable.exe") \
+        or harness.desktop_missing()
+    if reason:
+        raise unittest.SkipTest(reason)
+
+
 class DesktopTestCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        reason = harness.requires_programs("GlimmerstackHud.exe", "hudctl.exe", "testtable.exe") \
-            or harness.desktop_missing()
-        if reason:
-            raise unittest.SkipTest(reason)
         cls.env = harness.desktop()
 
     def setUp(self):

@@ -11,6 +11,7 @@
 #include "core/ThreadIdentity.h"
 #include "platform/win32/OverlayWindowClasses.h"
 #include "platform/win32/GdiCanvas.h"
+#include "platform/win32/ManagedStacking.h"
 #include "platform/KeptSurface.h"
 #include "platform/win32/Win32CoverSurface.h"
 #include "platform/win32/Win32Displays.h"
@@ -175,8 +176,9 @@ public:
     bool setWindowPosition(const WindowPosition& position, int& lastError) override
     {
         const bool stacked = (position.flags & WindowPosFlag::NoZOrder) == 0;
-        if (SetWindowPos(toHwnd(position.window), stacked ? toHwnd(position.insertAfter) : nullptr, position.bounds.x,
-                         position.bounds.y, position.bounds.width, position.bounds.height, position.flags))
+        if (positionOverlayWindow(toHwnd(position.window), stacked ? toHwnd(position.insertAfter) : nullptr,
+                                  position.bounds.x, position.bounds.y, position.bounds.width, position.bounds.height,
+                                  position.flags))
             return true;
         lastError = static_cast<int>(GetLastError());
         return false;
