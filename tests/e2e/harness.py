@@ -65,6 +65,8 @@ class WineEnvironment:
                                                                 + ("-win64" if self.arch == "win64" else "")
                                                                 + ("-desktop" if desktop else ""))
         own = self.arch == WINEARCH and os.environ.get("HUD_E2E_WINEPREFIX")
+        if own and desktop:
+            own += "-desktop"
         self.prefix = Path(prefix or own or default)
         # The run's own architecture uses "wine" as scripts/test.sh set it up; the 64-bit
         # loader is named outright where the run's "wine" is the 32-bit one.

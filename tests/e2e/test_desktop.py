@@ -409,6 +409,40 @@ class FollowingTheManager(DesktopTestCase):
                           (desk.at(1, 2, 2), shows(FELT_A), "the felt at the cover's corner")],
                          "true alpha on the composited screen")
 
+    def test_the_menu_window_takes_no_activation_and_stacks_with_its_table(self):
+        """The flat menu window of a polled ("OnGame") table, opened and chosen from with
+        the pointer: the table's activation left where it was, no taskbar entry, and a
+        choice that reaches the client."""
+        desk = self.desk
+        solid_png(desk.data / "Data" / "Images" / "Icons" / "hud_main.png", 16, 16, VIOLET)
+        desk.start_table(1, *self.TABLE, FELT_A, "Polled Table")
+        desk.manager("windowactivate", "--sync", desk.tables[1].xid)
+        self.activations = desk.activations(1)
+        width, height = desk.sizes[1]
+        menu_at = (20, 200)
+        desk.start_hud(command("GSKH:WindowUpdater", 1, "new", desk.tables[1].hwnd, "OnGame Poker", "default",
+                               "%d,0,%d,%d" % (width, width, height), 0), "!sleep 500",
+                       command("GSKH:WindowUpdater", 1, "setMenuItemPos", "%d,%d" % menu_at),
+                       command("GSKH:WindowUpdater", 1, "refresh"))
+        icon = desk.at(1, menu_at[0] + 8, menu_at[1] + 8)
+        desk.wait_screen([(icon, shows(VIOLET), "the menu icon")], "the menu icon drawn")
+        self.assert_still_active("the HUD started")
+        desk.manager("mousemove", *icon)
+        time.sleep(0.3)
+        desk.manager("click", 1)
+        menu = desk.wait(lambda: [w for w in x_windows(desk.env, "Glimmerstack3TableMenu") if w["mapped"]],
+                         "the menu window opens")[0]
+        self.assert_still_active("the menu window open")
+        self.assert_no_taskbar_entry()
+        # The first entry ("Configure Statistics"), a few pixels into the window.
+        desk.manager("mousemove", menu["x"] + 20, menu["y"] + 8)
+        time.sleep(0.5)
+        desk.manager("click", 1)
+        desk.wait(lambda: any("\tconfig" in line for line in desk.hud.received()), "the choice reaches the client")
+        desk.wait(lambda: not any(w["mapped"] for w in x_windows(desk.env, "Glimmerstack3TableMenu")),
+                  "the menu window closes")
+        self.assert_still_active("a choice from the menu window")
+
     def table_clicks(self):
         return len(re.findall(r"^click left", self.desk.tables[1].info.read_text(errors="replace"), re.M))
 
