@@ -29,6 +29,7 @@ BUILDS = {WINEARCH: BUILD, **{arch: REPO / folder for arch, folder in (("win32",
 FONTS = Path("/usr/share/wine/fonts")
 # A player's Linux desktop: a window manager and a compositor on the X server.
 DESKTOP_PROGRAMS = ("openbox", "picom")
+DESKTOP_SESSION_NAMES = ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION")
 KEEP_ALIVE = "-1\tPing\tPing"
 
 
@@ -161,6 +162,15 @@ class WineEnvironment:
     def _start_wine(self):
         self.env = dict(os.environ, WINEARCH=self.arch, WINEDEBUG=os.environ.get("WINEDEBUG", "-all"),
                         WINEPREFIX=str(self.prefix), DISPLAY=self.display)
+        # A desktop session names its desktop, and the HUD reads that name as the sign
+        # of a window manager. On a display of our own, the bare X server has no
+        # session, whatever the shell that started the tests has, and the desktop has
+        # the one a display manager would start; the user's own display keeps the user's.
+        if self._xvfb is not None:
+            for variable in DESKTOP_SESSION_NAMES:
+                self.env.pop(variable, None)
+            if self.desktop:
+                self.env.update({variable: "openbox" for variable in DESKTOP_SESSION_NAMES})
         self.prefix.mkdir(parents=True, exist_ok=True)
         # The persistent server comes before wineboot: "wineserver -p" fails while a
         # lingering server of the prefix is alive, as it is right after wineboot.

@@ -9,15 +9,9 @@ constexpr const char* kPendingShowAfter = "GlimmerstackPendingShowAfter";
 constexpr const char* kPendingRestack = "GlimmerstackPendingRestack";
 constexpr UINT kInPlace = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE;
 
-bool runsUnderWine()
-{
-    // Wine's ntdll has an export that no Windows has.
-    static const bool wine = [] {
-        HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-        return ntdll && GetProcAddress(ntdll, "wine_get_version");
-    }();
-    return wine;
-}
+// Only the windows made for a window manager to keep (see DesktopSession.h)
+// carry a system menu.
+bool keptByManager(HWND window) { return (GetWindowLongA(window, GWL_STYLE) & WS_SYSMENU) != 0; }
 
 HWND foreignOwner(HWND window)
 {
@@ -84,7 +78,8 @@ bool positionOverlayWindow(HWND window, HWND insertAfter, int x, int y, int widt
     // Deferred only where the answer can come back: on the window's own thread,
     // which takes its messages.
     HWND owner = nullptr;
-    if ((flags & SWP_SHOWWINDOW) && runsUnderWine() && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
+    if ((flags & SWP_SHOWWINDOW) && keptByManager(window) &&
+        GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
         owner = foreignOwner(window);
     if (!owner)
         return SetWindowPos(window, insertAfter, x, y, width, height, flags) != FALSE;
@@ -101,7 +96,7 @@ bool positionOverlayWindow(HWND window, HWND insertAfter, int x, int y, int widt
 
 void restackAfterClick(HWND window)
 {
-    if (!runsUnderWine() || !IsWindowVisible(window))
+    if (!keptByManager(window) || !IsWindowVisible(window))
         return;
     // The table in front: raising its cover changed nothing anyone sees, and
     // showing it again would only make it blink.

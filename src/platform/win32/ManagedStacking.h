@@ -3,8 +3,8 @@
 #include <windows.h>
 
 // Under Wine on a desktop with a window manager, the overlay windows are the
-// manager's to stack: each is a transient of its owner, which the manager keeps
-// directly over its owner and under whatever is in front of it.
+// manager's to stack (DesktopSession.h): each is a transient of its owner, which
+// the manager keeps directly over its owner and under whatever is in front of it.
 //
 // Two things follow from how Wine maps such a window.
 // - Before it maps a window the manager keeps, Wine asks the window's owner,
@@ -18,8 +18,8 @@
 //   back directly over its owner, so the click is answered by hiding and
 //   showing the cover once the button is let go (not at the press: a hidden
 //   window would lose the capture of a drag).
-// Windows raises nothing on such a click and waits for no owner when it shows a
-// window, so there the calls go through as they are.
+// Windows that no manager keeps (on Windows, and under Wine without a window
+// manager) are left to these calls as they are.
 
 // The window-position call for one of the program's windows, made now or, for a
 // show that must wait for the owner, once the owner has answered. False (with

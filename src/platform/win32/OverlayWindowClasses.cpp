@@ -14,22 +14,11 @@ namespace {
 // window switcher.
 constexpr DWORD kPassive = WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
 
-// Every overlay window belongs to one table and must stack with it: over the
-// table, under whatever is in front of the table. On Windows ownership alone
-// does that, and a system menu on a pop-up without a caption shows nothing
-// (no frame, no button, and a window that never activates never gets the
-// keyboard that would open it). Under Wine it is what makes the window one
-// the desktop's window manager keeps: a transient of its owner, undecorated,
-// out of the taskbar and pager, that the manager stacks with the table.
-// Without it Wine makes the window override-redirect, which the manager never
-// restacks and which stays above every window on the desktop.
-constexpr DWORD kStacksWithTable = WS_POPUP | WS_SYSMENU;
-
 const OverlayWindowClass kClasses[] = {
-    {"Glimmerstack3TableCoverClass", "Glimmerstack3TableCover", kStacksWithTable, WS_EX_LAYERED | kPassive},
-    {"Glimmerstack3TableTooltipClass", "Glimmerstack3TableTooltip", kStacksWithTable, kPassive},
-    {"Glimmerstack3TablePopupClass", "Glimmerstack3TablePopup", kStacksWithTable, kPassive},
-    {"Glimmerstack3TableMenuClass", "Glimmerstack3TableMenu", kStacksWithTable, kPassive},
+    {"Glimmerstack3TableCoverClass", "Glimmerstack3TableCover", WS_EX_LAYERED | kPassive},
+    {"Glimmerstack3TableTooltipClass", "Glimmerstack3TableTooltip", kPassive},
+    {"Glimmerstack3TablePopupClass", "Glimmerstack3TablePopup", kPassive},
+    {"Glimmerstack3TableMenuClass", "Glimmerstack3TableMenu", kPassive},
 };
 
 // Mouse messages carry the point in client coordinates as two signed 16-bit
@@ -130,6 +119,20 @@ bool registerClass(OverlayWindowKind kind, WNDPROC procedure, HBRUSH background)
 } // namespace
 
 const OverlayWindowClass& overlayWindowClass(OverlayWindowKind kind) { return kClasses[static_cast<int>(kind)]; }
+
+DWORD overlayWindowStyle(bool managerKeepsWindows)
+{
+    // Every overlay window belongs to one table and must stack with it: over
+    // the table, under whatever is in front of the table. On Windows ownership
+    // alone does that. Under Wine with a window manager a system menu is what
+    // makes the window one the manager keeps: a transient of its owner,
+    // undecorated, out of the taskbar and pager, that the manager stacks with
+    // the table (a pop-up without a caption shows nothing of its system menu,
+    // and one that never activates never gets the keyboard to open it).
+    // Without it Wine makes the window override-redirect, which the manager
+    // never restacks and which stays above every window on the desktop.
+    return managerKeepsWindows ? WS_POPUP | WS_SYSMENU : WS_POPUP;
+}
 
 WindowClassFailure registerOverlayWindowClasses()
 {

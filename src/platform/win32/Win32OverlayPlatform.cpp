@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/ThreadIdentity.h"
 #include "platform/win32/OverlayWindowClasses.h"
+#include "platform/win32/DesktopSession.h"
 #include "platform/win32/GdiCanvas.h"
 #include "platform/win32/ManagedStacking.h"
 #include "platform/KeptSurface.h"
@@ -113,7 +114,8 @@ public:
         const OverlayWindowClass& windowClass = overlayWindowClass(kind);
         // The key travels as creation data: the procedure links the window at
         // its first message, so no message can miss its object.
-        HWND window = CreateWindowExA(windowClass.extendedStyle, windowClass.name, windowClass.title, windowClass.style,
+        HWND window = CreateWindowExA(windowClass.extendedStyle, windowClass.name, windowClass.title,
+                                      overlayWindowStyle(windowManagerKeepsWindows()),
                                       bounds.x, bounds.y, bounds.width, bounds.height, toHwnd(owner), nullptr,
                                       GetModuleHandleA(nullptr), reinterpret_cast<void*>(uintptr_t{objectKey}));
         if (!window)
