@@ -17,6 +17,7 @@ import unittest
 from pathlib import Path
 
 import harness
+import test_zorder
 from hudsession import TableSession, x_windows
 from pngfile import solid_png, write_png
 
@@ -456,3 +457,16 @@ class FollowingTheManager(DesktopTestCase):
             if any('"%s"' % title in props for title in HUD_TITLES):
                 self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", props, props)
                 self.assertIn("_NET_WM_STATE_SKIP_PAGER", props, props)
+
+
+class FrozenTableOnTheDesktop(test_zorder.FrozenTable):
+    """A table not answering when its HUD is made: where the window manager keeps the
+    covers, showing one must still not wait for its table."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.env = harness.desktop()
+
+    # Only the case that differs on the desktop: the others are the bare server's.
+    test_a_frozen_table_delays_no_other_cover = None
+    test_the_menu_and_a_drag_on_a_frozen_tables_cover_delay_no_other_cover = None
