@@ -19,6 +19,11 @@
 namespace {
 
 constexpr const char* kErrorCategory = "TableMenu (Error)";
+// The menus' hidden owner is of a class of our own. A system class such as
+// "STATIC" is one the program's manifest may redirect to another library's
+// version of it (the common controls), which a process cannot always load:
+// then the class does not exist on that thread and no menu could ever open.
+constexpr const char* kOwnerClassName = "GlimmerstackHudMenuOwner";
 // How long the exit waits for the menu's thread to end once its menu was told to close.
 constexpr auto kEndWait = std::chrono::seconds(2);
 
@@ -49,6 +54,27 @@ bool append(HMENU menu, const std::vector<PopupMenuEntry>& entries)
     return true;
 }
 
+// Registered once, by the first menu, on the GUI thread, before the menu
+// thread needs it; a failed registration is tried again at the next menu.
+bool registerOwnerClass()
+{
+    static std::mutex lock;
+    static bool registered = false;
+    std::lock_guard guard(lock);
+    if (registered)
+        return true;
+    WNDCLASSA windowClass{};
+    // The owner needs nothing but the default handling: WM_CANCELMODE ends its menu.
+    windowClass.lpfnWndProc = &DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = kOwnerClassName;
+    registered = RegisterClassA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    if (!registered)
+        writeLog(kErrorCategory, formatText("Unable to register the menu's owner window class (GetLastError: %d)",
+                                            static_cast<int>(GetLastError())));
+    return registered;
+}
+
 // Hands the choice to the GUI thread, where the menu's caller acts on it.
 class DeliverChoice final : public GuiThreadExecutor {
 public:
@@ -68,6 +94,8 @@ private:
 // sent to every top-level window never waits for it.
 class MenuThread {
 public:
+    explicit MenuThread(MenuOwnerFactory makeOwner) : makeOwner_(std::move(makeOwner)) {}
+
     ~MenuThread()
     {
         // Only a process ending without its orderly exit gets here with the thread alive.
@@ -82,6 +110,9 @@ public:
             std::lock_guard lock(mutex_);
             if (stopping_)
                 return;
+            // Before the thread can need the class; a thread that could not
+            // make its owner tries again when it serves this menu.
+            registerOwnerClass();
             if (pending_)
                 replaced = std::move(pending_->chosen);
             pending_ = Request{entries, at, std::move(chosen)};
@@ -134,16 +165,11 @@ private:
     void run()
     {
         translateFaultsOnThisThread();
-        // A hidden window of the system's static class: it needs no procedure
-        // of ours. Creating it gives the thread its message queue.
-        HWND owner = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                     GetModuleHandleA(nullptr), nullptr);
-        if (!owner)
-            writeLog(kErrorCategory, formatText("Unable to create the menu's owner window (GetLastError: %d)",
-                                                static_cast<int>(GetLastError())));
+        // The thread's message queue exists before any other thread posts to it.
+        MSG peeked;
+        PeekMessageA(&peeked, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
         {
             std::lock_guard lock(mutex_);
-            owner_ = owner;
             threadId_ = GetCurrentThreadId();
         }
         while (serveNext()) {
@@ -153,12 +179,43 @@ private:
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
+        HWND owner = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            owner = owner_;
+        }
         if (owner)
             DestroyWindow(owner);
         std::lock_guard lock(mutex_);
         owner_ = nullptr;
         finished_ = true;
         ended_.notify_all();
+    }
+
+    // The owner lives as long as the thread (a new owner per menu left the
+    // next menu without keyboard input under Wine). One that could not be made
+    // is tried again for the next menu, so a failure costs that menu only.
+    HWND ownerWindow()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (owner_)
+                return owner_;
+        }
+        HWND owner = nullptr;
+        try {
+            owner = makeOwner_();
+        } catch (...) {
+            SetLastError(ERROR_INVALID_FUNCTION);
+        }
+        if (!owner) {
+            writeLog(kErrorCategory, formatText("Unable to create the menu's owner window (GetLastError: %d)",
+                                                static_cast<int>(GetLastError())));
+            return nullptr;
+        }
+        std::lock_guard lock(mutex_);
+        owner_ = owner;
+        return owner;
     }
 
     // Shows the menus asked for meanwhile, one after the other; false once stopping.
@@ -174,11 +231,18 @@ private:
                     return true;
                 request = std::move(*pending_);
                 pending_.reset();
-                menuOpen_ = owner_ != nullptr;
+            }
+            const HWND owner = ownerWindow();
+            {
+                std::lock_guard lock(mutex_);
+                // A newer request or the exit may have come meanwhile: it cancels this menu.
+                menuOpen_ = owner != nullptr;
+                if (owner && (pending_ || stopping_))
+                    PostMessageA(owner, WM_CANCELMODE, 0, 0);
             }
             int chosen = 0;
             try {
-                chosen = owner_ ? track(request) : 0;
+                chosen = owner ? track(request, owner) : 0;
             } catch (const std::exception& error) {
                 writeLog(kErrorCategory, std::string("Exception: ") + error.what());
             } catch (...) {
@@ -193,7 +257,7 @@ private:
         }
     }
 
-    int track(const Request& request)
+    int track(const Request& request, HWND owner)
     {
         MenuHandle menu(CreatePopupMenu());
         if (!menu || !append(menu.get(), request.entries)) {
@@ -204,18 +268,19 @@ private:
         // A menu whose owner is not the foreground window does not close when
         // the user clicks elsewhere; the posted null message afterwards lets a
         // next menu open at once (both are the system's documented pattern).
-        SetForegroundWindow(owner_);
+        SetForegroundWindow(owner);
         const int chosen = static_cast<int>(TrackPopupMenu(
             menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, request.at.x,
-            request.at.y, 0, owner_, nullptr));
-        PostMessageA(owner_, WM_NULL, 0, 0);
+            request.at.y, 0, owner, nullptr));
+        PostMessageA(owner, WM_NULL, 0, 0);
         return chosen;
     }
 
+    const MenuOwnerFactory makeOwner_;
     std::mutex mutex_;
     std::condition_variable ended_;
     std::optional<Request> pending_;
-    HWND owner_ = nullptr;      // written once by the thread, under the lock
+    HWND owner_ = nullptr;      // written by the thread, under the lock
     DWORD threadId_ = 0;        // likewise
     bool menuOpen_ = false;
     bool stopping_ = false;
@@ -225,6 +290,8 @@ private:
 
 class Win32PopupMenu final : public PopupMenuPlatform {
 public:
+    explicit Win32PopupMenu(MenuOwnerFactory makeOwner) : thread_(std::move(makeOwner)) {}
+
     void showPopupMenu(const std::vector<PopupMenuEntry>& entries, Point screen, Chosen chosen) override
     {
         thread_.show(entries, screen, std::move(chosen));
@@ -238,10 +305,19 @@ private:
 
 } // namespace
 
+HWND makeMenuOwnerWindow()
+{
+    return CreateWindowExA(WS_EX_TOOLWINDOW, kOwnerClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+}
+
 PopupMenuPlatform& win32PopupMenu()
 {
-    static Win32PopupMenu platform;
+    static Win32PopupMenu platform(&makeMenuOwnerWindow);
     return platform;
 }
 
-std::unique_ptr<PopupMenuPlatform> makeWin32PopupMenu() { return std::make_unique<Win32PopupMenu>(); }
+std::unique_ptr<PopupMenuPlatform> makeWin32PopupMenu(MenuOwnerFactory makeOwner)
+{
+    return std::make_unique<Win32PopupMenu>(std::move(makeOwner));
+}
