@@ -30,7 +30,7 @@ public:
     void onMouseMove(Point client);
     void onTimer();
     // The right button drags the window; the pointer is captured for it only
-    // while the table answers (see TableHud::onRightDown), and a drag without
+    // while the table answers (see PointerSession::onRightDown), and a drag without
     // the capture ends at the first move that finds the button up.
     void beginDrag(Point client);
     void endDrag();

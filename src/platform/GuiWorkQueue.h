@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -11,6 +12,18 @@ class GuiThreadExecutor {
 public:
     virtual ~GuiThreadExecutor() = default;
     virtual void execute() = 0;
+};
+
+// A one-line piece of work for the GUI thread. What it captures are ids and
+// weak links, never a raw pointer: it runs on a later tick, when what it
+// names may be gone, and looks its target up again then.
+class GuiTask final : public GuiThreadExecutor {
+public:
+    explicit GuiTask(std::function<void()> work) : work_(std::move(work)) {}
+    void execute() override { work_(); }
+
+private:
+    std::function<void()> work_;
 };
 
 // The one way work crosses to the GUI thread. The main frame implements it
@@ -31,6 +44,7 @@ void uninstallGuiWorkQueue(GuiWorkQueue* queue);
 // frame exists no command can arrive (the client's service opens after it),
 // and once it has gone no tick would ever run the work.
 void queueOnGuiThread(std::unique_ptr<GuiThreadExecutor> executor);
+inline void queueOnGuiThread(std::function<void()> task) { queueOnGuiThread(std::make_unique<GuiTask>(std::move(task))); }
 
 template <typename Executor, typename... Args>
 void queueNewOnGuiThread(Args&&... args)

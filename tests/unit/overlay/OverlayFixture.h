@@ -19,6 +19,7 @@
 #include "items/TableItemServer.h"
 #include "overlay/CoverSchedule.h"
 #include "overlay/OverlayState.h"
+#include "overlay/PointerSession.h"
 #include "overlay/TableHud.h"
 #include "overlay/WindowMouseMonitor.h"
 #include "overlay/WindowUpdaterServer.h"
@@ -125,6 +126,13 @@ protected:
     {
         hud->hud().noteClientChange();
         hud->refresh();
+    }
+
+    // The cover's tooltip timer fires, as the system fires it: only while it is armed.
+    void fireTooltipTimer(WindowHandle cover)
+    {
+        if (fake.window(cover).timers.count(PointerSession::kTooltipTimerId))
+            fake.deliver(cover, {WindowEvent::Kind::Timer, {}, PointerSession::kTooltipTimerId});
     }
 
     void coverTimerMessage(uint32_t key)
