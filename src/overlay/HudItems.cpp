@@ -3,7 +3,6 @@
 
 #include "core/ClientMessages.h"
 #include "core/Format.h"
-#include "items/ClientOutbox.h"
 #include "items/TableItemServerGroup.h"
 #include "overlay/CoverPixels.h"
 #include "overlay/PointerGeometry.h"
@@ -143,7 +142,7 @@ bool HudItems::placeMenuIcon(int centreWidth, int timeoutMs)
         return false;
     ItemRef icon = state->items.at(0);
     if (icon->getPosition() == Point{0, 0})
-        icon->setPosition(centreWidth / 2 - icon->getSize().width / 2, 1, false);
+        icon->setPosition(centreWidth / 2 - icon->getSize().width / 2, 1);
     if (icon->isVisible())
         return false;
     icon->setVisible(true);
@@ -174,7 +173,7 @@ std::optional<std::pair<HudItems::Hit, std::string>> HudItems::tooltipAt(Point p
 }
 
 std::optional<HudItems::Dragged> HudItems::dragTo(const ItemRef& item, Point p, Point grabOffset, Size client,
-                                                  int timeoutMs)
+                                                  ClientOutbox& outbox, int timeoutMs)
 {
     // The dispatcher may remove the item meanwhile: it is only moved while it is still on the list.
     auto state = locked(timeoutMs);
@@ -184,11 +183,12 @@ std::optional<HudItems::Dragged> HudItems::dragTo(const ItemRef& item, Point p, 
     if (index < 0)
         return std::nullopt;
     const Point layout = dragLayoutPosition(p, grabOffset, client, state->reference);
-    item->setPosition(layout.x, layout.y, true);
+    item->moveAndReport(layout.x, layout.y, outbox);
     return Dragged{layout, index == 0};
 }
 
-bool HudItems::correctDrop(const ItemRef& item, Size client, Size cover, Point margin, int timeoutMs)
+bool HudItems::correctDrop(const ItemRef& item, Size client, Size cover, Point margin, ClientOutbox& outbox,
+                           int timeoutMs)
 {
     auto state = locked(timeoutMs);
     if (!state || indexOf(*state, item) < 0)
@@ -198,7 +198,7 @@ bool HudItems::correctDrop(const ItemRef& item, Size client, Size cover, Point m
     if (corrected == Point{rect.x, rect.y})
         return false;
     const Point layout = scaleLayoutPoint(corrected, client, state->reference, true);
-    item->setPosition(layout.x, layout.y, true);
+    item->moveAndReport(layout.x, layout.y, outbox);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/PixelView.h"
 
 class Canvas;
+class ClientOutbox;
 
 // The items of one table's HUD: the list in drawing order (item 0, the menu
 // icon, painted last), the layout name, the reference size that layout
@@ -73,9 +74,10 @@ public:
     // The item under p with its tooltip text there (empty: none).
     std::optional<std::pair<Hit, std::string>> tooltipAt(Point p, Size client, int timeoutMs) const;
     // Moves a dragged item still on this HUD to the pointer minus its grab offset, reporting to the client.
-    std::optional<Dragged> dragTo(const ItemRef& item, Point p, Point grabOffset, Size client, int timeoutMs);
-    // Pulls a dropped item back onto the cover when it left it; true when it moved.
-    bool correctDrop(const ItemRef& item, Size client, Size cover, Point margin, int timeoutMs);
+    std::optional<Dragged> dragTo(const ItemRef& item, Point p, Point grabOffset, Size client, ClientOutbox& outbox,
+                                  int timeoutMs);
+    // Pulls a dropped item back onto the cover when it left it, reporting to the client; true when it moved.
+    bool correctDrop(const ItemRef& item, Size client, Size cover, Point margin, ClientOutbox& outbox, int timeoutMs);
     // The item's rectangle in client coordinates, while it is still on this HUD.
     std::optional<Rect> clientRectOf(const ItemRef& item, Size client, int timeoutMs) const;
 

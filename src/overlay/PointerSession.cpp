@@ -5,7 +5,6 @@
 #include "core/ClientMessages.h"
 #include "core/Format.h"
 #include "core/Log.h"
-#include "items/ClientOutbox.h"
 #include "overlay/CoverMargin.h"
 #include "overlay/CoverSchedule.h"
 #include "overlay/CoverWindow.h"
@@ -25,9 +24,9 @@ uint64_t packPoint(Point p) { return uint64_t(uint32_t(p.x)) << 32 | uint32_t(p.
 
 } // namespace
 
-PointerSession::PointerSession(const HudIdentity& identity, HudFlags& flags, HudItems& items,
+PointerSession::PointerSession(const HudIdentity& identity, const HudPorts& ports, HudFlags& flags, HudItems& items,
                                const CoverWindow& cover, const std::atomic<int>& dpi)
-    : identity_(identity), flags_(flags), items_(items), cover_(cover), dpi_(dpi)
+    : identity_(identity), ports_(ports), flags_(flags), items_(items), cover_(cover), dpi_(dpi)
 {
 }
 
@@ -100,14 +99,14 @@ void PointerSession::moveDraggedItem(Point p)
     }
     if (!item || !dragging_.load())
         return;
-    const auto dragged = items_.dragTo(item, p, offset, tableClientSize(), 100);
+    const auto dragged = items_.dragTo(item, p, offset, tableClientSize(), ports_.outbox, 100);
     if (!dragged)
         return;
     // The menu icon's own report is dropped (its id is -1); the table's says where it went.
     if (dragged->isMenuIcon)
-        sendToClient(identity_.id, std::string(clientMessage::menuIconMoved.target),
-                     messagePayload(clientMessage::menuIconMoved,
-                                    {formatText("%d,%d", dragged->layout.x, dragged->layout.y)}));
+        ports_.outbox.sendMessage(identity_.id, std::string(clientMessage::menuIconMoved.target),
+                                  messagePayload(clientMessage::menuIconMoved,
+                                                 {formatText("%d,%d", dragged->layout.x, dragged->layout.y)}));
     // A frame from the covers' clock shows the move: this thread may be the
     // mouse monitor's, and the step belongs to the GUI thread.
     flags_.needsRedraw = true;
@@ -137,7 +136,7 @@ void PointerSession::onLeftUp(WindowHandle, Point p)
     const Size before = popup->getSize();
     clampToMonitor(at, before.width, before.height);
     popup->calculate();
-    queueNewOnGuiThread<WindowPopupCreator>(cover_.handle(), at, popup, dpi, identity_.tableWindow);
+    ports_.gui.queueNew<WindowPopupCreator>(ports_.gui, cover_.handle(), at, popup, dpi, identity_.tableWindow);
     const Size size = popup->getSize();
     writeLog(kLogCategory, formatText("Popup (%s) pos: %d, %d; Popup size: %d, %d", popup->getName().c_str(), at.x,
                                       at.y, size.width, size.height));
@@ -198,7 +197,8 @@ void PointerSession::onRightUp(WindowHandle window, Point)
     const WindowHandle cover = cover_.handle();
     if (!cover || !overlayPlatform().windowRect(cover, coverRect))
         return;
-    if (items_.correctDrop(dropped, tableClientSize(), {coverRect.width, coverRect.height}, coverMargin(), 500)) {
+    if (items_.correctDrop(dropped, tableClientSize(), {coverRect.width, coverRect.height}, coverMargin(),
+                           ports_.outbox, 500)) {
         flags_.needsRedraw = true;
         CoverSchedule::requestFrame(identity_.key);
     }

@@ -8,6 +8,7 @@
 #include "core/Guarded.h"
 #include "items/TableItemServer.h"
 #include "overlay/HudIdentity.h"
+#include "overlay/HudPorts.h"
 
 class CoverWindow;
 class HudItems;
@@ -27,8 +28,10 @@ public:
     // The timer that opens a hover's tooltip once the pointer rested long enough.
     static constexpr uintptr_t kTooltipTimerId = 2;
 
-    PointerSession(const HudIdentity& identity, HudFlags& flags, HudItems& items, const CoverWindow& cover,
-                   const std::atomic<int>& dpi);
+    // ports: the drag's reports to the client; the popup and tooltip windows
+    // and the tooltip's timer, which the GUI thread opens and arms.
+    PointerSession(const HudIdentity& identity, const HudPorts& ports, HudFlags& flags, HudItems& items,
+                   const CoverWindow& cover, const std::atomic<int>& dpi);
 
     // A cover's pointer message; window is the cover that received it.
     void route(WindowHandle window, const WindowEvent& event);
@@ -71,6 +74,7 @@ private:
     Size tableClientSize() const;
 
     const HudIdentity& identity_;
+    const HudPorts ports_;
     HudFlags& flags_;
     HudItems& items_;
     const CoverWindow& cover_;

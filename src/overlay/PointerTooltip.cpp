@@ -10,7 +10,6 @@
 #include "overlay/TableHud.h"
 #include "overlay/WindowToolTip.h"
 #include "platform/GuiThread.h"
-#include "platform/GuiWorkQueue.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/PointerPlatform.h"
 
@@ -48,7 +47,7 @@ void PointerSession::startRest(Point p)
     }
     // Timers belong to the GUI thread: it arms this one for the rest that is left.
     const uint32_t key = identity_.key;
-    queueOnGuiThread([key] {
+    ports_.gui.queueTask([key] {
         if (const auto hud = HudRegistry::find(key))
             hud->pointer().armTooltipTimer();
     });
@@ -104,5 +103,5 @@ void PointerSession::openDueTooltip()
         return;
     if (const auto tip = WindowToolTip::current(); tip && tip->text() == text)
         return;
-    queueNewOnGuiThread<WindowToolTipCreator>(identity_.tableWindow, hoverPoint, *rect, text);
+    ports_.gui.queueNew<WindowToolTipCreator>(identity_.tableWindow, hoverPoint, *rect, text);
 }

@@ -11,11 +11,10 @@
 #include "overlay/WindowCoverCreator.h"
 #include "overlay/WindowMenu.h"
 #include "overlay/WindowMouseMonitor.h"
-#include "platform/GuiWorkQueue.h"
 #include "platform/OverlayPlatform.h"
 
-TableHud::TableHud(int id, WindowHandle tableWindow, std::string clientName, std::string layout,
-                   const Rect& rectangle, int menuValue)
+TableHud::TableHud(const HudPorts& ports, int id, WindowHandle tableWindow, std::string clientName,
+                   std::string layout, const Rect& rectangle, int menuValue)
     : identity_{id,
                 HudRegistry::nextKey(),
                 tableWindow,
@@ -23,8 +22,8 @@ TableHud::TableHud(int id, WindowHandle tableWindow, std::string clientName, std
                 rectangle,
                 menuValue,
                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this))},
-      items_(std::move(layout)), cover_(identity_, flags_, items_),
-      step_(identity_, flags_, items_, cover_, pointer_), pointer_(identity_, flags_, items_, cover_, step_.dpi())
+      ports_(ports), items_(std::move(layout)), cover_(identity_, flags_, items_),
+      step_(identity_, flags_, items_, cover_, pointer_), pointer_(identity_, ports_, flags_, items_, cover_, step_.dpi())
 {
 }
 
@@ -34,7 +33,7 @@ void TableHud::start()
 {
     HudRegistry::add(identity_.key, weak_from_this());
     cover_.acquireLayeredUpdate();
-    queueNewOnGuiThread<WindowCoverCreator>(identity_.key);
+    ports_.gui.queueNew<WindowCoverCreator>(identity_.key);
 }
 
 void TableHud::destroy()
@@ -75,9 +74,10 @@ void TableHud::adoptCover(WindowHandle cover)
     Size client;
     platform.clientSize(identity_.tableWindow, client);
     const bool polled = cover_.isMouseMonitored();
-    ItemRef icon(new TableItemServerMenu(identity_.id, identity_.menuValue, polled, weak_from_this()));
+    ItemRef icon(new TableItemServerMenu(identity_.id, identity_.menuValue, polled, ports_.outbox, ports_.gui,
+                                         weak_from_this()));
     const Size iconSize = icon->getSize();
-    icon->setPosition(client.width / 2 - iconSize.width / 2, 1, false);
+    icon->setPosition(client.width / 2 - iconSize.width / 2, 1);
     icon->setTransparency(0);
     const Rect& creation = identity_.creationRectangle;
     items_.adoptMenuIcon(icon, {creation.width, creation.height});
@@ -95,7 +95,7 @@ bool TableHud::openMenuWindow(Point at, std::vector<PopupMenuEntry> entries, std
     const WindowHandle cover = cover_.handle();
     if (!cover)
         return false;
-    queueNewOnGuiThread<WindowMenuCreator>(cover, at, std::move(entries), std::move(listener));
+    ports_.gui.queueNew<WindowMenuCreator>(cover, at, std::move(entries), std::move(listener));
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "overlay/CoverWindow.h"
 #include "overlay/HudIdentity.h"
 #include "overlay/HudItems.h"
+#include "overlay/HudPorts.h"
 #include "overlay/PointerSession.h"
 #include "platform/WindowObject.h"
 
@@ -33,8 +34,9 @@
 // that is gone is never touched.
 class TableHud : public WindowObject, public TableMenuHost, public std::enable_shared_from_this<TableHud> {
 public:
-    TableHud(int id, WindowHandle tableWindow, std::string clientName, std::string layout, const Rect& rectangle,
-             int menuValue);
+    // ports: what the HUD and its parts reach outside the overlay, handed down by the program.
+    TableHud(const HudPorts& ports, int id, WindowHandle tableWindow, std::string clientName, std::string layout,
+             const Rect& rectangle, int menuValue);
     ~TableHud() override;
     TableHud(const TableHud&) = delete;
     TableHud& operator=(const TableHud&) = delete;
@@ -123,6 +125,7 @@ private:
     void adoptCover(WindowHandle cover);
 
     const HudIdentity identity_;
+    const HudPorts ports_;
     HudFlags flags_;
     // The parts, each told of the ones it uses; the order is their construction's.
     HudItems items_;

@@ -8,7 +8,6 @@
 #include "overlay/CoverSchedule.h"
 #include "overlay/WindowCoverCreator.h"
 #include "platform/GuiThread.h"
-#include "platform/GuiWorkQueue.h"
 #include "platform/OverlayPlatform.h"
 
 namespace {
@@ -71,7 +70,7 @@ void TableHud::setMenuItemPos(int x, int y)
     if (!*icon)
         return;
     if (x != 0 && y != 0)
-        (*icon)->setPosition(x, y, false);
+        (*icon)->setPosition(x, y);
     (*icon)->setVisible(false);
     showTableItem(*icon);
 }
@@ -148,7 +147,7 @@ void TableHud::hand(const std::string& handId, const std::string& board, const s
         cover_.logNoCoverOnce("Hand", -1);
         return;
     }
-    queueNewOnGuiThread<HandRetry>(identity_.key, handId, board, tag, players);
+    ports_.gui.queueNew<HandRetry>(identity_.key, handId, board, tag, players);
 }
 
 void TableHud::scalePoint(Point& p, bool toLayout)

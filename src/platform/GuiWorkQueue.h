@@ -27,28 +27,21 @@ private:
 };
 
 // The one way work crosses to the GUI thread. The main frame implements it
-// (its tick runs the queued executors); the program installs it once the frame
-// exists, and the frame takes itself out before it goes.
+// (its tick runs the queued executors); the program hands it to whatever
+// queues work. Work queued before the first tick waits for it; once the frame
+// has gone nothing can queue, since everything that held the queue went first.
 class GuiWorkQueue {
 public:
     virtual ~GuiWorkQueue() = default;
     // Any thread. Takes ownership; the executor runs on a later tick.
     virtual void queueExecutor(std::unique_ptr<GuiThreadExecutor> executor) = 0;
+
+    // An executor, built completely before it is queued, so a tick never sees half of one.
+    template <typename Executor, typename... Args>
+    void queueNew(Args&&... args)
+    {
+        queueExecutor(std::make_unique<Executor>(std::forward<Args>(args)...));
+    }
+    // A one-line task (GuiTask).
+    void queueTask(std::function<void()> task) { queueExecutor(std::make_unique<GuiTask>(std::move(task))); }
 };
-
-void installGuiWorkQueue(GuiWorkQueue* queue);
-// Takes the queue out only while it is still the installed one.
-void uninstallGuiWorkQueue(GuiWorkQueue* queue);
-
-// Any thread. Work queued while no queue is installed is dropped: before the
-// frame exists no command can arrive (the client's service opens after it),
-// and once it has gone no tick would ever run the work.
-void queueOnGuiThread(std::unique_ptr<GuiThreadExecutor> executor);
-inline void queueOnGuiThread(std::function<void()> task) { queueOnGuiThread(std::make_unique<GuiTask>(std::move(task))); }
-
-template <typename Executor, typename... Args>
-void queueNewOnGuiThread(Args&&... args)
-{
-    // Built completely before it is queued, so a tick never sees half an executor.
-    queueOnGuiThread(std::make_unique<Executor>(std::forward<Args>(args)...));
-}

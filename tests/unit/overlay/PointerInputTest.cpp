@@ -42,7 +42,7 @@ protected:
     // A running HUD over a 640x480 table laid out for reference (layout = client when equal).
     TableRef runningHud(Size reference = {640, 480})
     {
-        TableRef hud(new WindowUpdaterServer(7, table, "Stars", "layout", {640, 0, reference.width, reference.height},
+        TableRef hud(new WindowUpdaterServer(ports(), 7, table, "Stars", "layout", {640, 0, reference.width, reference.height},
                                              0));
         tick();
         hud->update();
@@ -70,7 +70,7 @@ protected:
     std::vector<std::string> sent(const std::string& fragment)
     {
         std::vector<std::string> found;
-        for (const std::string& line : frame->outboxForTesting())
+        for (const std::string& line : outbox.lines())
             if (line.find(fragment) != std::string::npos)
                 found.push_back(line);
         return found;
@@ -177,7 +177,7 @@ TEST_F(PointerInputTest, AClickRunsTheItemsActionOrOpensItsPopupAndASecondPopupR
 {
     TableRef hud = runningHud();
     auto clickable = SharedPtr<ClickableItem>(new ClickableItem);
-    clickable->setPosition(400, 50, false);
+    clickable->setPosition(400, 50);
     clickable->setVisible(true);
     add(hud, clickable);
     add(hud, solidItem(3, {30, 30}, kRed, {100, 300}));
@@ -276,7 +276,7 @@ TEST_F(PointerInputTest, ARightDragReportsEveryMoveInLayoutCoordinatesAndADropPa
 
     // A right press on empty space changes nothing; on a fixed item it takes no capture.
     auto fixed = SharedPtr<ClickableItem>(new ClickableItem);
-    fixed->setPosition(200, 20, false);
+    fixed->setPosition(200, 20);
     fixed->setVisible(true);
     add(hud, fixed);
     const size_t before = sent("setPosition").size();

@@ -48,7 +48,7 @@ protected:
     {
         const int n = static_cast<int>(huds.size());
         const WindowHandle table = fake.addTable({200 + 700 * n, 150}, {640, 480}, "Table");
-        TableRef hud(new WindowUpdaterServer(n + 1, table, clientName, "layout", {640, 0, 640, 480}, 0));
+        TableRef hud(new WindowUpdaterServer(ports(), n + 1, table, clientName, "layout", {640, 0, 640, 480}, 0));
         tick();
         hud->update();
         pointer.setWindowAt({150 + 700 * n, 100, 740, 580}, hud->getCoverWindow());
@@ -61,7 +61,7 @@ protected:
     {
         auto* clicker = new ClickItem;
         const ItemRef item(clicker);
-        item->setPosition(100, 100, false);
+        item->setPosition(100, 100);
         item->setVisible(true);
         hud->addTableItem(item, 0);
         return clicker;
@@ -280,10 +280,10 @@ TEST_F(WindowMouseMonitorTest, OpenMenuWindowIsServedByPolling)
     // The process's monitor thread polls the (fake) pointer every 10 ms.
     pointer.movePointer({bounds.x + reset.x + 5, bounds.y + reset.y + 5});
     pointer.setButton(PointerButton::Left, true);
-    for (int wait = 0; wait < 200 && frame->outboxForTesting().empty(); ++wait)
+    for (int wait = 0; wait < 200 && outbox.lines().empty(); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     pointer.setButton(PointerButton::Left, false);
-    EXPECT_EQ(frame->outboxForTesting(), std::vector<std::string>{"1\tWindowUpdater\treset"});
+    EXPECT_EQ(outbox.lines(), std::vector<std::string>{"1\tWindowUpdater\treset"});
     std::lock_guard lock(overlayLock());
     EXPECT_EQ(WindowMenu::current(), nullptr);
 }

@@ -37,7 +37,7 @@ protected:
 
     TableRef hudOn(int id, WindowHandle table)
     {
-        return TableRef(new WindowUpdaterServer(id, table, "Stars", "layout", {640, 0, 640, 480}, 0));
+        return TableRef(new WindowUpdaterServer(ports(), id, table, "Stars", "layout", {640, 0, 640, 480}, 0));
     }
 
     int place(WindowHandle window)
