@@ -14,18 +14,7 @@
 
 HudWindowMain::HudWindowMain(IPCServer* server) : server_(server) {}
 
-HudWindowMain::~HudWindowMain()
-{
-    // Taken out before the queues go, so no thread queues into a dying frame.
-    uninstallGuiWorkQueue(this);
-    uninstallClientOutbox(this);
-}
-
-void HudWindowMain::install()
-{
-    installGuiWorkQueue(this);
-    installClientOutbox(this);
-}
+HudWindowMain::~HudWindowMain() = default;
 
 void HudWindowMain::queueExecutor(std::unique_ptr<GuiThreadExecutor> executor)
 {

@@ -59,7 +59,7 @@ TableItemServerText::TableItemServerText(int id, std::string name, std::string t
       decimals_(clampDecimals(decimals)), align_(align), ranges_(ranges.clone()), text_(std::move(text)),
       prefix_(std::move(prefix)), suffix_(std::move(suffix)), fore_(fore), back_(back)
 {
-    setPosition(x, y, false);
+    setPosition(x, y);
     calculate();
 }
 

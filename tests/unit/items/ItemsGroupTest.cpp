@@ -126,7 +126,7 @@ TEST_F(ItemsGroupTest, LinesSpanTheGroup)
 TEST_F(ItemsGroupTest, WithoutLayoutChildrenKeepTheirPlaces)
 {
     const Probe a = probe(10, 5);
-    a->setPosition(40, 7, false);
+    a->setPosition(40, 7);
     const auto g = group(0, 3, listOf({a}));
     EXPECT_EQ(a->getPosition(), (Point{40, 7}));
     EXPECT_EQ(g->getSize(), (Size{0, 0}));
