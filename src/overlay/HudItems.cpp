@@ -1,6 +1,8 @@
 // The item list of one table's HUD and every look at it, each under the HUD lock.
 #include "overlay/HudItems.h"
 
+#include <utility>
+
 #include "core/ClientMessages.h"
 #include "core/Format.h"
 #include "items/TableItemServerGroup.h"
@@ -90,6 +92,30 @@ void HudItems::adoptMenuIcon(const ItemRef& icon, Size reference)
     auto state = state_.lock();
     state->items.add(icon);
     state->reference = reference;
+    if (state->iconPlaceAsked)
+        placeIcon(icon, *std::exchange(state->iconPlaceAsked, std::nullopt));
+}
+
+void HudItems::placeIcon(const ItemRef& icon, Point at)
+{
+    if (at.x != 0 && at.y != 0)
+        icon->setPosition(at.x, at.y);
+    icon->setVisible(true);
+}
+
+std::optional<bool> HudItems::placeMenuIconAt(Point at, int timeoutMs)
+{
+    auto state = locked(timeoutMs);
+    if (!state)
+        return std::nullopt;
+    // The icon is made with the cover, on the GUI thread, often after the
+    // client's next lines: the place waits for it under the same lock.
+    if (state->items.count() == 0) {
+        state->iconPlaceAsked = at;
+        return false;
+    }
+    placeIcon(state->items.at(0), at);
+    return true;
 }
 
 bool HudItems::setVisible(const ItemRef& item, bool visible, int timeoutMs)

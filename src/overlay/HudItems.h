@@ -53,7 +53,8 @@ public:
     std::optional<Array<ItemRef>> removeAllButIcon(int timeoutMs);
     // Empties the list and runs alsoUnderLock while it is held; false when the lock was busy.
     bool clear(int timeoutMs, const std::function<void()>& alsoUnderLock = {});
-    // The cover is adopted: the menu icon goes first, the reference size is set.
+    // The cover is adopted: the menu icon goes first, the reference size is set,
+    // and a place the client gave the icon before it existed is taken.
     void adoptMenuIcon(const ItemRef& icon, Size reference);
     // Shows or hides the item, or the group that holds it; false when the lock was busy.
     bool setVisible(const ItemRef& item, bool visible, int timeoutMs);
@@ -65,6 +66,10 @@ public:
     // A copy of the list, in drawing order.
     Array<ItemRef> snapshot() const;
 
+    // The client's "setMenuItemPos": the icon goes to `at` (unless a coordinate
+    // is 0) and is shown. Before the cover made the icon the place is kept for
+    // it. nullopt: the lock was busy; false: kept for an icon still to come.
+    std::optional<bool> placeMenuIconAt(Point at, int timeoutMs);
     // The menu icon's first place, when items beyond it exist: centred on
     // centreWidth at the top, and shown. True when it was made visible.
     bool placeMenuIcon(int centreWidth, int timeoutMs);
@@ -94,7 +99,11 @@ private:
         std::string layout;
         Size reference;
         std::set<const TableItemServer*> failing;
+        // The client placed the menu icon before it existed.
+        std::optional<Point> iconPlaceAsked;
     };
+
+    static void placeIcon(const ItemRef& icon, Point at);
 
     static int indexOf(const State& state, const ItemRef& item);
     static void drawOne(State& state, Canvas& canvas, const PixelView& pixels, const ItemRef& item,

@@ -62,17 +62,15 @@ void TableHud::refreshForClient()
 
 void TableHud::setMenuItemPos(int x, int y)
 {
-    const std::optional<ItemRef> icon = items_.menuIcon(100);
-    if (!icon) {
+    const std::optional<bool> placed = items_.placeMenuIconAt({x, y}, 100);
+    if (!placed) {
         writeLog(kLogCategory, "Timed out waiting for the Hud lock to place the menu icon");
         return;
     }
-    if (!*icon)
-        return;
-    if (x != 0 && y != 0)
-        (*icon)->setPosition(x, y);
-    (*icon)->setVisible(false);
-    showTableItem(*icon);
+    if (*placed)
+        redrawSoon();
+    else if (!canStillGetCover())
+        cover_.logNoCover("Menu icon place", -1); // kept for a cover that will not come
 }
 
 void TableHud::addTableItem(const ItemRef& item, int transparency)
