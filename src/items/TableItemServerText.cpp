@@ -150,7 +150,15 @@ void TableItemServerText::calculate()
     std::string prefix;
     std::string suffix;
     unsigned version = 0;
-    const int dpi = DrawingDpi::current();
+    // Outside a cover's drawing (the command thread's setText, the client's
+    // "calculate") no DPI is set: the text is measured for the DPI its table
+    // last showed it at, so the repaint that follows finds it measured and a
+    // change is measured once, for the DPI it is seen at.
+    int dpi = DrawingDpi::current();
+    if (dpi == DrawingDpi::kSystem)
+        dpi = shownDpi_.load();
+    else
+        shownDpi_ = dpi;
     const int measured = measuredDpi_.load();
     if (measured == dpi || measured == kEveryDpi)
         return;
@@ -167,6 +175,7 @@ void TableItemServerText::calculate()
     }
 
     // Measured without the item lock: the font manager takes its own.
+    const DrawingDpi::Scope measuring(dpi);
     int width = 0;
     int height = 0;
     for (const std::string& segment : deriveShownText(text, prefix, suffix).segments) {

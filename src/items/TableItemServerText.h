@@ -7,6 +7,7 @@
 #include "core/Geometry.h"
 #include "items/ColourRange.h"
 #include "items/TableItemServer.h"
+#include "platform/DrawingDpi.h"
 #include "platform/Font.h"
 
 // One line of text: a statistic with its number format and colour ranges, or an
@@ -68,6 +69,9 @@ private:
     static constexpr int kUnmeasured = -1;
     static constexpr int kEveryDpi = -2;
     std::atomic<int> measuredDpi_{kUnmeasured};
+    // The DPI of the last cover, popup or menu that drew the text; the
+    // system's until one did.
+    std::atomic<int> shownDpi_{DrawingDpi::kSystem};
     std::string imagePath_;
     // Bumped by each setText, so a measurement of an older text is never stored.
     unsigned textVersion_ = 0;
