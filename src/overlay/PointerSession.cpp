@@ -148,10 +148,12 @@ void PointerSession::onRightDown(WindowHandle window, Point p)
     const auto hit = items_.hitTest(p, tableClientSize(), 500);
     if (!hit || !hit->item)
         return;
+    // Asked before the session's lock, which is held around its own fields only.
+    const bool movable = hit->item->canMove(hit->relative.x, hit->relative.y);
     {
         auto state = state_.lock();
         state->pressed = hit->item;
-        if (!hit->item->canMove(hit->relative.x, hit->relative.y))
+        if (!movable)
             return;
         state->dragOffset = hit->relative;
     }
