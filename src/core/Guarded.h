@@ -22,8 +22,13 @@ public:
     template <typename Value>
     class Held {
     public:
-        Held(Held&&) noexcept = default;
-        Held& operator=(Held&&) noexcept = default;
+        Held(Held&& other) noexcept : value_(std::exchange(other.value_, nullptr)), lock_(std::move(other.lock_)) {}
+        Held& operator=(Held&& other) noexcept
+        {
+            lock_ = std::move(other.lock_);
+            value_ = std::exchange(other.value_, nullptr);
+            return *this;
+        }
 
         explicit operator bool() const { return lock_.owns_lock(); }
         Value* operator->() const { return value_; }
