@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -33,6 +35,14 @@ public:
         explicit operator bool() const { return lock_.owns_lock(); }
         Value* operator->() const { return value_; }
         Value& operator*() const { return *value_; }
+
+        // Lets go of the lock while it waits for done(value) or the time-out,
+        // and holds it again after; true when done. A plain mutex's only.
+        template <typename Rep, typename Period, typename Done>
+        bool waitFor(std::condition_variable& changed, std::chrono::duration<Rep, Period> timeout, Done done)
+        {
+            return changed.wait_for(lock_, timeout, [&] { return done(*value_); });
+        }
 
     private:
         friend class Guarded;
