@@ -22,6 +22,7 @@
 #include "overlay/TableHud.h"
 #include "overlay/WindowUpdaterServer.h"
 #include "platform/native/FakeOverlayPlatform.h"
+#include "platform/native/FakePointerPlatform.h"
 #include "platform/native/NativePlatform.h"
 
 namespace {
@@ -70,6 +71,7 @@ ItemRef seatGrid(int seat, Point at, std::vector<Statistic>& stats)
 // A 1000x750 table with the nine seats around an oval, its cover made and sized.
 struct BusyCover {
     FakeOverlayPlatform platform;
+    FakePointerPlatform pointer{platform};
     std::unique_ptr<HudWindowMain> frame;
     CoverFrameRequests itemChanges;
     TableRef hud;
@@ -85,7 +87,8 @@ struct BusyCover {
         platform.setKeepPresented(false);
         frame = std::make_unique<HudWindowMain>(nullptr);
         const WindowHandle table = platform.addTable({100, 100}, kTable, "Busy");
-        hud = TableRef(new WindowUpdaterServer(HudPorts{*frame, *frame, itemChanges}, 1, table, "Stars", "layout", {1000, 0, 1000, 750}, 0));
+        hud = TableRef(new WindowUpdaterServer(HudPorts{*frame, *frame, itemChanges, platform, pointer}, 1, table, "Stars",
+                                               "layout", {1000, 0, 1000, 750}, 0));
         frame->onTimer();
         for (int seat = 0; seat < 9; ++seat) {
             const double angle = seat * 2 * 3.14159265 / 9;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Guarded.h"
 #include "items/ClientOutbox.h"
 #include "platform/GuiWorkQueue.h"
 
@@ -52,9 +53,11 @@ private:
     // watch on the command thread; true when the frame should close.
     bool serveConnection();
 
-    std::mutex queueMutex_;
-    std::deque<std::unique_ptr<GuiThreadExecutor>> executorQueue_;
-    std::deque<std::string> outbox_;
+    struct Queues {
+        std::deque<std::unique_ptr<GuiThreadExecutor>> executors;
+        std::deque<std::string> lines;
+    };
+    Guarded<Queues> queues_;
     IPCServer* server_;
     bool threadSeenRunning_ = false;
     bool tickRunning_ = false;

@@ -15,7 +15,6 @@
 
 void CoverStep::repaint(State& state, int& stage, Point margin, Size client)
 {
-    OverlayPlatform& platform = overlayPlatform();
     // Cleared first: a repaint that fails or throws still clears it, and a
     // request made while this repaint runs survives for the next step.
     flags_.needsRedraw = false;
@@ -31,7 +30,7 @@ void CoverStep::repaint(State& state, int& stage, Point margin, Size client)
     stage = UpdateStage::PaintSurface;
     const Size size = coverSize();
     PlatformFailure failure;
-    std::unique_ptr<CoverPaint> paint = platform.beginCoverPaint(size, stage, failure);
+    std::unique_ptr<CoverPaint> paint = windows_.beginCoverPaint(size, stage, failure);
     if (!paint) {
         writeLog("WindowUpdateServer (Error)",
                  formatText("Unable to %s (GetLastError: %d)", failure.call.c_str(), failure.lastError));
@@ -67,11 +66,10 @@ void CoverStep::repaint(State& state, int& stage, Point margin, Size client)
 
 bool CoverStep::present(State& state, int& stage, CoverPaint& paint, Size size)
 {
-    OverlayPlatform& platform = overlayPlatform();
     const WindowHandle cover = cover_.handle();
     stage = UpdateStage::CoverRect;
     Rect destination;
-    platform.windowRect(cover, destination);
+    windows_.windowRect(cover, destination);
     // Only what changed goes to the window; a repaint that changed nothing
     // visible (a "refresh" without new text) costs no layered update at all.
     state.paintedFrame.compute(paint.pixels(), size);
@@ -80,7 +78,7 @@ bool CoverStep::present(State& state, int& stage, CoverPaint& paint, Size size)
         return true;
     stage = UpdateStage::Present;
     PlatformFailure failure;
-    if (!platform.presentCover(cover, paint, destination, dirty, failure)) {
+    if (!windows_.presentCover(cover, paint, destination, dirty, failure)) {
         writeLog("WindowUpdateServer (Error)",
                  formatText("Unable to UpdateLayeredWindow (GetLastError: %d)", failure.lastError));
         // Neither the window's picture nor the bitmap can be trusted now.

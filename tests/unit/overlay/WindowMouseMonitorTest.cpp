@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/Guarded.h"
 #include "items/TableItemServerMenu.h"
 #include "overlay/CoverClock.h"
 #include "overlay/CoverSchedule.h"
@@ -18,19 +19,23 @@
 
 namespace {
 
-// An item that records its clicks, or throws from them.
+// An item that records its clicks, or throws from them. The monitor's thread
+// clicks it while the test reads what it recorded.
 class ClickItem : public TableItemServer {
 public:
     ClickItem() : TableItemServer(5, "Clicker") { setSize(30, 20); }
     bool onClick(int x, int y, int) override
     {
-        clicks.push_back({x, y});
+        recorded_.lock()->push_back({x, y});
         if (throws)
             throw Exception("click failed");
         return true;
     }
-    std::vector<Point> clicks;
-    bool throws = false;
+    std::vector<Point> clicks() const { return *recorded_.lock(); }
+    std::atomic<bool> throws{false};
+
+private:
+    Guarded<std::vector<Point>> recorded_;
 };
 
 class WindowMouseMonitorTest : public OverlayTest {
@@ -216,7 +221,7 @@ TEST_F(WindowMouseMonitorTest, ButtonsOverAnItemReachTheHudAsTheCoverWould)
     EXPECT_EQ(logLines("[WindowMouseMonitor] Monitoring new window.").size(), 1u);
     EXPECT_EQ(logLines("[WindowMouseMonitor] Sending LButtonDown").size(), 1u);
     EXPECT_EQ(logLines("[WindowMouseMonitor] Sending LButtonUp").size(), 1u);
-    EXPECT_EQ(clicker->clicks, (std::vector<Point>{{6, 4}}));
+    EXPECT_EQ(clicker->clicks(), (std::vector<Point>{{6, 4}}));
 }
 
 TEST_F(WindowMouseMonitorTest, CoverThatHearsThePointerItselfIsNotServedTwice)
@@ -236,7 +241,7 @@ TEST_F(WindowMouseMonitorTest, CoverThatHearsThePointerItselfIsNotServedTwice)
         fake.deliver(cover, {left ? WindowEvent::Kind::LeftDown : WindowEvent::Kind::LeftUp, coverPoint, 0});
         monitor.pass();
     }
-    EXPECT_EQ(clicker->clicks.size(), 1u);
+    EXPECT_EQ(clicker->clicks().size(), 1u);
     EXPECT_TRUE(logLines("Sending LButton").empty());
     // The table's program keeps the next click from the cover: polling delivers it.
     pointer.movePointer(screenOf(0, {onItem.x + 1, onItem.y}));
@@ -244,7 +249,7 @@ TEST_F(WindowMouseMonitorTest, CoverThatHearsThePointerItselfIsNotServedTwice)
         pointer.setButton(PointerButton::Left, left);
         monitor.pass();
     }
-    EXPECT_EQ(clicker->clicks.size(), 2u);
+    EXPECT_EQ(clicker->clicks().size(), 2u);
 }
 
 TEST_F(WindowMouseMonitorTest, HandlerFailuresAreLoggedAndPollingGoesOn)
@@ -259,7 +264,7 @@ TEST_F(WindowMouseMonitorTest, HandlerFailuresAreLoggedAndPollingGoesOn)
         pointer.setButton(PointerButton::Left, left);
         EXPECT_NO_THROW(monitor.pass());
     }
-    EXPECT_EQ(clicker->clicks.size(), 2u); // the second click still arrives
+    EXPECT_EQ(clicker->clicks().size(), 2u); // the second click still arrives
     EXPECT_EQ(logLines("[WindowMouseMonitor (Error)] Exception: click failed").size(), 2u);
 }
 
@@ -311,8 +316,8 @@ TEST_F(WindowMouseMonitorTest, WherePointerEventsAreReportedARestingPointerWakes
     pointer.setButton(PointerButton::Left, true);
     ASSERT_TRUE(waitFor([&] { return !logLines("[WindowMouseMonitor] Sending LButtonDown").empty(); }));
     pointer.setButton(PointerButton::Left, false);
-    ASSERT_TRUE(waitFor([&] { return !clicker->clicks.empty(); }));
-    EXPECT_EQ(clicker->clicks, (std::vector<Point>{{5, 4}}));
+    ASSERT_TRUE(waitFor([&] { return !clicker->clicks().empty(); }));
+    EXPECT_EQ(clicker->clicks(), (std::vector<Point>{{5, 4}}));
 
     // The last cover going ends the thread and its watch.
     hud.reset();
