@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -54,25 +55,25 @@ bool append(HMENU menu, const std::vector<PopupMenuEntry>& entries)
     return true;
 }
 
-// Registered once, by the first menu, on the GUI thread, before the menu
-// thread needs it; a failed registration is tried again at the next menu.
+// Registered by the first menu, on the GUI thread, before the menu thread
+// needs it; a failed registration is tried again at the next menu. Two
+// registrations at once are harmless: the second finds the class there.
 bool registerOwnerClass()
 {
-    static std::mutex lock;
-    static bool registered = false;
-    std::lock_guard guard(lock);
-    if (registered)
+    static std::atomic<bool> registered{false};
+    if (registered.load())
         return true;
     WNDCLASSA windowClass{};
     // The owner needs nothing but the default handling: WM_CANCELMODE ends its menu.
     windowClass.lpfnWndProc = &DefWindowProcA;
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = kOwnerClassName;
-    registered = RegisterClassA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    if (!registered)
+    const bool made = RegisterClassA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    if (!made)
         writeLog(kErrorCategory, formatText("Unable to register the menu's owner window class (GetLastError: %d)",
                                             static_cast<int>(GetLastError())));
-    return registered;
+    registered = made;
+    return made;
 }
 
 // Hands the choice to the GUI thread, where the menu's caller acts on it.
