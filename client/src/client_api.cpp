@@ -8,6 +8,7 @@
 #include "CallError.h"
 #include "ClientSession.h"
 #include "ClientThread.h"
+#include "StatusNames.h"
 #include "gshud_client.h"
 
 // Exactly one of the two is set: the session itself in the single-thread mode,
@@ -171,18 +172,9 @@ const char* gshud_error_text(const gshud_client* client)
 
 const char* gshud_status_name(gshud_status status)
 {
-    switch (status) {
-    case GSHUD_OK: return "GSHUD_OK";
-    case GSHUD_TIMEOUT: return "GSHUD_TIMEOUT";
-    case GSHUD_BAD_ARGUMENT: return "GSHUD_BAD_ARGUMENT";
-    case GSHUD_AREA_FAILED: return "GSHUD_AREA_FAILED";
-    case GSHUD_START_FAILED: return "GSHUD_START_FAILED";
-    case GSHUD_UNREACHABLE: return "GSHUD_UNREACHABLE";
-    case GSHUD_LINE_REFUSED: return "GSHUD_LINE_REFUSED";
-    case GSHUD_QUEUE_FULL: return "GSHUD_QUEUE_FULL";
-    case GSHUD_DISCONNECTED: return "GSHUD_DISCONNECTED";
-    case GSHUD_SERVER_STAYED: return "GSHUD_SERVER_STAYED";
-    }
+    for (const StatusName& entry : statusNames())
+        if (entry.status == status)
+            return entry.name;
     return "unknown status";
 }
 

@@ -262,6 +262,44 @@ TEST_P(ClientLibrary, ErrorsAreCodesWithAText)
     EXPECT_EQ(code, 0u);
 }
 
+// The typed calls write the lines a tracker would write by hand, and the HUD runs
+// them; a field that would break its line is refused, named, and nothing is queued.
+TEST_P(ClientLibrary, TypedCallsSendTheLinesTheHudRuns)
+{
+    TempDirectory data;
+    ASSERT_EQ(open(), GSHUD_OK);
+    ASSERT_EQ(gshud_directory(client_, data.path().c_str()), GSHUD_OK);
+    ASSERT_EQ(gshud_log_commands(client_, 1), GSHUD_OK);
+    EXPECT_EQ(gshud_item_new_text(client_, 10, "vpip", "23", 16777215, 0, "8,74,Tahoma,90,92,false", 100, 200, "VPIP: ",
+                                  "", 0, 0, "0,20,255|20,100,65280"),
+              GSHUD_OK);
+    EXPECT_EQ(gshud_text_set_text(client_, 10, "24"), GSHUD_OK);
+    EXPECT_EQ(gshud_item_set_tooltip(client_, 10, "VPIP\t23"), GSHUD_LINE_REFUSED);
+    EXPECT_NE(std::string(gshud_error_text(client_)).find("\"tooltip\""), std::string::npos)
+        << gshud_error_text(client_);
+    EXPECT_EQ(gshud_text_set_text(client_, 10, nullptr), GSHUD_BAD_ARGUMENT);
+    EXPECT_EQ(gshud_cards_set_cards(client_, 11, "Ah,Kd", -3.5), GSHUD_OK);
+    EXPECT_EQ(gshud_base(client_, 7), GSHUD_OK);
+    EXPECT_EQ(gshud_log_closing(client_), GSHUD_OK);
+    ASSERT_EQ(gshud_flush(client_, 20000), GSHUD_OK) << gshud_error_text(client_);
+    for (int waited = 0; waited < 20000 && data.log().find("Closing\r\n") == std::string::npos; waited += 50)
+        Sleep(50);
+
+    const std::string log = closeAndReadLog(data);
+    for (const char* line : {
+             "GSKH:TableItem\t10\tnew\tTableItemText\tvpip\t23\t16777215\t0\t8,74,Tahoma,90,92,false\t100,200\t"
+             "VPIP: \t\t0\t0\t0,20,255|20,100,65280\r\n",
+             "GSKH:TableItemText\t10\tsetText\t24\r\n",
+             "GSKH:TableItemCards\t11\tsetCards\tAh,Kd\t-3.5\r\n",
+             "GSKH:Base\t7\r\n",
+             "GSKH:Close\r\n",
+         }) {
+        EXPECT_NE(log.find(std::string("Executing command: ") + line), std::string::npos) << line;
+    }
+    EXPECT_EQ(log.find("setToolTip"), std::string::npos) << "a refused call queued nothing";
+    EXPECT_NE(log.find(closingLine(7)), std::string::npos) << log;
+}
+
 // ---- The threaded mode's own promises ----
 
 class ThreadedClient : public ClientLibrary {};
