@@ -93,6 +93,20 @@ protected:
         return data.log();
     }
 
+    // A HUD started by the test itself, for a client to attach to; its process handle.
+    HANDLE startHud()
+    {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        std::string commandLine = "\"" + path_ + "\"";
+        if (!CreateProcessA(path_.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process))
+            return nullptr;
+        CloseHandle(process.hThread);
+        return process.hProcess;
+    }
+
     gshud_options options_{};
     std::string path_;
     gshud_client* client_ = nullptr;
@@ -163,19 +177,16 @@ TEST_P(ClientLibrary, BackPressureRefusesLinesUntilTheHudCatchesUp)
 // A client can attach to a HUD that runs already; the HUD ends with the conversation.
 TEST_P(ClientLibrary, AttachesToARunningHud)
 {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::string commandLine = "\"" + path_ + "\"";
-    ASSERT_TRUE(CreateProcessA(path_.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &process));
-    CloseHandle(process.hThread);
+    const HANDLE hud = startHud();
+    ASSERT_NE(hud, nullptr);
 
     TempDirectory data;
     options_.server_path = nullptr;
     options_.deliver_keepalives = 1;
     ASSERT_EQ(open(), GSHUD_OK);
     EXPECT_EQ(gshud_server_process(client_), nullptr);
+    // How a tracker finds a running HUD without opening a conversation.
+    EXPECT_NE(FindWindowA("GlimmerstackHudFrame", "GlimmerstackHud"), nullptr);
     EXPECT_EQ(gshud_send(client_, ("GSKH:Directory\t" + data.path()).c_str()), GSHUD_OK);
 
     // The keep-alive, asked for here, comes about ten times a second.
@@ -193,9 +204,33 @@ TEST_P(ClientLibrary, AttachesToARunningHud)
 
     EXPECT_EQ(gshud_close(client_, 10000, 10000), GSHUD_OK);
     client_ = nullptr;
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0) << "the HUD outlived its client";
-    CloseHandle(process.hProcess);
+    EXPECT_EQ(WaitForSingleObject(hud, 20000), WAIT_OBJECT_0) << "the HUD outlived its client";
+    CloseHandle(hud);
     EXPECT_NE(data.log().find("Closing. 1 executed."), std::string::npos);
+}
+
+// A HUD that dies closes no conversation; the client sees its DDE window gone
+// and stops sending, whether it started the HUD or attached to it.
+TEST_P(ClientLibrary, AnAttachedClientSeesTheHudDie)
+{
+    const HANDLE hud = startHud();
+    ASSERT_NE(hud, nullptr);
+    options_.server_path = nullptr;
+    TempDirectory data;
+    ASSERT_EQ(open(), GSHUD_OK);
+    ASSERT_EQ(gshud_directory(client_, data.path().c_str()), GSHUD_OK);
+    ASSERT_EQ(gshud_flush(client_, 10000), GSHUD_OK);
+    ASSERT_TRUE(TerminateProcess(hud, 3));
+    WaitForSingleObject(hud, 10000);
+    CloseHandle(hud);
+    gshud_status status = GSHUD_OK;
+    for (int waited = 0; waited < 10000 && (status = gshud_poll(client_)) == GSHUD_OK; waited += 20)
+        Sleep(20);
+    EXPECT_EQ(status, GSHUD_DISCONNECTED);
+    EXPECT_EQ(gshud_send(client_, "GSKH:Base\t1"), GSHUD_DISCONNECTED);
+    EXPECT_EQ(FindWindowA("GlimmerstackHudFrame", "GlimmerstackHud"), nullptr);
+    gshud_close(client_, 1000, 1000);
+    client_ = nullptr;
 }
 
 // Errors are codes with a text that says what to do about them.
