@@ -115,7 +115,8 @@ GSHUD_API gshud_status gshud_receive(gshud_client* client, char* buffer, size_t 
    exit_timeout_ms for a HUD this client started to exit (and ends it if it does
    not), and frees the client. The client is freed whatever the result, except when
    called from the on_line callback (GSHUD_BAD_ARGUMENT: the library's thread cannot
-   wait for itself). */
+   wait for itself). It is the client's last call: in the threaded mode, make sure
+   no other thread is in a call for the client, or makes one after it. */
 GSHUD_API gshud_status gshud_close(gshud_client* client, int flush_timeout_ms, int exit_timeout_ms);
 
 /* What went wrong in this thread's last failed call for a client; with NULL, in

@@ -103,7 +103,6 @@ void ClientThread::run()
     const gshud_status status = session->open();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        opened_ = true;
         openStatus_ = status;
         openError_ = session->errorText();
         process_ = session->serverProcess();
@@ -121,7 +120,8 @@ void ClientThread::run()
             std::lock_guard<std::mutex> lock(mutex_);
             if (closing_)
                 break;
-            busy = !inbound_.empty() || !drained_ || !tasks_.empty();
+            // Lines for a HUD that is gone never leave: no hurry then.
+            busy = !tasks_.empty() || (connected_ && (!inbound_.empty() || !drained_));
         }
         MsgWaitForMultipleObjects(1, &wake_, FALSE, busy ? kBusyTurnMs : kIdleTurnMs, QS_ALLINPUT);
     }

@@ -74,7 +74,6 @@ private:
     bool drained_ = true;       // the session has written everything and the HUD took it
     std::deque<std::string> received_;
     std::deque<std::function<void(ClientSession&)>> tasks_;
-    bool opened_ = false;
     gshud_status openStatus_ = GSHUD_OK;
     std::string openError_;
     bool closing_ = false;
