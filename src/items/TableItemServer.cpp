@@ -5,6 +5,7 @@
 #include "core/ClientMessages.h"
 #include "core/Format.h"
 #include "items/ClientOutbox.h"
+#include "items/DrawKey.h"
 
 TableItemServer::TableItemServer(int id, std::string name) : id_(id), name_(std::move(name)) {}
 
@@ -102,6 +103,8 @@ void TableItemServer::setPopupIndex(int index)
 void TableItemServer::calculate() {}
 
 std::string TableItemServer::getTypeName() const { return "TableItem"; }
+
+void TableItemServer::addDrawKey(DrawKey& key) const { key.add(getSize()); }
 
 Array<ItemRef> TableItemServer::linkedItems() const
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "items/DrawKey.h"
 #include "items/ItemNesting.h"
 #include "items/TableItemServerText.h"
 #include "platform/Canvas.h"
@@ -25,6 +26,18 @@ Rect rectOf(const ItemRef& item)
     const Point position = item->getPosition();
     const Size size = item->getSize();
     return Rect{position.x, position.y, size.width, size.height};
+}
+
+// The height of each row, as tall as its tallest child: a child is drawn in a cell that high.
+std::vector<int> rowHeightsOf(const Array<ItemRef>& children)
+{
+    std::vector<int> rowHeights{0};
+    for (const ItemRef& child : children) {
+        rowHeights.back() = std::max(rowHeights.back(), child->getSize().height);
+        if (isLineBreak(child))
+            rowHeights.push_back(0);
+    }
+    return rowHeights;
 }
 
 } // namespace
@@ -198,18 +211,31 @@ void TableItemServerGroup::draw(Canvas& canvas, int x, int y, int, int, int flag
     const Size size = getSize();
     canvas.fillRect(Rect{x, y, size.width, size.height}, background_);
 
-    std::vector<int> rowHeights{0};
-    for (const ItemRef& child : children_) {
-        rowHeights.back() = std::max(rowHeights.back(), child->getSize().height);
-        if (isLineBreak(child))
-            rowHeights.push_back(0);
-    }
+    const std::vector<int> rowHeights = rowHeightsOf(children_);
 
     size_t row = 0;
     for (const ItemRef& child : children_) {
         const Rect cell = rectOf(child);
         child->draw(canvas, clampToInt(int64_t(x) + cell.x), clampToInt(int64_t(y) + cell.y), cell.width,
                     std::max(rowHeights[row], cell.height), flag);
+        if (isLineBreak(child))
+            ++row;
+    }
+}
+
+void TableItemServerGroup::addDrawKey(DrawKey& key) const
+{
+    NestingGuard nesting;
+    key.add(getSize());
+    key.add(background_);
+    // Each child where it is drawn and in the cell it is given, as draw() gives it.
+    const std::vector<int> rowHeights = rowHeightsOf(children_);
+    size_t row = 0;
+    for (const ItemRef& child : children_) {
+        const Rect cell = rectOf(child);
+        key.add(cell);
+        key.add(rowHeights[row]);
+        child->addDrawKey(key);
         if (isLineBreak(child))
             ++row;
     }

@@ -27,6 +27,7 @@ public:
     ItemRef getPopup(int x, int y) override;
     void calculate() override;
     std::string getTypeName() const override;
+    void addDrawKey(DrawKey& key) const override;
     Array<ItemRef> linkedItems() const override;
 
     // True when one of the direct children is this very object.

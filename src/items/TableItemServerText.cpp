@@ -4,6 +4,7 @@
 
 #include "core/Format.h"
 #include "core/StringUtils.h"
+#include "items/DrawKey.h"
 #include "items/TextMarkup.h"
 #include "platform/Canvas.h"
 #include "platform/DrawingDpi.h"
@@ -64,6 +65,19 @@ TableItemServerText::TableItemServerText(int id, std::string name, std::string t
 }
 
 std::string TableItemServerText::getTypeName() const { return "TableItemText"; }
+
+void TableItemServerText::addDrawKey(DrawKey& key) const
+{
+    key.add(font_);
+    ItemLock lock(itemLock());
+    key.add(std::string_view(text_));
+    key.add(std::string_view(prefix_));
+    key.add(std::string_view(suffix_));
+    key.add(std::string_view(imagePath_));
+    key.add(fore_);
+    key.add(back_);
+    key.add(Size{textWidth_, textHeight_});
+}
 
 std::string TableItemServerText::getText() const
 {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/Array.h"
 #include "core/Geometry.h"
@@ -15,7 +16,7 @@
 #include "items/TableItemServer.h"
 #include "items/TableMenuHost.h"
 #include "overlay/FollowTracker.h"
-#include "overlay/FrameSignature.h"
+#include "overlay/CoverPicture.h"
 #include "overlay/TableReader.h"
 #include "overlay/TableResponse.h"
 #include "platform/OverlayPlatform.h"
@@ -107,6 +108,9 @@ public:
     // The DPI the cover's text is drawn for: its table's; 0 until the first step saw the table.
     int getDpi() const { return dpi_.load(); }
     bool needsRedraw() const { return needsRedraw_.load(); }
+    // How many repaints compared the items with what the cover shows (drawn or
+    // not): what a refresh with nothing new still costs shows here.
+    uint64_t repaintChecks() const { return repaintChecks_.load(); }
     bool isFollowing() const { return follow_.following(); }
     bool isGone() const { return gone_.load(); }
     // False once the cover failed to appear or was shut down, or the HUD is gone:
@@ -138,14 +142,17 @@ private:
     bool anItemChanged();
     // client: the table's client size, from the step's look at the table.
     void repaint(int& stage, Point margin, Size client);
-    // Every visible item, last first, under the HUD lock; false when the lock could not be had.
-    bool drawItems(int& stage, Canvas& canvas, const PixelView& pixels, Point margin, Size client,
-                   uint32_t changesAtStart);
-    // True when the window shows what was painted (also when nothing changed).
-    bool present(int& stage, CoverPaint& paint, Size size);
-    // One item's part of a repaint, under the HUD lock; toCover maps its layout position.
-    void drawItem(int& stage, Canvas& canvas, const PixelView& pixels, const ItemRef& item,
-                  const std::function<Point(Point)>& toCover);
+    // Every visible item in drawing order (the last first), calculated, with
+    // its key and rectangle; the flags taken. Under the HUD lock; false when
+    // the lock could not be had.
+    bool collectItems(int& stage, Point margin, Size client, uint32_t changesAtStart, std::vector<ItemRef>& items,
+                      std::vector<DrawnItem>& drawn);
+    // True when the window took the dirty part of what was painted.
+    bool present(int& stage, CoverPaint& paint, const Rect& dirty);
+    // One item's part of a repaint, the canvas clipped to its rectangle; false when it threw.
+    bool drawItem(int& stage, CoverPaint& paint, const ItemRef& item, const DrawnItem& drawn);
+    // Logs an item's failure once while it keeps failing.
+    void noteItemFailure(const ItemRef& item, const char* what, int stage);
     void logItemFailure(const ItemRef& item, const char* what, int stage);
     // The cover window, shown and placed; 0 (logged) when it cannot be made.
     WindowHandle openCoverWindow(Point margin);
@@ -199,6 +206,7 @@ private:
     // Read by several threads without the HUD lock, hence atomic.
     std::atomic<WindowHandle> coverWindow_{0};
     std::atomic<bool> needsRedraw_{false};
+    std::atomic<uint64_t> repaintChecks_{0};
     // A client line changed the table since the last repaint: the client's next refresh draws.
     std::atomic<bool> clientChanged_{false};
     std::atomic<bool> stopRequested_{false};
@@ -215,10 +223,9 @@ private:
     std::mutex stepMutex_;
     Size coverSize_; // written only inside a step
     mutable std::mutex sizeMutex_;
-    // Inside a step only: what the cover shows, what the last repaint drew,
-    // whether the table is being dragged, and the last look at the table.
-    FrameSignature shownFrame_;
-    FrameSignature paintedFrame_;
+    // Inside a step only: what the cover shows, whether the table is being
+    // dragged, and the last look at the table.
+    CoverPicture picture_;
     FollowTracker follow_;
     TableReader tableReader_;
     TableResponse tableResponse_;

@@ -9,6 +9,8 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "overlay/CoverMargin.h"
+#include "items/DrawKey.h"
+#include "overlay/CoverPicture.h"
 #include "overlay/CoverPixels.h"
 #include "overlay/CoverSchedule.h"
 #include "overlay/UpdateStage.h"
@@ -179,7 +181,7 @@ void TableHud::followMinimised(WindowHandle cover, bool tableIconic)
         iconic_ = false;
         needsRedraw_ = true;
         // What a hidden window kept of its picture is not to be relied on.
-        shownFrame_.clear();
+        picture_.invalidate();
         platform.showCoverAboveTable(cover, tableWindow_);
     }
 }
@@ -232,9 +234,25 @@ void TableHud::repaint(int& stage, Point margin, Size client)
     itemsClean_ = false;
 
     // Every text of this repaint is sized and measured for the table's DPI.
-    const DrawingDpi::Scope dpi(dpi_.load());
-    stage = UpdateStage::PaintSurface;
+    const int dpi = dpi_.load();
+    const DrawingDpi::Scope dpiScope(dpi);
     const Size size = getCoverSize();
+    std::vector<ItemRef> items;
+    std::vector<DrawnItem> drawn;
+    if (!collectItems(stage, margin, client, changesAtStart, items, drawn)) {
+        // Presenting now would blank every item for a tick; try again at the next step.
+        needsRedraw_ = true;
+        return;
+    }
+    const RepaintPlan plan = picture_.plan(drawn, size, dpi);
+    ++repaintChecks_;
+    if (plan.nothing) {
+        // Nothing the window shows differs: no drawing and no layered update.
+        picture_.presented(std::move(drawn), size, dpi);
+        return;
+    }
+
+    stage = UpdateStage::PaintSurface;
     PlatformFailure failure;
     std::unique_ptr<CoverPaint> paint = platform.beginCoverPaint(size, stage, failure);
     if (!paint) {
@@ -243,16 +261,25 @@ void TableHud::repaint(int& stage, Point margin, Size client)
         return;
     }
     stage = UpdateStage::Canvas;
-    Canvas& canvas = paint->canvas();
-    const PixelView pixels = paint->pixels();
     stage = UpdateStage::Pen; // the canvas fills without a pen: the transparent pen is its only mode
-    if (!drawItems(stage, canvas, pixels, margin, client, changesAtStart)) {
-        // Presenting now would blank every item for a tick; try again at the next step.
-        needsRedraw_ = true;
-        return;
-    }
+    stage = UpdateStage::Items;
+    struct Drawing {
+        TableHud& hud;
+        int& stage;
+        CoverPaint& paint;
+        const std::vector<ItemRef>& items;
+        std::vector<DrawnItem>& drawn;
+    } drawing{*this, stage, *paint, items, drawn};
+    paintPlan(*paint, key_, size, drawn, plan, [](void* context, size_t i) {
+        Drawing& d = *static_cast<Drawing*>(context);
+        // A failed item is drawn again at the next repaint that finds it: its key is spoilt.
+        if (!d.hud.drawItem(d.stage, d.paint, d.items[i], d.drawn[i]))
+            d.drawn[i].key = ~d.drawn[i].key;
+    }, &drawing);
 
-    const bool shown = present(stage, *paint, size);
+    const bool shown = present(stage, *paint, plan.presented);
+    if (shown)
+        picture_.presented(std::move(drawn), size, dpi);
     stage = UpdateStage::Painted;
     paint.reset();
     // A picture that did not reach the window, or left an item out, is drawn
@@ -261,8 +288,8 @@ void TableHud::repaint(int& stage, Point margin, Size client)
         clientChanged_ = true;
 }
 
-bool TableHud::drawItems(int& stage, Canvas& canvas, const PixelView& pixels, Point margin, Size client,
-                         uint32_t changesAtStart)
+bool TableHud::collectItems(int& stage, Point margin, Size client, uint32_t changesAtStart,
+                            std::vector<ItemRef>& items, std::vector<DrawnItem>& drawn)
 {
     stage = UpdateStage::HudLock;
     TimedMutexLocker lock(mutex_, 500);
@@ -277,69 +304,80 @@ bool TableHud::drawItems(int& stage, Canvas& canvas, const PixelView& pixels, Po
     itemsClean_ = true;
     itemsCleanAt_ = changesAtStart;
     const Size reference = reference_;
-    stage = UpdateStage::Items;
+    items.reserve(static_cast<size_t>(items_.count()));
+    drawn.reserve(static_cast<size_t>(items_.count()));
+    // The last item is drawn first, under the others.
     for (int i = items_.count() - 1; i >= 0; --i) {
         const ItemRef item = items_.at(i);
-        if (item->isVisible())
-            drawItem(stage, canvas, pixels, item, [&](Point p) {
-                const Point at = scaleLayoutPoint(p, client, reference, false);
-                return Point{at.x + margin.x, at.y + margin.y};
-            });
+        if (!item->isVisible())
+            continue;
+        // An item that throws (items nested too deep) is left out and logged
+        // once while it keeps failing; the rest of the cover still repaints.
+        try {
+            stage = UpdateStage::ItemCalculate;
+            item->calculate();
+            const Point layout = scaleLayoutPoint(item->getPosition(), client, reference, false);
+            const Size itemSize = item->getSize();
+            DrawKey key;
+            item->addDrawKey(key);
+            key.add(item->getTransparency());
+            drawn.push_back({item.raw(), key.value(),
+                             {layout.x + margin.x, layout.y + margin.y, itemSize.width, itemSize.height}});
+            items.push_back(item);
+        } catch (const std::exception& e) {
+            noteItemFailure(item, e.what(), stage);
+        } catch (...) {
+            noteItemFailure(item, "", stage);
+        }
     }
     return true;
 }
 
-bool TableHud::present(int& stage, CoverPaint& paint, Size size)
+bool TableHud::present(int& stage, CoverPaint& paint, const Rect& dirty)
 {
     OverlayPlatform& platform = overlayPlatform();
     const WindowHandle cover = coverWindow_.load();
     stage = UpdateStage::CoverRect;
     Rect destination;
     platform.windowRect(cover, destination);
-    // Only what changed goes to the window; a repaint that changed nothing
-    // visible (a "refresh" without new text) costs no layered update at all.
-    paintedFrame_.compute(paint.pixels(), size);
-    const Rect dirty = paintedFrame_.changedSince(shownFrame_);
-    if (dirty.width <= 0 || dirty.height <= 0)
-        return true;
     stage = UpdateStage::Present;
     PlatformFailure failure;
     if (!platform.presentCover(cover, paint, destination, dirty, failure)) {
         writeLog("WindowUpdateServer (Error)",
                  formatText("Unable to UpdateLayeredWindow (GetLastError: %d)", failure.lastError));
         // Neither the window's picture nor the bitmap can be trusted now.
-        shownFrame_.clear();
+        picture_.invalidate();
         paint.discardSurface();
         return false;
     }
-    std::swap(shownFrame_, paintedFrame_);
     return true;
 }
 
-void TableHud::drawItem(int& stage, Canvas& canvas, const PixelView& pixels, const ItemRef& item,
-                        const std::function<Point(Point)>& toCover)
+bool TableHud::drawItem(int& stage, CoverPaint& paint, const ItemRef& item, const DrawnItem& drawn)
 {
-    // An item that throws (an image that cannot be drawn, items nested too
-    // deep) is left out and logged once while it keeps failing; the rest of
-    // the cover still repaints, so the table keeps showing every change.
+    // An item that throws (an image that cannot be drawn) is left out and
+    // logged once while it keeps failing; the rest of the cover still repaints,
+    // so the table keeps showing every change.
     try {
-        stage = UpdateStage::ItemCalculate;
-        item->calculate();
-        const Point at = toCover(item->getPosition());
-        const Size size = item->getSize();
+        const Rect& at = drawn.rect;
         stage = UpdateStage::ItemDraw;
-        item->draw(canvas, at.x, at.y, size.width, size.height, 0);
+        item->draw(paint.canvas(), at.x, at.y, at.width, at.height, 0);
         stage = UpdateStage::ItemOpacity;
-        applyOpacity(pixels, {at.x, at.y, size.width, size.height}, item->getTransparency());
+        applyOpacity(paint.pixels(), paint.canvas().clip(), item->getTransparency());
         failingItems_.erase(item.raw());
-        return;
+        return true;
     } catch (const std::exception& e) {
-        if (failingItems_.insert(item.raw()).second)
-            logItemFailure(item, *e.what() ? e.what() : "Unknown", stage);
+        noteItemFailure(item, e.what(), stage);
     } catch (...) {
-        if (failingItems_.insert(item.raw()).second)
-            logItemFailure(item, "Unknown", stage);
+        noteItemFailure(item, "", stage);
     }
+    return false;
+}
+
+void TableHud::noteItemFailure(const ItemRef& item, const char* what, int stage)
+{
+    if (failingItems_.insert(item.raw()).second)
+        logItemFailure(item, *what ? what : "Unknown", stage);
 }
 
 void TableHud::logItemFailure(const ItemRef& item, const char* what, int stage)

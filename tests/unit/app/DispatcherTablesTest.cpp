@@ -165,52 +165,61 @@ TEST_F(DispatcherTables, EveryLineThatChangesACoverIsDrawnAtTheNextRefreshAndNot
     ASSERT_TRUE(hud.getCoverWindow());
     hud.update();
 
+    // Every line that changes a cover makes the next refresh compare the
+    // cover's items with what it shows; only those that change a pixel draw.
+    // In this fixture the cards and the menu icon have no images and the
+    // group lays nothing out, so changes to them leave every pixel as it was.
     struct Row {
         std::string line;
+        bool compares;
         bool draws;
     };
     const Row rows[] = {
-        {"GSKH:TableItemText\t12\tsetText\t77", true},
-        {"GSKH:TableItemText\t12\tsetFore\t255", true},
-        {"GSKH:TableItemText\t12\tsetBack\t65280", true},
-        {"GSKH:TableItem\t12\tsetPosition\t20,30", true},
-        {"GSKH:TableItem\t12\tsetSize\t40,12", true},
-        {"GSKH:TableItem\t12\tsetToolTip\tVPIP", true},
-        {"GSKH:TableItem\t12\tsetPopup\t18", true},
-        {"GSKH:TableItem\t12\tsetPopupGroup\t18,17", true},
-        {"GSKH:TableItem\t12\tsetPopupIndex\t1", true},
-        {"GSKH:TableItem\t12\tcalculate", true},
-        {"GSKH:TableItemCards\t14\tsetCards\tAs,Kd\t12.5", true},
-        {"GSKH:TableItemNoteEditor\t15\tsetNotes\tnotes\t1", true},
-        {"GSKH:TableItemText\t17\tsetBack\t255", true}, // inside the group
-        {"GSKH:TableItem\t18\tsetPosition\t0,100", true},
-        {"GSKH:WindowUpdater\t3\thideTableItem\t14", true},
-        {"GSKH:WindowUpdater\t3\tshowTableItem\t14", true},
-        {"GSKH:WindowUpdater\t3\tsetMenuItemPos\t300,2", true},
-        {"GSKH:WindowUpdater\t3\tremoveTableItem\t19", true},
-        {"GSKH:WindowUpdater\t3\taddTableItem\t19\t50", true},
-        {"GSKH:WindowUpdater\t3\thideTableItem\t6000", true}, // failed part-way
-        {"GSKH:CoverOverlap\t0", true},
-        {"GSKH:Base\t0", true},
-        {"GSKH:TableItemText\t20\tsetBack\t255", false}, // on no cover
-        {"GSKH:TableItem\t21\tnew" + text + "0,0\t\t\t0\t0\t", false},
+        {"GSKH:TableItemText\t12\tsetText\t77", true, true},
+        {"GSKH:TableItemText\t12\tsetFore\t255", true, true},
+        {"GSKH:TableItemText\t12\tsetBack\t65280", true, true},
+        {"GSKH:TableItem\t12\tsetPosition\t20,30", true, true},
+        {"GSKH:TableItem\t12\tsetSize\t40,12", true, true},
+        {"GSKH:TableItem\t12\tsetToolTip\tVPIP", true, false},
+        {"GSKH:TableItem\t12\tsetPopup\t18", true, false},
+        {"GSKH:TableItem\t12\tsetPopupGroup\t18,17", true, false},
+        {"GSKH:TableItem\t12\tsetPopupIndex\t1", true, false},
+        {"GSKH:TableItem\t12\tcalculate", true, true},
+        {"GSKH:TableItemCards\t14\tsetCards\tAs,Kd\t12.5", true, false},
+        {"GSKH:TableItemNoteEditor\t15\tsetNotes\tnotes\t1", true, true},
+        {"GSKH:TableItemText\t17\tsetBack\t255", true, false}, // inside the group
+        {"GSKH:TableItem\t18\tsetPosition\t0,100", true, true},
+        {"GSKH:WindowUpdater\t3\thideTableItem\t14", true, false},
+        {"GSKH:WindowUpdater\t3\tshowTableItem\t14", true, false},
+        {"GSKH:WindowUpdater\t3\tsetMenuItemPos\t300,2", true, false},
+        {"GSKH:WindowUpdater\t3\tremoveTableItem\t19", true, true},
+        {"GSKH:WindowUpdater\t3\taddTableItem\t19\t50", true, true},
+        {"GSKH:WindowUpdater\t3\thideTableItem\t6000", true, false}, // failed part-way
+        {"GSKH:CoverOverlap\t0", true, false},
+        {"GSKH:Base\t0", true, false},
+        {"GSKH:TableItemText\t20\tsetBack\t255", false, false}, // on no cover
+        {"GSKH:TableItem\t21\tnew" + text + "0,0\t\t\t0\t0\t", false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
         int paints = windows_.paintCount();
+        uint64_t checks = hud.repaintChecks();
         run(row.line); // a line that fails ends its batch: the refresh comes in the next
         run(refresh);
         hud.update();
+        EXPECT_EQ(hud.repaintChecks() - checks, row.compares ? 1u : 0u) << "the line, then a refresh";
         EXPECT_EQ(windows_.paintCount() - paints, row.draws ? 1 : 0) << "the line, then a refresh";
         paints = windows_.paintCount();
+        checks = hud.repaintChecks();
         run(refresh);
         hud.update();
         EXPECT_EQ(windows_.paintCount(), paints) << "a bare refresh after it";
+        EXPECT_EQ(hud.repaintChecks(), checks) << "a bare refresh after it";
     }
 
-    // The HUD's own changes (a drag, a drop) always repaint.
-    const int paints = windows_.paintCount();
+    // The HUD's own changes (a drag, a drop) always compare.
+    const uint64_t checks = hud.repaintChecks();
     hud.refresh();
     hud.update();
-    EXPECT_EQ(windows_.paintCount(), paints + 1);
+    EXPECT_EQ(hud.repaintChecks(), checks + 1);
 }
