@@ -2,8 +2,8 @@
 
 #include "core/Settings.h"
 #include "core/StringUtils.h"
-#include "items/TextMarkup.h"
 #include "items/DrawKey.h"
+#include "items/TextMarkup.h"
 #include "platform/Canvas.h"
 #include "platform/GuiLock.h"
 #include "platform/TextBackend.h"
