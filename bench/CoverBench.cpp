@@ -109,14 +109,20 @@ struct BusyCover {
     // dispatcher marks the item each line addressed as changed), then the table's refresh.
     void newHand(int round)
     {
-        size_t i = 0;
         for (int seat = 0; seat < 9; ++seat)
-            for (int row = 0; row < 5; ++row)
-                for (int column = 0; column < 3; ++column) {
-                    stats[i]->setText(statValue(seat, row, column, round));
-                    stats[i++]->markChangedByClient();
-                }
+            newSeat(seat, round);
         hud->refresh();
+    }
+
+    // The same for one seat's 15 statistics (a player sat down), without the refresh.
+    void newSeat(int seat, int round)
+    {
+        size_t i = static_cast<size_t>(seat) * 15;
+        for (int row = 0; row < 5; ++row)
+            for (int column = 0; column < 3; ++column) {
+                stats[i]->setText(statValue(seat, row, column, round));
+                stats[i++]->markChangedByClient();
+            }
     }
 
     ~BusyCover()
@@ -154,6 +160,47 @@ void BM_RepaintBusyCover(benchmark::State& state)
         state.SkipWithError("not every iteration repainted and presented the cover");
 }
 BENCHMARK(BM_RepaintBusyCover)->Unit(benchmark::kMicrosecond);
+
+// One seat's statistics get new texts: only that seat is drawn and presented.
+void BM_RepaintOneSeat(benchmark::State& state)
+{
+    BusyCover cover;
+    const int presentsBefore = cover.platform.presentCount();
+    int round = 0;
+    for (auto _ : state) {
+        cover.newSeat(4, ++round);
+        cover.hud->refresh();
+        cover.repaintStep();
+    }
+    const int presents = cover.platform.presentCount() - presentsBefore;
+    state.counters["presents"] = presents;
+    if (presents != static_cast<int>(state.iterations()))
+        state.SkipWithError("not every iteration repainted and presented the seat");
+    else if (const Rect dirty = cover.platform.presentedDirty(cover.hud->getCoverWindow());
+             static_cast<long>(dirty.width) * dirty.height > itemPixels(cover.itemRects) / 4)
+        state.SkipWithError("more than the seat was presented");
+}
+BENCHMARK(BM_RepaintOneSeat)->Unit(benchmark::kMicrosecond);
+
+// Every statistic is sent the text it already shows, then the refresh: the
+// step compares every item's key with the picture's and draws nothing.
+void BM_RepaintSameTexts(benchmark::State& state)
+{
+    BusyCover cover;
+    cover.newHand(1);
+    cover.hud->update(); // not counted: the repaint that draws these texts
+    const int paintsBefore = cover.platform.paintCount();
+    const uint64_t checksBefore = cover.hud->hud().repaintChecks();
+    for (auto _ : state) {
+        cover.newHand(1);
+        cover.repaintStep();
+    }
+    if (cover.platform.paintCount() != paintsBefore)
+        state.SkipWithError("the same texts began a repaint");
+    else if (cover.hud->hud().repaintChecks() - checksBefore != state.iterations())
+        state.SkipWithError("a step did not compare the items with the picture");
+}
+BENCHMARK(BM_RepaintSameTexts)->Unit(benchmark::kMicrosecond);
 
 // Steps that must not draw: each still looks at its table once (the owner
 // now and then as well), so a step that returned before its work shows too.

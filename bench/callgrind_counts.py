@@ -28,6 +28,8 @@ ROOT = Path(__file__).resolve().parents[1]
 CASES = [
     # name, benchmark filter, the function counted, the benchmark's counter of units per call (None: 1)
     ("repaint of the busy 9-seat cover", "BM_RepaintBusyCover$", "BusyCover::repaintStep()", None),
+    ("repaint after one seat's new texts", "BM_RepaintOneSeat$", "BusyCover::repaintStep()", None),
+    ("repaint after the same texts re-sent", "BM_RepaintSameTexts$", "BusyCover::repaintStep()", None),
     ("command line of the dispatcher's full area", "DispatcherFullArea", "runBusyBatch(", "lines"),
 ]
 

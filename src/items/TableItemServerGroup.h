@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/Array.h"
 #include "core/Geometry.h"
@@ -43,6 +44,8 @@ public:
     static bool nestsTooDeep(const Array<ItemRef>& children);
 
 private:
+    // Whether every child is where the last layout left it. Under the item lock.
+    bool layoutCurrentLocked() const;
     void layoutFlow();
     void layoutGrid();
     // The first child whose rectangle contains the point, or -1.
@@ -55,4 +58,8 @@ private:
     const Colour background_;
     const Array<ItemRef> children_;
     const int nestingDepth_;
+    // What the last layout left (guarded by the item lock): each child's rectangle and the group's size.
+    std::vector<Rect> laidOut_;
+    Size laidOutSize_;
+    bool laidOutOnce_ = false;
 };

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "core/Array.h"
 #include "core/Geometry.h"
 #include "items/ColourRange.h"
 #include "items/TableItemServer.h"
+#include "items/TextMarkup.h"
 #include "platform/Font.h"
 
 // One line of text: a statistic with its number format and colour ranges, or an
@@ -70,6 +72,9 @@ private:
     static constexpr int kEveryDpi = -2;
     std::atomic<int> measuredDpi_{kUnmeasured};
     std::string imagePath_;
+    // The text's segments and colour, parsed once per text for every
+    // measurement and draw of it; shared, so readers copy a pointer.
+    std::shared_ptr<const ShownText> shown_;
     // Bumped by each setText, so a measurement of an older text is never stored.
     unsigned textVersion_ = 0;
 };
