@@ -165,11 +165,12 @@ TEST_F(CoverWindowTest, RepaintsShareOneKeptBitmapAndPresentTheirDirtyPart)
             << failure.lastError;
     }
     {
-        // A smaller cover is served by the same bitmap, its part cleared.
+        // A smaller cover is served by the same bitmap, as the last repaint
+        // left it (the repaint clears what its record says is there).
         auto paint = platform->beginCoverPaint({200, 100}, stage, failure);
         ASSERT_TRUE(paint);
         EXPECT_EQ(paint->pixels().base, first);
-        EXPECT_EQ(paint->pixels().at(10, 10), 0u);
+        EXPECT_EQ(paint->pixels().at(10, 10), 0xFF0000FFu);
         EXPECT_EQ(stage, 103);
         paint->pixels().at(40, 40) = 0xFF00FF00;
         EXPECT_TRUE(platform->presentCover(cover, *paint, {50, 50, 400, 300}, {32, 32, 32, 32}, failure))
