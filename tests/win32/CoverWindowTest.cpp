@@ -13,6 +13,7 @@
 #include "overlay/WindowClasses.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/win32/Win32Platform.h"
+#include "LayeredTestPlatform.h"
 
 namespace {
 
@@ -36,12 +37,9 @@ class CoverWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ThreadIdentity::setMainThread();
-        installWin32Platform();
-        registerWindowClassesOnce();
-        platform = &overlayPlatform();
         int lastError = 0;
-        ASSERT_TRUE(platform->loadLayeredUpdate(lastError)) << lastError;
+        platform = installLayeredTestPlatform(lastError);
+        ASSERT_TRUE(platform) << lastError;
         table = makeTable();
         ASSERT_TRUE(table);
         cover = platform->createCover(reinterpret_cast<WindowHandle>(table), {50, 50, 400, 300}, lastError);
@@ -54,7 +52,8 @@ protected:
             DestroyWindow(reinterpret_cast<HWND>(cover));
         if (table)
             DestroyWindow(table);
-        platform->unloadLayeredUpdate();
+        if (platform)
+            platform->unloadLayeredUpdate();
     }
 
     OverlayPlatform* platform = nullptr;

@@ -23,6 +23,7 @@
 #include "platform/OverlayPlatform.h"
 #include "platform/win32/GdiCanvas.h"
 #include "platform/win32/Win32Platform.h"
+#include "LayeredTestPlatform.h"
 
 namespace {
 
@@ -82,12 +83,9 @@ class RepaintOracleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ThreadIdentity::setMainThread();
-        installWin32Platform();
-        registerWindowClassesOnce();
-        platform = &overlayPlatform();
         int lastError = 0;
-        ASSERT_TRUE(platform->loadLayeredUpdate(lastError)) << lastError;
+        platform = installLayeredTestPlatform(lastError);
+        ASSERT_TRUE(platform) << lastError;
         const Size sizes[] = {{420, 300}, {360, 260}};
         covers.reserve(2);
         for (const Size& size : sizes) {
@@ -111,7 +109,8 @@ protected:
         for (const OracleCover& cover : covers)
             if (cover.window)
                 DestroyWindow(reinterpret_cast<HWND>(cover.window));
-        platform->unloadLayeredUpdate();
+        if (platform)
+            platform->unloadLayeredUpdate();
     }
 
     void change(OracleCover& cover, std::mt19937& random)
