@@ -303,8 +303,9 @@ protected:
                 if (cover->shown.width == now.width && cover->shown.height == now.height) {
                     for (size_t i = 0; i < now.pixels.size(); ++i) {
                         const Point p{static_cast<int>(i % now.width), static_cast<int>(i / now.width)};
-                        if (now.pixels[i] != cover->shown.pixels[i])
+                        if (now.pixels[i] != cover->shown.pixels[i]) {
                             ASSERT_TRUE(dirty.contains(p)) << p.x << "," << p.y << " changed outside the part presented";
+                        }
                     }
                 }
                 cover->shown = now;
