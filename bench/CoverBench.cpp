@@ -65,7 +65,7 @@ ItemRef seatGrid(int seat, Point at, std::vector<Statistic>& stats)
         grid.add(makeShared<TableItemServerGroupNL>(0));
     }
     ItemRef group = makeShared<TableItemServerGroup>(1000 + seat, "seat", 2, 1, false, Colour{0x101010}, grid);
-    group->setPosition(at.x, at.y, false);
+    group->setPosition(at.x, at.y);
     group->setVisible(true);
     return group;
 }
@@ -102,6 +102,7 @@ struct BusyCover {
     FakeOverlayPlatform platform;
     std::optional<TrueTypeTextBackend> glyphText;
     std::unique_ptr<HudWindowMain> frame;
+    CoverFrameRequests itemChanges;
     TableRef hud;
     std::vector<Rect> itemRects; // in cover coordinates
     std::vector<Statistic> stats; // seat by seat, row by row
@@ -120,9 +121,8 @@ struct BusyCover {
         resetOverlayStateForTesting();
         platform.setKeepPresented(false);
         frame = std::make_unique<HudWindowMain>(nullptr);
-        frame->install();
         const WindowHandle table = platform.addTable({100, 100}, kTable, "Busy");
-        hud = TableRef(new WindowUpdaterServer(1, table, "Stars", "layout", {1000, 0, 1000, 750}, 0));
+        hud = TableRef(new WindowUpdaterServer(HudPorts{*frame, *frame, itemChanges}, 1, table, "Stars", "layout", {1000, 0, 1000, 750}, 0));
         frame->onTimer();
         for (int seat = 0; seat < 9; ++seat) {
             const double angle = seat * 2 * 3.14159265 / 9;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/CommandDispatcher.h"
+#include "app/HudWindowMain.h"
 #include "core/Format.h"
 #include "items/TableItemServerText.h"
 #include "platform/native/FakeOverlayPlatform.h"
@@ -107,7 +108,9 @@ void DispatcherFullArea(benchmark::State& state)
     // thread this is needs the overlay platform.
     FakeOverlayPlatform platform;
     installNativePlatformForTesting({.overlay = &platform});
-    CommandDispatcher dispatcher;
+    HudWindowMain frame(nullptr);
+    CoverFrameRequests itemChanges;
+    CommandDispatcher dispatcher(HudPorts{frame, frame, itemChanges});
     dispatcher.setSleeper([](int) {});
     bool executed = false;
     bool stop = false;

@@ -10,6 +10,7 @@
 
 #include "app/CommandDispatcher.h"
 #include "app/HudWindowMain.h"
+#include "overlay/HudPorts.h"
 #include "platform/WindowEvent.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/NativePlatform.h"
@@ -23,7 +24,6 @@ struct World {
     World()
     {
         installNativePlatformForTesting({.overlay = &windows});
-        frame.install();
         windows.setKeepPresented(false);
         // Three tables at handles the seeds name: 0x100, 0x101, 0x102.
         windows.addTable({0, 0}, {800, 600});
@@ -60,7 +60,8 @@ struct World {
 
     FakeOverlayPlatform windows;
     HudWindowMain frame{nullptr};
-    CommandDispatcher dispatcher;
+    CoverFrameRequests itemChanges;
+    CommandDispatcher dispatcher{HudPorts{frame, frame, itemChanges}};
 };
 
 std::unique_ptr<World> world;

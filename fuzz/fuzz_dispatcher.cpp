@@ -7,6 +7,7 @@
 
 #include "app/CommandDispatcher.h"
 #include "app/HudWindowMain.h"
+#include "overlay/HudPorts.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/NativePlatform.h"
 
@@ -16,7 +17,6 @@ struct World {
     World()
     {
         installNativePlatformForTesting({.overlay = &windows});
-        frame.install();
         windows.addTable({0, 0}, {800, 600});
         dispatcher.setSleeper([](int) {});
     }
@@ -31,7 +31,8 @@ struct World {
 
     FakeOverlayPlatform windows;
     HudWindowMain frame{nullptr};
-    CommandDispatcher dispatcher;
+    CoverFrameRequests itemChanges;
+    CommandDispatcher dispatcher{HudPorts{frame, frame, itemChanges}};
 };
 
 } // namespace

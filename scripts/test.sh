@@ -30,6 +30,9 @@ set +e
 # paths catch most; this sees headers no source of their layer compiles).
 python3 scripts/check-layers.py
 record "includes follow the layer order" $?
+# Every mutex declared under src/ is in LOCKS.md, the lock order's one place.
+python3 scripts/check-locks.py
+record "every lock is in the lock list" $?
 ctest --test-dir build/native --output-on-failure --timeout 120 -j"$(nproc)"
 record "native unit tests" $?
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 build/sanitize/tests/unit/unit_tests --gtest_brief=1

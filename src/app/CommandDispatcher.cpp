@@ -32,8 +32,8 @@ std::string lineText(const char* prefix, std::string_view line) { return prefix 
 
 } // namespace
 
-CommandDispatcher::CommandDispatcher()
-    : tableObjects_(kInitialTableObjects), tableItems_(kInitialTableItems), sleeper_(sleepFor)
+CommandDispatcher::CommandDispatcher(const HudPorts& ports)
+    : ports_(ports), tableObjects_(kInitialTableObjects), tableItems_(kInitialTableItems), sleeper_(sleepFor)
 {
 }
 

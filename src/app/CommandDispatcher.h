@@ -26,7 +26,8 @@ class CommandDispatcher {
 public:
     using Sleeper = void (*)(int milliseconds);
 
-    CommandDispatcher();
+    // ports: handed to every table HUD and talking item the commands make.
+    explicit CommandDispatcher(const HudPorts& ports);
     ~CommandDispatcher();
     CommandDispatcher(const CommandDispatcher&) = delete;
     CommandDispatcher& operator=(const CommandDispatcher&) = delete;
@@ -135,6 +136,7 @@ private:
     // "i,j,k": each id less itemBase; ids out of range and unset entries are left out.
     Array<ItemRef> parseItemList(std::string_view field) const;
 
+    const HudPorts ports_;
     Array<TableRef> tableObjects_;
     Array<ItemRef> tableItems_;
     int itemBase_ = 0;

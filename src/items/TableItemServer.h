@@ -8,6 +8,9 @@
 #include "core/Geometry.h"
 #include "core/SharedPtr.h"
 
+class ClientOutbox;
+class ItemChangeListener;
+
 class Canvas;
 class DrawKey;
 class TableItemServer;
@@ -23,7 +26,9 @@ using ItemRef = SharedPtr<TableItemServer>;
 // queues a message, since those take locks of their own.
 class TableItemServer {
 public:
-    TableItemServer(int id, std::string name);
+    // changes: told when the item marks itself changed; none for items whose
+    // changes only ever come from the client (they show at the client's refresh).
+    TableItemServer(int id, std::string name, ItemChangeListener* changes = nullptr);
     virtual ~TableItemServer();
     TableItemServer(const TableItemServer&) = delete;
     TableItemServer& operator=(const TableItemServer&) = delete;
@@ -59,8 +64,9 @@ public:
     Size getSize() const;
     void setSize(int width, int height);
     Point getPosition() const;
-    // Stores the position; with notify it also reports "setPosition\tx,y" to the client.
-    void setPosition(int x, int y, bool notify);
+    void setPosition(int x, int y);
+    // Stores the position and reports "setPosition\tx,y" to the client (the player moved the item).
+    void moveAndReport(int x, int y, ClientOutbox& outbox);
     // Stores the text without markup: colour tags removed, the infinity symbol spelled out.
     void setToolTip(const std::string& text);
     bool isVisible() const;
@@ -74,10 +80,6 @@ public:
     // The process-wide lock over item state; recursive, and taken last.
     static std::recursive_mutex& itemLock();
 
-    // Told (outside the item lock) whenever an item marks itself changed, so
-    // that the overlay can show the change at once rather than at its next tick.
-    using ChangeListener = void (*)();
-    static void setChangeListener(ChangeListener listener);
     // How many times any item marked itself changed, counted after its flag
     // was set: a scan that read this before finding every flag clear has
     // nothing to find until the count moves on.
@@ -94,6 +96,7 @@ protected:
 private:
     const int id_;
     const std::string name_;
+    ItemChangeListener* const changes_;
     int width_ = 0;
     int height_ = 0;
     int x_ = 0;

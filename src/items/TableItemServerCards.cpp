@@ -21,7 +21,7 @@ constexpr int kSmallestResultPoints = 6;
 TableItemServerCards::TableItemServerCards(int id, int x, int y, bool cardsOnly)
     : TableItemServer(id, "Cards"), cardsOnly_(cardsOnly)
 {
-    setPosition(x, y, false);
+    setPosition(x, y);
 }
 
 std::string TableItemServerCards::getTypeName() const { return "TableItemCards"; }

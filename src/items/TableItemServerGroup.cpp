@@ -141,7 +141,7 @@ void TableItemServerGroup::layoutFlow()
     int64_t lineHeight = 0;
     int64_t widest = 0;
     for (const ItemRef& child : children_) {
-        child->setPosition(clampToInt(cx), clampToInt(cy), false);
+        child->setPosition(clampToInt(cx), clampToInt(cy));
         if (isLineBreak(child)) {
             cy += lineHeight + s;
             cx = s;
@@ -219,7 +219,7 @@ void TableItemServerGroup::layoutGrid()
             } else if (isLine(child)) {
                 child->setSize(totalWidth, 1);
             }
-            child->setPosition(clampToInt(x + offset), clampToInt(y), false);
+            child->setPosition(clampToInt(x + offset), clampToInt(y));
             x += columnWidths[c] + int64_t(s);
             ++m;
         }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "items/ItemPorts.h"
 #include "items/TableItemServer.h"
 #include "platform/Image.h"
 
@@ -13,7 +14,8 @@ public:
     static constexpr const char* kNotesIcon = "/Data/Images/Hud/notes-y.png";
     static constexpr const char* kNoNotesIcon = "/Data/Images/Hud/notes-n.png";
 
-    explicit TableItemServerNoteEditor(int id);
+    // ports: the click asks the client for its editor; new notes wake the covers.
+    TableItemServerNoteEditor(int id, const ItemPorts& ports);
 
     // The notes arrive as Base64 pieces separated by ";"; a piece ".-" means none at all.
     void setNotes(const std::string& player, const std::string& encodedNotes);
@@ -26,6 +28,7 @@ public:
     void addDrawKey(DrawKey& key) const override;
 
 private:
+    ClientOutbox& outbox_;
     const Bitmap notesIcon_;
     const Bitmap noNotesIcon_;
     bool hasNotes_ = false; // guarded by the item lock

@@ -61,7 +61,7 @@ TableItemServerText::TableItemServerText(int id, std::string name, std::string t
       prefix_(std::move(prefix)), suffix_(std::move(suffix)), fore_(fore), back_(back),
       shown_(std::make_shared<const ShownText>(deriveShownText(text_, prefix_, suffix_)))
 {
-    setPosition(x, y, false);
+    setPosition(x, y);
     calculate();
 }
 

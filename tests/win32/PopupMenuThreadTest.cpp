@@ -92,20 +92,19 @@ TEST(PopupMenuThread, TheMenuRunsOnItsOwnThreadAndEveryEndAnswersOnTheGuiThread)
 {
     installWin32Platform();
     HeldWork work;
-    installGuiWorkQueue(&work);
     std::unique_ptr<PopupMenuPlatform> menus = makeWin32PopupMenu();
     const std::vector<PopupMenuEntry> entries{{"Configure Statistics", 6752, {}}, {"-", 0, {}}, {"Reset", 6755, {}}};
     std::vector<int> answers;
 
     // Returning at all while the menu is up shows the call does not run its loop.
-    menus->showPopupMenu(entries, {100, 100}, [&](int id) { answers.push_back(id); });
+    menus->showPopupMenu(entries, {100, 100}, work, [&](int id) { answers.push_back(id); });
     const ShownMenu first = shownMenu(5000);
     ASSERT_TRUE(first.window) << "the menu is on the screen";
     EXPECT_NE(first.thread, GetCurrentThreadId());
     EXPECT_EQ(work.runArrived(1, 200), 0u) << "no answer while the menu is up";
 
     // A newer menu replaces it: the first is told nothing was chosen.
-    menus->showPopupMenu(entries, {140, 120}, [&](int id) { answers.push_back(1000 + id); });
+    menus->showPopupMenu(entries, {140, 120}, work, [&](int id) { answers.push_back(1000 + id); });
     EXPECT_EQ(work.runArrived(1, 5000), 1u);
     EXPECT_EQ(answers, std::vector<int>{0});
     const ShownMenu second = shownMenu(5000);
@@ -117,8 +116,6 @@ TEST(PopupMenuThread, TheMenuRunsOnItsOwnThreadAndEveryEndAnswersOnTheGuiThread)
     EXPECT_EQ(work.runArrived(1, 5000), 1u);
     EXPECT_EQ(answers, (std::vector<int>{0, 1000}));
     EXPECT_FALSE(shownMenu(300).window);
-    menus->showPopupMenu(entries, {100, 100}, [&](int id) { answers.push_back(id); });
+    menus->showPopupMenu(entries, {100, 100}, work, [&](int id) { answers.push_back(id); });
     EXPECT_FALSE(shownMenu(300).window) << "nothing opens after the exit";
-
-    uninstallGuiWorkQueue(&work);
 }

@@ -54,7 +54,7 @@ ItemRef seat(OracleCover& cover, int x, int y)
     }
     grid.add(makeShared<TableItemServerHorzLine>(0, Colour{0x00FFFF}, Colour{0}));
     ItemRef group = makeShared<TableItemServerGroup>(2, "seat", 2, 1, false, Colour{0x401010}, grid);
-    group->setPosition(x, y, false);
+    group->setPosition(x, y);
     return group;
 }
 
@@ -122,7 +122,7 @@ protected:
         } else if (kind < 5) {
             cover.texts[random() % cover.texts.size()]->setBack(Colour{static_cast<uint32_t>(random() & 0xFFFFFF)});
         } else if (kind < 7) {
-            item->setPosition(static_cast<int>(random() % 300) - 30, static_cast<int>(random() % 200) - 20, false);
+            item->setPosition(static_cast<int>(random() % 300) - 30, static_cast<int>(random() % 200) - 20);
         } else if (kind < 8) {
             item->setVisible(!item->isVisible());
         } else if (kind < 9) {

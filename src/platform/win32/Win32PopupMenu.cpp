@@ -75,23 +75,27 @@ public:
             thread_.detach();
     }
 
-    void show(const std::vector<PopupMenuEntry>& entries, Point at, PopupMenuPlatform::Chosen chosen)
+    void show(const std::vector<PopupMenuEntry>& entries, Point at, GuiWorkQueue& answers,
+              PopupMenuPlatform::Chosen chosen)
     {
         PopupMenuPlatform::Chosen replaced;
+        GuiWorkQueue* replacedAnswers = nullptr;
         {
             std::lock_guard lock(mutex_);
             if (stopping_)
                 return;
-            if (pending_)
+            if (pending_) {
                 replaced = std::move(pending_->chosen);
-            pending_ = Request{entries, at, std::move(chosen)};
+                replacedAnswers = pending_->answers;
+            }
+            pending_ = Request{entries, at, &answers, std::move(chosen)};
             if (!thread_.joinable())
                 thread_ = std::thread(&MenuThread::run, this);
             wakeLocked();
         }
         // Outside the lock: the work queue has a lock of its own.
         if (replaced)
-            queueNewOnGuiThread<DeliverChoice>(std::move(replaced), 0);
+            replacedAnswers->queueNew<DeliverChoice>(std::move(replaced), 0);
     }
 
     void stop()
@@ -116,6 +120,8 @@ private:
     struct Request {
         std::vector<PopupMenuEntry> entries;
         Point at;
+        // The caller's queue to the GUI thread; it lives longer than every menu.
+        GuiWorkQueue* answers;
         PopupMenuPlatform::Chosen chosen;
     };
 
@@ -189,7 +195,7 @@ private:
                 menuOpen_ = false;
             }
             if (request.chosen)
-                queueNewOnGuiThread<DeliverChoice>(std::move(request.chosen), chosen);
+                request.answers->queueNew<DeliverChoice>(std::move(request.chosen), chosen);
         }
     }
 
@@ -225,9 +231,10 @@ private:
 
 class Win32PopupMenu final : public PopupMenuPlatform {
 public:
-    void showPopupMenu(const std::vector<PopupMenuEntry>& entries, Point screen, Chosen chosen) override
+    void showPopupMenu(const std::vector<PopupMenuEntry>& entries, Point screen, GuiWorkQueue& answers,
+                       Chosen chosen) override
     {
-        thread_.show(entries, screen, std::move(chosen));
+        thread_.show(entries, screen, answers, std::move(chosen));
     }
 
     void closePopupMenus() override { thread_.stop(); }

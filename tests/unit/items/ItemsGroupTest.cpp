@@ -126,7 +126,7 @@ TEST_F(ItemsGroupTest, LinesSpanTheGroup)
 TEST_F(ItemsGroupTest, WithoutLayoutChildrenKeepTheirPlaces)
 {
     const Probe a = probe(10, 5);
-    a->setPosition(40, 7, false);
+    a->setPosition(40, 7);
     const auto g = group(0, 3, listOf({a}));
     EXPECT_EQ(a->getPosition(), (Point{40, 7}));
     EXPECT_EQ(g->getSize(), (Size{0, 0}));
@@ -363,7 +363,7 @@ TEST_F(ItemsGroupTest, ALayoutIsRedoneWhenAChildGrowsOrIsMovedAndKeptOtherwise)
         EXPECT_EQ(b->getPosition(), (Point{34, 2})) << "the child after it moves along";
         EXPECT_EQ(g->getSize(), (Size{before.width + 20, before.height})) << "and the group grows with it";
 
-        c->setPosition(300, 300, false); // a client's move of a child
+        c->setPosition(300, 300); // a client's move of a child
         g->calculate();
         EXPECT_EQ(c->getPosition(), (Point{2, 11})) << "the layout puts it back";
     }

@@ -19,7 +19,7 @@ protected:
     {
         if (!table)
             table = fake.addTable({200, 150}, {640, 480}, "Table One", 4242);
-        TableRef hud(new WindowUpdaterServer(id, table, "Stars", "layout", {640, 0, 640, 480}, 0));
+        TableRef hud(new WindowUpdaterServer(ports(), id, table, "Stars", "layout", {640, 0, 640, 480}, 0));
         tick();
         CoverSchedule::run(); // the first step, due at once
         return hud;

@@ -31,7 +31,7 @@ protected:
 
     TableRef newHud(const std::string& clientName = "Stars", int id = 7)
     {
-        return TableRef(new WindowUpdaterServer(id, table, clientName, "layout", {640, 0, 640, 480}, 0));
+        return TableRef(new WindowUpdaterServer(ports(), id, table, clientName, "layout", {640, 0, 640, 480}, 0));
     }
 
     TableRef runningHud()
@@ -150,7 +150,7 @@ TEST_F(HudCommandsTest, MenuIconPlacement)
     EXPECT_EQ(icon->getPosition(), (Point{30, 40}));
 
     // With three or more items an icon at (0, 0) goes back to the centre and is shown.
-    icon->setPosition(0, 0, false);
+    icon->setPosition(0, 0);
     icon->setVisible(false);
     hud->addTableItem(solidItem(1, {4, 4}, kRed, {0, 0}), 0);
     hud->update();

@@ -127,11 +127,11 @@ protected:
                 grid.add(makeShared<TableItemServerGroupNL>(nextId++));
             }
         }
-        auto note = makeShared<TableItemServerNoteEditor>(nextId++);
+        auto note = makeShared<TableItemServerNoteEditor>(nextId++, ports().items());
         cover.notes.push_back(note);
         grid.add(note);
         ItemRef group = makeShared<TableItemServerGroup>(nextId++, "seat", 2, 1, false, Colour{0x101040}, grid);
-        group->setPosition(x, y, false);
+        group->setPosition(x, y);
         return group;
     }
 
@@ -141,7 +141,7 @@ protected:
         Cover& cover = covers.back();
         cover.table = fake.addTable(origin, client, "Oracle " + std::to_string(covers.size()));
         cover.reference = client;
-        cover.hud = TableRef(new WindowUpdaterServer(static_cast<int>(covers.size()), cover.table, "Stars", "layout",
+        cover.hud = TableRef(new WindowUpdaterServer(ports(), static_cast<int>(covers.size()), cover.table, "Stars", "layout",
                                                      {client.width, 0, client.width, client.height}, 0));
         tick();
         for (int s = 0; s < 4; ++s)
@@ -233,7 +233,7 @@ protected:
         } else if (kind < 78) {
             // Moves often land on other items, and sometimes off the cover.
             const ItemRef& item = cover.pool[pick(cover.pool.size())];
-            item->setPosition(static_cast<int>(random() % 700) - 60, static_cast<int>(random() % 450) - 40, false);
+            item->setPosition(static_cast<int>(random() % 700) - 60, static_cast<int>(random() % 450) - 40);
             what = "move " + std::to_string(item->getId());
         } else if (kind < 84) {
             static const char* const hands[] = {"As,Kd", "2c,3h,4s", "Qh", "", "Tc,Jc,Qc,Kc,Ac"};

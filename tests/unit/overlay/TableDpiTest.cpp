@@ -35,7 +35,7 @@ protected:
     // 10-point statistic at layout (100, 40).
     TableRef hudWithStatistic(int id, WindowHandle table, ItemRef& statistic)
     {
-        TableRef hud(new WindowUpdaterServer(id, table, "Stars", "layout", {640, 0, 640, 480}, 0));
+        TableRef hud(new WindowUpdaterServer(ports(), id, table, "Stars", "layout", {640, 0, 640, 480}, 0));
         tick();
         statistic = ItemRef(new TableItemServerText(id * 10, "VPIP", "EE", Colour{0xFFFFFF}, Colour{0},
                                                     "10,74,Tahoma,90,90,false", 100, 40, "", "", -1, 0, {}));

@@ -28,7 +28,7 @@ protected:
     {
         if (!table)
             table = fake.addTable({200, 150}, {640, 480}, "Table One");
-        return TableRef(new WindowUpdaterServer(id, table, clientName, "layout", rectangle, 0));
+        return TableRef(new WindowUpdaterServer(ports(), id, table, clientName, "layout", rectangle, 0));
     }
 
     // A HUD whose cover exists and has had its first update step.
@@ -242,7 +242,7 @@ TEST_F(TableHudTest, OnlyWhatChangedReachesTheWindowAndTheWindowMatchesAFullRepa
     TableRef hud = runningHud();
     auto* first = new SolidItem(1, {6, 6}, kRed);
     ItemRef firstRef(first);
-    firstRef->setPosition(5, 5, false); // cover (55, 55)
+    firstRef->setPosition(5, 5); // cover (55, 55)
     firstRef->setVisible(true);
     hud->addTableItem(firstRef, 0);
     hud->addTableItem(solidItem(2, {30, 20}, Colour::fromRgb(0, 0, 255), {400, 300}), 50);
@@ -261,7 +261,7 @@ TEST_F(TableHudTest, OnlyWhatChangedReachesTheWindowAndTheWindowMatchesAFullRepa
         {"one item recoloured: its rectangle only", [&] { first->recolour(Colour::fromRgb(0, 255, 0)); }, true,
          {55, 55, 6, 6}},
         {"moved far: the old and the new place", [&] {
-             firstRef->setPosition(600, 5, false);
+             firstRef->setPosition(600, 5);
              clientChangesAndRefreshes(hud);
          }, true, {55, 55, 601, 6}},
         {"hidden: its rectangle", [&] { hud->hideTableItem(firstRef); }, true, {650, 55, 6, 6}},
