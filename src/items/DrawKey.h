@@ -39,7 +39,9 @@ public:
         add(Size{rect.width, rect.height});
     }
     void add(const Font& font);
-    // A bitmap by the pixels it shares: the same decoded image, the same picture.
+    // A bitmap by the pixels it shares: the same decoded image, the same
+    // picture. Sound only while the bitmap lives: an item keys the bitmaps it
+    // holds, so that no other image can be made at the same place meanwhile.
     void add(const Bitmap& bitmap);
 
     uint64_t value() const { return hash_; }

@@ -70,14 +70,27 @@ std::string TableItemServerText::getTypeName() const { return "TableItemText"; }
 void TableItemServerText::addDrawKey(DrawKey& key) const
 {
     key.add(font_);
+    std::string imagePath;
+    {
+        ItemLock lock(itemLock());
+        key.add(std::string_view(text_));
+        key.add(std::string_view(prefix_));
+        key.add(std::string_view(suffix_));
+        key.add(fore_);
+        key.add(back_);
+        key.add(Size{textWidth_, textHeight_});
+        imagePath = imagePath_;
+    }
+    // The image as the cache holds it now (asked outside the item lock): a
+    // file loaded again, or found in another data directory, draws anew. The
+    // item holds the image it was keyed with, so that a later image can never
+    // take its place in memory and pass for it.
+    if (imagePath.empty())
+        return;
+    const Bitmap image = BitmapManager::instance().getBitmap(imagePath);
+    key.add(image);
     ItemLock lock(itemLock());
-    key.add(std::string_view(text_));
-    key.add(std::string_view(prefix_));
-    key.add(std::string_view(suffix_));
-    key.add(std::string_view(imagePath_));
-    key.add(fore_);
-    key.add(back_);
-    key.add(Size{textWidth_, textHeight_});
+    keyedImage_ = image;
 }
 
 std::string TableItemServerText::getText() const

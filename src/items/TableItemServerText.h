@@ -10,6 +10,7 @@
 #include "items/TableItemServer.h"
 #include "items/TextMarkup.h"
 #include "platform/Font.h"
+#include "platform/Image.h"
 
 // One line of text: a statistic with its number format and colour ranges, or an
 // image when the text has the form "{IMG:path}".
@@ -72,6 +73,8 @@ private:
     static constexpr int kEveryDpi = -2;
     std::atomic<int> measuredDpi_{kUnmeasured};
     std::string imagePath_;
+    // The image the last draw key was made with, held so its pixels stay its own.
+    mutable Bitmap keyedImage_;
     // The text's segments and colour, parsed once per text for every
     // measurement and draw of it; shared, so readers copy a pointer.
     std::shared_ptr<const ShownText> shown_;

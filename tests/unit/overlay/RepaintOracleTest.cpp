@@ -95,7 +95,7 @@ protected:
         images.images[std::string(kData) + TableItemServerCards::kResultsImage] = gradient(30, 9, 40);
         images.images[std::string(kData) + TableItemServerNoteEditor::kNotesIcon] = gradient(8, 8, 90);
         images.images[std::string(kData) + TableItemServerNoteEditor::kNoNotesIcon] = gradient(8, 8, 200);
-        images.images[std::string(kData) + "/chip.png"] = gradient(14, 10, 120);
+        images.images[std::string(kData) + "/Data/Images/chip.png"] = gradient(14, 10, 120);
     }
     void TearDown() override
     {
@@ -248,12 +248,18 @@ protected:
             item->setTransparency(static_cast<int>(random() % 5) * 20);
             what = "transparency " + std::to_string(item->getId());
         } else if (kind < 95) {
+            // The image file changes and the cache is emptied (a new data directory): every cover is told.
+            images.images[std::string(kData) + "/Data/Images/chip.png"] = gradient(14, 10, static_cast<uint32_t>(random() % 256));
+            BitmapManager::instance().clear();
+            everyCover = true;
+            what = "image file";
+        } else if (kind < 97) {
             Size client;
             fake.clientSize(cover.table, client);
             fake.resizeWindow(cover.table, {client.width + static_cast<int>(random() % 41) - 20,
                                             client.height + static_cast<int>(random() % 31) - 15});
             what = "resize";
-        } else if (kind < 98) {
+        } else if (kind < 99) {
             fake.setWindowDpi(cover.table, random() % 2 ? 96 : 144);
             what = "dpi";
         } else {
@@ -277,10 +283,15 @@ protected:
             // so the shared surface passes from cover to cover.
             Cover& changed = covers[random() % covers.size()];
             std::string what;
+            everyCover = false;
             for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n)
                 change(changed, random, what);
-            changed.hud->hud().noteClientChange();
-            changed.hud->refresh();
+            for (Cover& cover : covers) {
+                if (&cover != &changed && !everyCover)
+                    continue;
+                cover.hud->hud().noteClientChange();
+                cover.hud->refresh();
+            }
             std::vector<Cover*> order;
             for (Cover& cover : covers)
                 order.push_back(&cover);
@@ -315,6 +326,7 @@ protected:
 
     MemoryImages images;
     std::vector<Cover> covers;
+    bool everyCover = false; // the last change concerns every cover
     int nextId = 1000;
 };
 
