@@ -13,6 +13,7 @@
 #include "core/Format.h"
 #include "items/TableItemServerText.h"
 #include "platform/native/FakeOverlayPlatform.h"
+#include "platform/native/FakePointerPlatform.h"
 #include "platform/native/NativePlatform.h"
 
 namespace {
@@ -110,7 +111,8 @@ void DispatcherFullArea(benchmark::State& state)
     installNativePlatformForTesting({.overlay = &platform});
     HudWindowMain frame(nullptr);
     CoverFrameRequests itemChanges;
-    CommandDispatcher dispatcher(HudPorts{frame, frame, itemChanges});
+    FakePointerPlatform pointer(platform);
+    CommandDispatcher dispatcher(HudPorts{frame, frame, itemChanges, platform, pointer});
     dispatcher.setSleeper([](int) {});
     bool executed = false;
     bool stop = false;

@@ -13,6 +13,7 @@
 #include "overlay/HudPorts.h"
 #include "platform/WindowEvent.h"
 #include "platform/native/FakeOverlayPlatform.h"
+#include "platform/native/FakePointerPlatform.h"
 #include "platform/native/NativePlatform.h"
 
 namespace {
@@ -60,8 +61,9 @@ struct World {
 
     FakeOverlayPlatform windows;
     HudWindowMain frame{nullptr};
+    FakePointerPlatform pointer{windows};
     CoverFrameRequests itemChanges;
-    CommandDispatcher dispatcher{HudPorts{frame, frame, itemChanges}};
+    CommandDispatcher dispatcher{HudPorts{frame, frame, itemChanges, windows, pointer}};
 };
 
 std::unique_ptr<World> world;

@@ -9,6 +9,7 @@
 #include "app/HudWindowMain.h"
 #include "overlay/HudPorts.h"
 #include "platform/native/FakeOverlayPlatform.h"
+#include "platform/native/FakePointerPlatform.h"
 #include "platform/native/NativePlatform.h"
 
 namespace {
@@ -31,8 +32,9 @@ struct World {
 
     FakeOverlayPlatform windows;
     HudWindowMain frame{nullptr};
+    FakePointerPlatform pointer{windows};
     CoverFrameRequests itemChanges;
-    CommandDispatcher dispatcher{HudPorts{frame, frame, itemChanges}};
+    CommandDispatcher dispatcher{HudPorts{frame, frame, itemChanges, windows, pointer}};
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -22,12 +24,25 @@ public:
     template <typename Value>
     class Held {
     public:
-        Held(Held&&) noexcept = default;
-        Held& operator=(Held&&) noexcept = default;
+        Held(Held&& other) noexcept : value_(std::exchange(other.value_, nullptr)), lock_(std::move(other.lock_)) {}
+        Held& operator=(Held&& other) noexcept
+        {
+            lock_ = std::move(other.lock_);
+            value_ = std::exchange(other.value_, nullptr);
+            return *this;
+        }
 
         explicit operator bool() const { return lock_.owns_lock(); }
         Value* operator->() const { return value_; }
         Value& operator*() const { return *value_; }
+
+        // Lets go of the lock while it waits for done(value) or the time-out,
+        // and holds it again after; true when done. A plain mutex's only.
+        template <typename Rep, typename Period, typename Done>
+        bool waitFor(std::condition_variable& changed, std::chrono::duration<Rep, Period> timeout, Done done)
+        {
+            return changed.wait_for(lock_, timeout, [&] { return done(*value_); });
+        }
 
     private:
         friend class Guarded;

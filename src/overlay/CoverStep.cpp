@@ -21,9 +21,9 @@ namespace {
 constexpr const char* kLogCategory = "WindowUpdaterServer";
 }
 
-CoverStep::CoverStep(const HudIdentity& identity, HudFlags& flags, HudItems& items, CoverWindow& cover,
-                     PointerSession& pointer)
-    : identity_(identity), flags_(flags), items_(items), cover_(cover), pointer_(pointer)
+CoverStep::CoverStep(const HudIdentity& identity, OverlayPlatform& windows, HudFlags& flags, HudItems& items,
+                     CoverWindow& cover, PointerSession& pointer)
+    : identity_(identity), windows_(windows), flags_(flags), items_(items), cover_(cover), pointer_(pointer)
 {
 }
 
@@ -35,13 +35,12 @@ CoverStep::Step CoverStep::enter()
     // The owner's destruction must see its shutdown through: wait for the
     // other step. That step may be inside a window call that the GUI thread
     // has to answer, so a GUI thread waits dispatching sent messages.
-    OverlayPlatform& platform = overlayPlatform();
     const bool guiThread = onGuiThread();
     for (int i = 0; i < 50 && !(step = state_.tryLock()); ++i) {
         if (guiThread)
             GuiPump::waitDispatchingSent(10);
         else
-            platform.sleepMs(10);
+            windows_.sleepMs(10);
     }
     return step;
 }
@@ -79,13 +78,12 @@ void CoverStep::runLocked(State& state, int& stage)
     const WindowHandle cover = cover_.handle();
     if (!cover)
         return; // before the cover exists, and after shutdown, there is nothing to follow
-    OverlayPlatform& platform = overlayPlatform();
     const Point margin = coverMargin();
 
     // One look at the table serves every stage of this step.
-    const TableState table = state.tableReader.read(platform, identity_.tableWindow, platform.tickCount());
+    const TableState table = state.tableReader.read(windows_, identity_.tableWindow, windows_.tickCount());
     if (table.exists)
-        state.tableResponse.check(platform, identity_.tableWindow, platform.tickCount(), identity_.logId);
+        state.tableResponse.check(windows_, identity_.tableWindow, windows_.tickCount(), identity_.logId);
     const bool tableChanged = followTable(stage, margin, table);
     if (followDpi(table))
         flags_.needsRedraw = true;
@@ -111,7 +109,7 @@ void CoverStep::runLocked(State& state, int& stage)
         cover_.shutDown(pointer_);
 
     // A table on the move is followed at the follow's pace until it rests.
-    const bool following = state.follow.afterStep(platform.tickCount(), tableChanged);
+    const bool following = state.follow.afterStep(windows_.tickCount(), tableChanged);
     following_ = following;
     if (following && cover_.handle())
         CoverSchedule::requestFollow(identity_.key);
@@ -146,17 +144,16 @@ bool CoverStep::followDpi(const TableState& table)
 
 bool CoverStep::followTable(int& stage, Point margin, const TableState& table)
 {
-    OverlayPlatform& platform = overlayPlatform();
     const WindowHandle cover = cover_.handle();
 
     stage = UpdateStage::FollowPosition;
     bool moved = false;
     const Point tableOrigin = table.clientOrigin;
     Point coverOrigin;
-    if (table.exists && platform.clientOrigin(cover, coverOrigin) &&
+    if (table.exists && windows_.clientOrigin(cover, coverOrigin) &&
         (coverOrigin.x + margin.x != tableOrigin.x || coverOrigin.y + margin.y != tableOrigin.y)) {
         // A move alone keeps the picture: the layered window is moved, not repainted.
-        platform.moveCover(cover, {tableOrigin.x - margin.x, tableOrigin.y - margin.y});
+        windows_.moveCover(cover, {tableOrigin.x - margin.x, tableOrigin.y - margin.y});
         moved = true;
     }
 
@@ -177,7 +174,7 @@ bool CoverStep::followTable(int& stage, Point margin, const TableState& table)
         }
     }
     if (resize) {
-        platform.resizeCover(cover, identity_.tableWindow, wanted, Settings::adjustWindowPos());
+        windows_.resizeCover(cover, identity_.tableWindow, wanted, Settings::adjustWindowPos());
         flags_.needsRedraw = true;
     }
     // The cover's first sizing is no sign of a table on the move.
@@ -186,19 +183,18 @@ bool CoverStep::followTable(int& stage, Point margin, const TableState& table)
 
 void CoverStep::followMinimised(State& state, WindowHandle cover, bool tableIconic)
 {
-    OverlayPlatform& platform = overlayPlatform();
     if (tableIconic) {
         if (!iconic_.load()) {
             iconic_ = true;
             flags_.needsRedraw = false;
-            platform.hideCover(cover);
+            windows_.hideCover(cover);
         }
     } else if (iconic_.load()) {
         iconic_ = false;
         flags_.needsRedraw = true;
         // What a hidden window kept of its picture is not to be relied on.
         state.picture.invalidate();
-        platform.showCoverAboveTable(cover, identity_.tableWindow);
+        windows_.showCoverAboveTable(cover, identity_.tableWindow);
     }
 }
 

@@ -14,6 +14,7 @@
 class CoverPaint;
 class CoverWindow;
 class HudItems;
+class OverlayPlatform;
 class PointerSession;
 
 // The update step of one table's HUD: following the table (position, size,
@@ -27,8 +28,8 @@ class PointerSession;
 // The cover's size has a lock of its own, as other threads read it.
 class CoverStep {
 public:
-    CoverStep(const HudIdentity& identity, HudFlags& flags, HudItems& items, CoverWindow& cover,
-              PointerSession& pointer);
+    CoverStep(const HudIdentity& identity, OverlayPlatform& windows, HudFlags& flags, HudItems& items,
+              CoverWindow& cover, PointerSession& pointer);
 
     void run();
 
@@ -77,6 +78,7 @@ private:
     void logFailure(const char* what, int stage, int itemId = -1);
 
     const HudIdentity& identity_;
+    OverlayPlatform& windows_;
     HudFlags& flags_;
     HudItems& items_;
     CoverWindow& cover_;

@@ -16,7 +16,6 @@
 
 void CoverStep::repaint(State& state, int& stage, Point margin, Size client)
 {
-    OverlayPlatform& platform = overlayPlatform();
     // Cleared first: a repaint that fails or throws still clears it, and a
     // request made while this repaint runs survives for the next step.
     flags_.needsRedraw = false;
@@ -55,7 +54,7 @@ void CoverStep::repaint(State& state, int& stage, Point margin, Size client)
 
     stage = UpdateStage::PaintSurface;
     PlatformFailure failure;
-    std::unique_ptr<CoverPaint> paint = platform.beginCoverPaint(size, stage, failure);
+    std::unique_ptr<CoverPaint> paint = windows_.beginCoverPaint(size, stage, failure);
     if (!paint) {
         writeLog("WindowUpdateServer (Error)",
                  formatText("Unable to %s (GetLastError: %d)", failure.call.c_str(), failure.lastError));
@@ -84,14 +83,13 @@ void CoverStep::repaint(State& state, int& stage, Point margin, Size client)
 
 bool CoverStep::present(int& stage, CoverPaint& paint, const Rect& dirty)
 {
-    OverlayPlatform& platform = overlayPlatform();
     const WindowHandle cover = cover_.handle();
     stage = UpdateStage::CoverRect;
     Rect destination;
-    platform.windowRect(cover, destination);
+    windows_.windowRect(cover, destination);
     stage = UpdateStage::Present;
     PlatformFailure failure;
-    if (!platform.presentCover(cover, paint, destination, dirty, failure)) {
+    if (!windows_.presentCover(cover, paint, destination, dirty, failure)) {
         writeLog("WindowUpdateServer (Error)",
                  formatText("Unable to UpdateLayeredWindow (GetLastError: %d)", failure.lastError));
         // The bitmap cannot be trusted now either.

@@ -35,8 +35,8 @@ void pinToFirstProcessor(uint32_t tableProcessId)
 
 } // namespace
 
-CoverWindow::CoverWindow(const HudIdentity& identity, HudFlags& flags, HudItems& items)
-    : identity_(identity), flags_(flags), items_(items)
+CoverWindow::CoverWindow(const HudIdentity& identity, OverlayPlatform& windows, HudFlags& flags, HudItems& items)
+    : identity_(identity), windows_(windows), flags_(flags), items_(items)
 {
 }
 
@@ -62,7 +62,6 @@ bool CoverWindow::create(const std::function<void(WindowHandle)>& adoptCover)
     State expected = State::Waiting;
     if (!state_.compare_exchange_strong(expected, State::Creating))
         return false;
-    OverlayPlatform& platform = overlayPlatform();
 
     writeLog("WindowCoverCreator", formatText("Creating cover object for 0x%08x", identity_.logId));
     registerWindowClassesOnce();
@@ -71,10 +70,12 @@ bool CoverWindow::create(const std::function<void(WindowHandle)>& adoptCover)
     const Point margin = coverMargin();
 
     // Said before the cover is made, so that it also explains a cover the system refuses to an elevated table.
-    const uint32_t tableProcess = platform.windowProcessId(identity_.tableWindow);
+    const uint32_t tableProcess = windows_.windowProcessId(identity_.tableWindow);
     noteTableIntegrity(tableProcess, identity_.tableWindow, identity_.logId);
-    mouseMonitored_ = identity_.clientName.find("OnGame") != std::string::npos;
     const WindowHandle cover = open(margin);
+    // Known before the adoption, which gives the menu icon its kind of menu.
+    if (cover)
+        mouseMonitored_ = identity_.clientName.find("OnGame") != std::string::npos;
     if (!cover || !adopt(cover, adoptCover)) {
         state_ = State::Failed;
         return false;
@@ -84,7 +85,7 @@ bool CoverWindow::create(const std::function<void(WindowHandle)>& adoptCover)
     CoverSchedule::addCover(identity_.key, identity_.tableWindow, tableProcess,
                             Settings::bestPerformance() ? 2500 : 1000);
     writeLog("WindowCoverCreator", formatText("Cover object created for table '%s'. (%d)",
-                                              platform.windowTitle(identity_.tableWindow).c_str(), margin.x));
+                                              windows_.windowTitle(identity_.tableWindow).c_str(), margin.x));
     if (identity_.clientName.starts_with("Full Tilt"))
         pinToFirstProcessor(tableProcess);
 
@@ -95,16 +96,15 @@ bool CoverWindow::create(const std::function<void(WindowHandle)>& adoptCover)
 
 WindowHandle CoverWindow::open(Point margin)
 {
-    OverlayPlatform& platform = overlayPlatform();
     const WindowHandle table = identity_.tableWindow;
     Point origin;
     Size client;
-    platform.clientOrigin(table, origin);
-    platform.clientSize(table, client);
+    windows_.clientOrigin(table, origin);
+    windows_.clientSize(table, client);
     // One margin only: the first update step gives the cover its final size.
     const Rect bounds{origin.x - margin.x, origin.y - margin.y, client.width + margin.x, client.height + margin.y};
     int lastError = 0;
-    const WindowHandle cover = platform.createCover(table, bounds, lastError);
+    const WindowHandle cover = windows_.createCover(table, bounds, lastError);
     if (!cover) {
         writeLog("WindowCoverCreator (Error)",
                  formatText("Unable to create table cover window (GetLastError: %d, Parent HWND: %08x)", lastError,
@@ -113,7 +113,7 @@ WindowHandle CoverWindow::open(Point margin)
     }
     // A new window starts at the top of the Z-order; the cover belongs directly
     // above its table, under any table stacked over that one.
-    platform.showCoverAboveTable(cover, table);
+    windows_.showCoverAboveTable(cover, table);
     return cover;
 }
 
@@ -126,9 +126,8 @@ bool CoverWindow::adopt(WindowHandle cover, const std::function<void(WindowHandl
         // A HUD half set up would keep a cover that never updates: take it down again.
         writeLog("WindowCoverCreator (Error)", formatText("Unable to set up table cover window: %s", e.what()));
         items_.clear(HudItems::kBlocking, [&] { window_ = 0; });
-        OverlayPlatform& platform = overlayPlatform();
-        platform.linkCover(cover, 0);
-        platform.destroyCover(cover);
+        windows_.linkCover(cover, 0);
+        windows_.destroyCover(cover);
         return false;
     }
 }
@@ -137,7 +136,7 @@ void CoverWindow::link(WindowHandle cover)
 {
     // Stored after the menu icon went in: a command that finds the cover adds its item behind the icon.
     window_ = cover;
-    overlayPlatform().linkCover(cover, identity_.key);
+    windows_.linkCover(cover, identity_.key);
 }
 
 bool CoverWindow::shutDown(PointerSession& pointer)
@@ -172,11 +171,10 @@ void CoverWindow::closeNow()
 
 void CoverWindow::close(WindowHandle cover)
 {
-    OverlayPlatform& platform = overlayPlatform();
-    platform.linkCover(cover, 0);
+    windows_.linkCover(cover, 0);
     CoverSchedule::removeCover(identity_.key);
     // Off the GUI thread the platform posts the close to the window's own thread.
-    platform.destroyCover(cover);
+    windows_.destroyCover(cover);
     state_ = State::ShutDown;
 }
 

@@ -7,6 +7,7 @@
 #include "overlay/HudIdentity.h"
 
 class HudItems;
+class OverlayPlatform;
 class PointerSession;
 
 // The cover window of one table's HUD: its creation on the GUI thread, its
@@ -19,7 +20,7 @@ class PointerSession;
 // window is forgotten, so no item is added to a cover that is going.
 class CoverWindow {
 public:
-    CoverWindow(const HudIdentity& identity, HudFlags& flags, HudItems& items);
+    CoverWindow(const HudIdentity& identity, OverlayPlatform& windows, HudFlags& flags, HudItems& items);
 
     // 0 before the cover exists and after its shut-down.
     WindowHandle handle() const { return window_.load(); }
@@ -65,6 +66,7 @@ private:
     void close(WindowHandle cover);
 
     const HudIdentity& identity_;
+    OverlayPlatform& windows_;
     HudFlags& flags_;
     HudItems& items_;
     std::atomic<WindowHandle> window_{0};

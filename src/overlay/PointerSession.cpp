@@ -58,7 +58,7 @@ void PointerSession::route(WindowHandle window, const WindowEvent& event)
     }
     // The cover starts a margin above and left of the table's client area:
     // through the screen, the point lands in the table's client coordinates.
-    PointerPlatform& pointer = pointerPlatform();
+    PointerPlatform& pointer = ports_.pointer;
     const Point screen = pointer.clientToScreen(window, event.point);
     heardPointer_ = packPoint(screen);
     (this->*handler)(window, pointer.screenToClient(identity_.tableWindow, screen));
@@ -69,7 +69,7 @@ bool PointerSession::heardPointerAt(Point screen) const { return heardPointer_.l
 Size PointerSession::tableClientSize() const
 {
     Size client;
-    overlayPlatform().clientSize(identity_.tableWindow, client);
+    ports_.windows.clientSize(identity_.tableWindow, client);
     return client;
 }
 
@@ -81,7 +81,7 @@ void PointerSession::onMouseMove(WindowHandle window, Point p)
     }
     // Without the capture a release off the cover is not heard: the
     // first move that finds the button up drops the item there.
-    if (!dragCaptured_.load() && !pointerPlatform().buttonDown(PointerButton::Right)) {
+    if (!dragCaptured_.load() && !ports_.pointer.buttonDown(PointerButton::Right)) {
         onRightUp(window, p);
         return;
     }
@@ -130,7 +130,7 @@ void PointerSession::onLeftUp(WindowHandle, Point p)
         return;
     }
     writeLog(kLogCategory, "Popup found.  Open.");
-    Point at = pointerPlatform().clientToScreen(identity_.tableWindow, p);
+    Point at = ports_.pointer.clientToScreen(identity_.tableWindow, p);
     const int dpi = dpi_.load();
     const DrawingDpi::Scope drawingDpi(dpi);
     const Size before = popup->getSize();
@@ -163,11 +163,11 @@ void PointerSession::onRightDown(WindowHandle window, Point p)
     // that held it, which may be the table's, and waits for its thread: it is
     // taken only while the table answers. The system's answer is asked now,
     // not the update step's, which may be 2 s old.
-    const bool tableHung = overlayPlatform().isHungWindow(identity_.tableWindow);
+    const bool tableHung = ports_.windows.isHungWindow(identity_.tableWindow);
     dragCaptured_ = window != 0 && !tableHung;
     dragging_ = true;
     if (dragCaptured_)
-        pointerPlatform().setCapture(window);
+        ports_.pointer.setCapture(window);
     else if (tableHung)
         writeLog(kLogCategory, formatText("[0x%08x] Table window 0x%08x is not responding: the drag goes on "
                                           "without the pointer capture",
@@ -178,7 +178,7 @@ void PointerSession::onRightDown(WindowHandle window, Point p)
 
 void PointerSession::onRightUp(WindowHandle window, Point)
 {
-    PointerPlatform& pointer = pointerPlatform();
+    PointerPlatform& pointer = ports_.pointer;
     ItemRef dropped;
     {
         auto state = state_.lock();
@@ -197,7 +197,7 @@ void PointerSession::onRightUp(WindowHandle window, Point)
         return;
     Rect coverRect;
     const WindowHandle cover = cover_.handle();
-    if (!cover || !overlayPlatform().windowRect(cover, coverRect))
+    if (!cover || !ports_.windows.windowRect(cover, coverRect))
         return;
     if (items_.correctDrop(dropped, tableClientSize(), {coverRect.width, coverRect.height}, coverMargin(),
                            ports_.outbox, 500)) {
@@ -240,7 +240,7 @@ void PointerSession::end(WindowHandle cover)
 
 void PointerSession::releaseCaptureOf(WindowHandle cover)
 {
-    PointerPlatform& pointer = pointerPlatform();
+    PointerPlatform& pointer = ports_.pointer;
     if (cover && pointer.captureWindow() == cover)
         pointer.releaseCapture();
 }

@@ -27,8 +27,8 @@ void PointerSession::startRest(Point p)
     const auto found = items_.tooltipAt(p, tableClientSize(), 0);
     if (!found || !found->first.item || found->second.empty())
         return;
-    const Point at = pointerPlatform().cursorPosition();
-    OverlayPlatform& platform = overlayPlatform();
+    const Point at = ports_.pointer.cursorPosition();
+    OverlayPlatform& platform = ports_.windows;
     {
         auto state = state_.lock();
         if (at == state->hoverPoint)
@@ -63,7 +63,7 @@ void PointerSession::armTooltipTimer()
     const WindowHandle cover = cover_.handle();
     if (due == 0 || !cover)
         return;
-    OverlayPlatform& platform = overlayPlatform();
+    OverlayPlatform& platform = ports_.windows;
     const uint32_t now = platform.tickCount();
     const int left = reached(due, now) ? 1 : static_cast<int>(due - now);
     platform.setWindowTimer(cover, kTooltipTimerId, left);
@@ -71,7 +71,7 @@ void PointerSession::armTooltipTimer()
 
 void PointerSession::openDueTooltip()
 {
-    OverlayPlatform& platform = overlayPlatform();
+    OverlayPlatform& platform = ports_.windows;
     ItemRef hovered;
     Point hoverPoint;
     std::string text;
@@ -93,7 +93,7 @@ void PointerSession::openDueTooltip()
         platform.killWindowTimer(cover, kTooltipTimerId);
     if (!pending)
         return;
-    if (pointerPlatform().cursorPosition() != hoverPoint)
+    if (ports_.pointer.cursorPosition() != hoverPoint)
         return;
     TimedMutexLocker overlay(overlayLock(), 500);
     if (!overlay.isLocked())

@@ -22,8 +22,8 @@ TableHud::TableHud(const HudPorts& ports, int id, WindowHandle tableWindow, std:
                 rectangle,
                 menuValue,
                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this))},
-      ports_(ports), items_(std::move(layout)), cover_(identity_, flags_, items_),
-      step_(identity_, flags_, items_, cover_, pointer_), pointer_(identity_, ports_, flags_, items_, cover_, step_.dpi())
+      ports_(ports), items_(std::move(layout)), cover_(identity_, ports_.windows, flags_, items_),
+      step_(identity_, ports_.windows, flags_, items_, cover_, pointer_), pointer_(identity_, ports_, flags_, items_, cover_, step_.dpi())
 {
 }
 
@@ -70,7 +70,7 @@ void TableHud::createCover()
 
 void TableHud::adoptCover(WindowHandle cover)
 {
-    OverlayPlatform& platform = overlayPlatform();
+    OverlayPlatform& platform = ports_.windows;
     Size client;
     platform.clientSize(identity_.tableWindow, client);
     const bool polled = cover_.isMouseMonitored();
@@ -125,7 +125,7 @@ bool TableHud::onWindowEvent(WindowHandle window, const WindowEvent& event)
 bool TableHud::hasItemAt(Point p)
 {
     Size client;
-    overlayPlatform().clientSize(identity_.tableWindow, client);
+    ports_.windows.clientSize(identity_.tableWindow, client);
     const auto hit = items_.hitTest(p, client, 0);
     return hit && hit->item;
 }

@@ -81,7 +81,7 @@ void TableHud::addTableItem(const ItemRef& item, int transparency)
         return;
     item->setTransparency(transparency);
 
-    OverlayPlatform& platform = overlayPlatform();
+    OverlayPlatform& platform = ports_.windows;
     // On the GUI thread (commands run there with performance options 1 and 3)
     // nothing else can create the cover while this waits, so create it now.
     const bool guiThread = onGuiThread();
@@ -153,6 +153,6 @@ void TableHud::hand(const std::string& handId, const std::string& board, const s
 void TableHud::scalePoint(Point& p, bool toLayout)
 {
     Size client;
-    overlayPlatform().clientSize(identity_.tableWindow, client);
+    ports_.windows.clientSize(identity_.tableWindow, client);
     p = scaleLayoutPoint(p, client, items_.reference(), toLayout);
 }

@@ -23,7 +23,9 @@
 #include "overlay/WindowMouseMonitor.h"
 #include "platform/ConversationListener.h"
 #include "platform/CoverSchedulePlatform.h"
+#include "platform/OverlayPlatform.h"
 #include "platform/Platform.h"
+#include "platform/PointerPlatform.h"
 #include "platform/PopupMenu.h"
 #include "platform/ProcessControl.h"
 #include "platform/win32/DdeServer.h"
@@ -96,7 +98,7 @@ void assemble(Program& program)
     IPCServer* ipc = program.server.get();
     program.frame = std::make_unique<HudWindowMain>(ipc);
     HudWindowMain& frame = *program.frame;
-    program.dispatcher = std::make_unique<CommandDispatcher>(HudPorts{frame, frame, program.itemChanges});
+    program.dispatcher = std::make_unique<CommandDispatcher>(HudPorts{frame, frame, program.itemChanges, overlayPlatform(), pointerPlatform()});
     program.dispatcher->setBetweenLines([ipc] { ipc->duringBatch(); });
     installCoverClockCallbacks({&CoverSchedule::run, &CoverSchedule::onWindowEvent});
     program.conversation = std::make_unique<ClientConversation>(*ipc);

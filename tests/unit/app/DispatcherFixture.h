@@ -17,6 +17,7 @@
 #include "overlay/CoverSchedule.h"
 #include "overlay/HudPorts.h"
 #include "platform/native/FakeOverlayPlatform.h"
+#include "platform/native/FakePointerPlatform.h"
 #include "platform/native/NativePlatform.h"
 #include "platform/ProcessControl.h"
 #include "support/TestPng.h"
@@ -47,7 +48,7 @@ protected:
     // A new dispatcher whose pauses are only counted.
     void freshDispatcher()
     {
-        dispatcher_ = std::make_unique<CommandDispatcher>(HudPorts{*frame_, *frame_, itemChanges_});
+        dispatcher_ = std::make_unique<CommandDispatcher>(HudPorts{*frame_, *frame_, itemChanges_, windows_, pointer_});
         dispatcher_->setSleeper([](int milliseconds) { sleptMilliseconds() += milliseconds; });
     }
 
@@ -128,6 +129,7 @@ protected:
     }
 
     FakeOverlayPlatform windows_;
+    FakePointerPlatform pointer_{windows_};
     std::unique_ptr<HudWindowMain> frame_;
     CoverFrameRequests itemChanges_;
     TempDirectory directory_;

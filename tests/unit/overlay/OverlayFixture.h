@@ -136,7 +136,7 @@ protected:
 
     // What the HUDs a test makes are handed: lines recorded, GUI work run by
     // the frame's tick, the items' own changes asking the covers for frames.
-    HudPorts ports() { return {outbox, *frame, coverFrameRequests()}; }
+    HudPorts ports() { return {outbox, *frame, coverFrameRequests(), fake, pointer}; }
 
     // Runs the main frame's tick: the queued executors run on this (the GUI) thread.
     void tick() { frame->onTimer(); }
