@@ -18,6 +18,9 @@ packages=(
   fonts-wine fonts-liberation
   # The free face of the native benchmarks' real glyphs (platform/native/TrueTypeText).
   fonts-dejavu-core
+  # The C# binding of the client library is compiled and checked against the DLL
+  # (scripts/check-csharp-binding.py); it is not run, so no .NET runtime is needed.
+  mono-mcs
 )
 
 missing=()
