@@ -110,10 +110,11 @@ private:
     // Runs executeLine, then marks what the line addressed as changed by the
     // client (also when it failed part-way: what it did before stays).
     Outcome executeAndNote(std::string_view line);
-    // The item or table a line addressed, or every table for a process line,
-    // is marked changed: the item's own flag, a table's note for its next
-    // "refresh". A bare "refresh" changes nothing.
-    void noteChange(std::string_view line);
+    // The item or table the last line addressed, or every table for a process
+    // line, is marked changed: the item's own flag, a table's note for its
+    // next "refresh". A bare "refresh" changes nothing.
+    void noteChange();
+    void noteAddress(std::string_view target, const ObjectCommand& command);
     bool executeTableCommand(const ObjectCommand& command);
     bool createTable(const ObjectCommand& command);
     bool executeItemCommand(const ObjectCommand& command);
@@ -146,6 +147,13 @@ private:
     Sleeper sleeper_;
     std::function<void()> betweenLines_;
     ObjectCommand command_;
+    // What the line being run addressed, for noteChange.
+    struct LineAddress {
+        enum class Kind { Nothing, Item, Table, EveryTable };
+        Kind kind = Kind::Nothing;
+        int id = 0;
+    };
+    LineAddress addressed_;
 };
 
 template <typename Object>

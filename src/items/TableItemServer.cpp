@@ -4,6 +4,7 @@
 
 #include "core/ClientMessages.h"
 #include "core/Format.h"
+#include "items/DrawKey.h"
 #include "items/ItemPorts.h"
 
 TableItemServer::TableItemServer(int id, std::string name, ItemChangeListener* changes)
@@ -102,6 +103,8 @@ void TableItemServer::setPopupIndex(int index)
 void TableItemServer::calculate() {}
 
 std::string TableItemServer::getTypeName() const { return "TableItem"; }
+
+void TableItemServer::addDrawKey(DrawKey& key) const { key.add(getSize()); }
 
 Array<ItemRef> TableItemServer::linkedItems() const
 {

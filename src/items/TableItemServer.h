@@ -12,6 +12,7 @@ class ClientOutbox;
 class ItemChangeListener;
 
 class Canvas;
+class DrawKey;
 class TableItemServer;
 using ItemRef = SharedPtr<TableItemServer>;
 
@@ -46,6 +47,10 @@ public:
     virtual void setPopupIndex(int index);
     virtual void calculate();
     virtual std::string getTypeName() const;
+    // Adds what decides the pixels draw() paints in the item's own rectangle
+    // (after calculate()); where the item sits and how transparent it is are
+    // its owner's part. Equal keys draw equal pixels.
+    virtual void addDrawKey(DrawKey& key) const;
 
     // The items this one holds references to: its popup list, and for the
     // kinds that hold more, their children or content.

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/StringUtils.h"
+#include "items/DrawKey.h"
 #include "platform/Canvas.h"
 #include "resources/BitmapManager.h"
 
@@ -59,6 +60,12 @@ void TableItemServerNoteEditor::setNotes(const std::string& player, const std::s
         hasNotes_ = notes > 0;
     }
     markChanged();
+}
+
+void TableItemServerNoteEditor::addDrawKey(DrawKey& key) const
+{
+    key.add(getSize());
+    key.add(hasNotes());
 }
 
 void TableItemServerNoteEditor::draw(Canvas& canvas, int x, int y, int cellWidth, int cellHeight, int)

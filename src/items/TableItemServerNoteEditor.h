@@ -25,6 +25,7 @@ public:
     // Sends "notes" for this item, wherever the icon is clicked.
     bool onClick(int x, int y, int flag) override;
     std::string getTypeName() const override;
+    void addDrawKey(DrawKey& key) const override;
 
 private:
     ClientOutbox& outbox_;

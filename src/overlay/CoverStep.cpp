@@ -193,7 +193,7 @@ void CoverStep::followMinimised(State& state, WindowHandle cover, bool tableIcon
         iconic_ = false;
         flags_.needsRedraw = true;
         // What a hidden window kept of its picture is not to be relied on.
-        state.shownFrame.clear();
+        state.picture.invalidate();
         windows_.showCoverAboveTable(cover, identity_.tableWindow);
     }
 }

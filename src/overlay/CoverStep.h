@@ -6,7 +6,7 @@
 #include "core/Geometry.h"
 #include "core/Guarded.h"
 #include "overlay/FollowTracker.h"
-#include "overlay/FrameSignature.h"
+#include "overlay/CoverPicture.h"
 #include "overlay/HudIdentity.h"
 #include "overlay/TableReader.h"
 #include "overlay/TableResponse.h"
@@ -38,15 +38,17 @@ public:
     const std::atomic<int>& dpi() const { return dpi_; }
     bool isIconic() const { return iconic_.load(); }
     bool isFollowing() const { return following_.load(); }
+    // How many repaints compared the items with what the cover shows (drawn or
+    // not): what a refresh with nothing new still costs shows here.
+    uint64_t repaintChecks() const { return repaintChecks_.load(); }
     // The adopted cover starts out as its table is.
     void startIconic(bool iconic) { iconic_ = iconic; }
 
 private:
-    // Inside a step only: what the cover shows, what the last repaint drew,
-    // whether the table is on the move, and the looks at the table.
+    // Inside a step only: what the cover shows, whether the table is on the
+    // move, and the looks at the table.
     struct State {
-        FrameSignature shownFrame;
-        FrameSignature paintedFrame;
+        CoverPicture picture;
         FollowTracker follow;
         TableReader tableReader;
         TableResponse tableResponse;
@@ -71,8 +73,8 @@ private:
     bool anItemChanged(State& state);
     // client: the table's client size, from the step's look at the table.
     void repaint(State& state, int& stage, Point margin, Size client);
-    // True when the window shows what was painted (also when nothing changed).
-    bool present(State& state, int& stage, CoverPaint& paint, Size size);
+    // True when the window took the dirty part of what was painted.
+    bool present(int& stage, CoverPaint& paint, const Rect& dirty);
     void logFailure(const char* what, int stage, int itemId = -1);
 
     const HudIdentity& identity_;
@@ -88,4 +90,5 @@ private:
     std::atomic<int> dpi_{0};
     std::atomic<bool> iconic_{false};
     std::atomic<bool> following_{false};
+    std::atomic<uint64_t> repaintChecks_{0};
 };

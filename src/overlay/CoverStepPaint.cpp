@@ -1,5 +1,7 @@
-// The update step's repaint of one table's cover: the items drawn on the kept
-// surface at the table's DPI, and only the tiles that changed presented.
+// The update step's repaint of one table's cover: the items' keys and
+// rectangles compared with the picture the window shows, only the items that
+// changed (and those touching them) drawn again on the kept surface at the
+// table's DPI, and only their part presented.
 #include "overlay/CoverStep.h"
 
 #include "core/Format.h"
@@ -9,7 +11,6 @@
 #include "overlay/CoverWindow.h"
 #include "overlay/HudItems.h"
 #include "overlay/UpdateStage.h"
-#include "platform/Canvas.h"
 #include "platform/DrawingDpi.h"
 #include "platform/OverlayPlatform.h"
 
@@ -26,9 +27,32 @@ void CoverStep::repaint(State& state, int& stage, Point margin, Size client)
     state.itemsClean = false;
 
     // Every text of this repaint is sized and measured for the table's DPI.
-    const DrawingDpi::Scope dpi(dpi_.load());
-    stage = UpdateStage::PaintSurface;
+    const int dpi = dpi_.load();
+    const DrawingDpi::Scope dpiScope(dpi);
     const Size size = coverSize();
+    const auto toSurface = [&](Point p, Size reference) {
+        const Point at = scaleLayoutPoint(p, client, reference, false);
+        return Point{at.x + margin.x, at.y + margin.y};
+    };
+    const auto logItem = [&](const ItemRef& item, const char* what) { logFailure(what, stage, item->getId()); };
+    std::optional<HudItems::Collected> collected = items_.collect(toSurface, logItem, stage);
+    if (!collected) {
+        // Presenting now would blank every item for a tick; try again at the next step.
+        flags_.needsRedraw = true;
+        return;
+    }
+    // Every flag was answered by this look.
+    state.itemsClean = true;
+    state.itemsCleanAt = changesAtStart;
+    const RepaintPlan plan = state.picture.plan(collected->drawn, size, dpi);
+    ++repaintChecks_;
+    if (plan.nothing) {
+        // Nothing the window shows differs: no drawing and no layered update.
+        state.picture.presented(std::move(collected->drawn), size, dpi);
+        return;
+    }
+
+    stage = UpdateStage::PaintSurface;
     PlatformFailure failure;
     std::unique_ptr<CoverPaint> paint = windows_.beginCoverPaint(size, stage, failure);
     if (!paint) {
@@ -37,25 +61,18 @@ void CoverStep::repaint(State& state, int& stage, Point margin, Size client)
         return;
     }
     stage = UpdateStage::Canvas;
-    Canvas& canvas = paint->canvas();
-    const PixelView pixels = paint->pixels();
     stage = UpdateStage::Pen; // the canvas fills without a pen: the transparent pen is its only mode
-    const auto toSurface = [&](Point p, Size reference) {
-        const Point at = scaleLayoutPoint(p, client, reference, false);
-        return Point{at.x + margin.x, at.y + margin.y};
-    };
-    const auto logItem = [&](const ItemRef& item, const char* what) { logFailure(what, stage, item->getId()); };
-    const std::optional<bool> leftOut = items_.draw(canvas, pixels, toSurface, logItem, stage);
+    const std::optional<bool> leftOut = items_.paint(*paint, identity_.key, size, *collected, plan, logItem, stage);
     if (!leftOut) {
-        // Presenting now would blank every item for a tick; try again at the next step.
         flags_.needsRedraw = true;
         return;
     }
-    // Every flag was answered by this repaint.
-    state.itemsClean = true;
-    state.itemsCleanAt = changesAtStart;
 
-    const bool shown = present(state, stage, *paint, size);
+    const bool shown = present(stage, *paint, plan.presented);
+    if (shown)
+        state.picture.presented(std::move(collected->drawn), size, dpi);
+    else
+        state.picture.invalidate();
     stage = UpdateStage::Painted;
     paint.reset();
     // A picture that did not reach the window, or left an item out, is drawn
@@ -64,28 +81,20 @@ void CoverStep::repaint(State& state, int& stage, Point margin, Size client)
         flags_.clientChanged = true;
 }
 
-bool CoverStep::present(State& state, int& stage, CoverPaint& paint, Size size)
+bool CoverStep::present(int& stage, CoverPaint& paint, const Rect& dirty)
 {
     const WindowHandle cover = cover_.handle();
     stage = UpdateStage::CoverRect;
     Rect destination;
     windows_.windowRect(cover, destination);
-    // Only what changed goes to the window; a repaint that changed nothing
-    // visible (a "refresh" without new text) costs no layered update at all.
-    state.paintedFrame.compute(paint.pixels(), size);
-    const Rect dirty = state.paintedFrame.changedSince(state.shownFrame);
-    if (dirty.width <= 0 || dirty.height <= 0)
-        return true;
     stage = UpdateStage::Present;
     PlatformFailure failure;
     if (!windows_.presentCover(cover, paint, destination, dirty, failure)) {
         writeLog("WindowUpdateServer (Error)",
                  formatText("Unable to UpdateLayeredWindow (GetLastError: %d)", failure.lastError));
-        // Neither the window's picture nor the bitmap can be trusted now.
-        state.shownFrame.clear();
+        // The bitmap cannot be trusted now either.
         paint.discardSurface();
         return false;
     }
-    std::swap(state.shownFrame, state.paintedFrame);
     return true;
 }

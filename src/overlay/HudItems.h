@@ -4,15 +4,18 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/Array.h"
 #include "core/Geometry.h"
 #include "core/Guarded.h"
 #include "items/TableItemServer.h"
+#include "overlay/CoverPicture.h"
 #include "platform/PixelView.h"
 
 class Canvas;
 class ClientOutbox;
+class CoverPaint;
 
 // The items of one table's HUD: the list in drawing order (item 0, the menu
 // icon, painted last), the layout name, the reference size that layout
@@ -86,11 +89,20 @@ public:
     // The item's rectangle in client coordinates, while it is still on this HUD.
     std::optional<Rect> clientRectOf(const ItemRef& item, Size client, int timeoutMs) const;
 
-    // The update step's repaint: takes every changed flag, then draws every
-    // visible item, last first. nullopt when the lock was busy; else whether an
-    // item was left out.
-    std::optional<bool> draw(Canvas& canvas, const PixelView& pixels, const ToSurface& toSurface,
-                             const FailureLog& logFailure, int& stage);
+    // What a repaint draws: every visible item in drawing order (the last
+    // first), calculated, with its key and its rectangle on the surface.
+    struct Collected {
+        std::vector<ItemRef> items;
+        std::vector<DrawnItem> drawn;
+    };
+    // The update step's look before a repaint: takes every changed flag and
+    // collects the items. nullopt when the lock was busy.
+    std::optional<Collected> collect(const ToSurface& toSurface, const FailureLog& logFailure, int& stage);
+    // Draws what the plan asks for on the paint (paintPlan), as cover painter.
+    // nullopt when the lock was busy; else whether an item was left out. An
+    // item that failed keeps a spoilt key, so that the next repaint draws it again.
+    std::optional<bool> paint(CoverPaint& paint, uint32_t painter, Size size, Collected& collected,
+                              const RepaintPlan& plan, const FailureLog& logFailure, int& stage);
 
 private:
     struct State {
@@ -106,8 +118,10 @@ private:
     static void placeIcon(const ItemRef& icon, Point at);
 
     static int indexOf(const State& state, const ItemRef& item);
-    static void drawOne(State& state, Canvas& canvas, const PixelView& pixels, const ItemRef& item,
-                        const std::function<Point(Point)>& toSurface, const FailureLog& logFailure, int& stage);
+    // One item, the canvas clipped to its rectangle; false when it threw.
+    static bool drawOne(State& state, CoverPaint& paint, const ItemRef& item, const Rect& at,
+                        const FailureLog& logFailure, int& stage);
+    static void noteFailure(State& state, const ItemRef& item, const char* what, const FailureLog& logFailure);
     Guarded<State, HudMutex>::Access locked(int timeoutMs);
     Guarded<State, HudMutex>::ConstAccess locked(int timeoutMs) const;
 

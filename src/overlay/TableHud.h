@@ -106,6 +106,8 @@ public:
     WindowHandle getCoverWindow() const { return cover_.handle(); }
     std::string getLayout() const { return items_.layout(); }
     Size getCoverSize() const { return step_.coverSize(); }
+    // How many repaints compared the items with what the cover shows (drawn or not).
+    uint64_t repaintChecks() const { return step_.repaintChecks(); }
     bool isIconic() const { return step_.isIconic(); }
     // The DPI the cover's text is drawn for: its table's; 0 until the first step saw the table.
     int getDpi() const { return step_.dpi().load(); }

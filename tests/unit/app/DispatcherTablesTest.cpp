@@ -171,8 +171,11 @@ TEST_F(DispatcherTables, EveryLineThatChangesACoverIsDrawnAtTheNextRefreshAndNot
     // Each line runs in one batch with the refresh after it, and the picture
     // comes from the step that refresh asked the covers' clock for: a frame,
     // well before the cover's next safety tick. A line that fails ends its
-    // batch, so its refresh comes in the next.
-    enum Shows { Nothing, Repaint, NewPixels };
+    // batch, so its refresh comes in the next. Every line that changes a cover
+    // makes that refresh compare the cover's items with what it shows; only
+    // those that change what an item draws paint. In this fixture the cards and
+    // the menu icon have no images, so changes to them leave every pixel as it was.
+    enum Shows { Nothing, Compares, Paints, NewPixels };
     struct Row {
         std::string line;
         Shows shows;
@@ -184,24 +187,24 @@ TEST_F(DispatcherTables, EveryLineThatChangesACoverIsDrawnAtTheNextRefreshAndNot
         {"GSKH:TableItemText\t12\tsetBack\t65280", NewPixels},
         {"GSKH:TableItemText\t22\tsetBack\t16711680", NewPixels}, // alone, on a text that is no number
         {"GSKH:TableItem\t12\tsetPosition\t20,30", NewPixels},
-        {"GSKH:TableItem\t12\tsetSize\t40,12", Repaint},
-        {"GSKH:TableItem\t12\tsetToolTip\tVPIP", Repaint},
-        {"GSKH:TableItem\t12\tsetPopup\t18", Repaint},
-        {"GSKH:TableItem\t12\tsetPopupGroup\t18,17", Repaint},
-        {"GSKH:TableItem\t12\tsetPopupIndex\t1", Repaint},
-        {"GSKH:TableItem\t12\tcalculate", Repaint},
-        {"GSKH:TableItemCards\t14\tsetCards\tAs,Kd\t12.5", Repaint},
-        {"GSKH:TableItemNoteEditor\t15\tsetNotes\tnotes\t1", Repaint},
-        {"GSKH:TableItemText\t17\tsetBack\t255", NewPixels}, // inside the group
+        {"GSKH:TableItem\t12\tsetSize\t60,20", NewPixels},
+        {"GSKH:TableItem\t12\tsetToolTip\tVPIP", Compares},
+        {"GSKH:TableItem\t12\tsetPopup\t18", Compares},
+        {"GSKH:TableItem\t12\tsetPopupGroup\t18,17", Compares},
+        {"GSKH:TableItem\t12\tsetPopupIndex\t1", Compares},
+        {"GSKH:TableItem\t12\tcalculate", Compares}, // every repaint calculates anyway
+        {"GSKH:TableItemCards\t14\tsetCards\tAs,Kd\t12.5", Compares},
+        {"GSKH:TableItemNoteEditor\t15\tsetNotes\tnotes\t1", Paints},
+        {"GSKH:TableItemText\t17\tsetBack\t255", Compares}, // inside a group that lays out nothing here
         {"GSKH:TableItem\t18\tsetPosition\t0,100", NewPixels},
-        {"GSKH:WindowUpdater\t3\thideTableItem\t14", Repaint},
-        {"GSKH:WindowUpdater\t3\tshowTableItem\t14", Repaint},
-        {"GSKH:WindowUpdater\t3\tsetMenuItemPos\t300,2", Repaint},
+        {"GSKH:WindowUpdater\t3\thideTableItem\t14", Compares},
+        {"GSKH:WindowUpdater\t3\tshowTableItem\t14", Compares},
+        {"GSKH:WindowUpdater\t3\tsetMenuItemPos\t300,2", Compares},
         {"GSKH:WindowUpdater\t3\tremoveTableItem\t19", NewPixels},
         {"GSKH:WindowUpdater\t3\taddTableItem\t19\t50", NewPixels},
-        {"GSKH:WindowUpdater\t3\thideTableItem\t6000", Repaint, true}, // failed part-way
-        {"GSKH:CoverOverlap\t0", Repaint},
-        {"GSKH:Base\t0", Repaint},
+        {"GSKH:WindowUpdater\t3\thideTableItem\t6000", Compares, true}, // failed part-way
+        {"GSKH:CoverOverlap\t0", Compares},
+        {"GSKH:Base\t0", Compares},
         {"GSKH:TableItemText\t20\tsetBack\t255", Nothing}, // on no cover
         {"GSKH:TableItem\t21\tnew" + text + "0,0\t\t\t0\t0\t", Nothing},
     };
@@ -221,25 +224,29 @@ TEST_F(DispatcherTables, EveryLineThatChangesACoverIsDrawnAtTheNextRefreshAndNot
         SCOPED_TRACE(row.line);
         const Image before = windows_.presented(cover);
         int paints = windows_.paintCount();
+        uint64_t checks = hud.repaintChecks();
         if (row.endsItsBatch) {
             run(row.line);
             runAndStep(refresh);
         } else {
             runAndStep(row.line + "\r\n" + refresh);
         }
-        EXPECT_EQ(windows_.paintCount() - paints, row.shows == Nothing ? 0 : 1) << "the line, then a refresh";
+        EXPECT_EQ(hud.repaintChecks() - checks, row.shows == Nothing ? 0u : 1u) << "the line, then a refresh";
+        EXPECT_EQ(windows_.paintCount() - paints, row.shows >= Paints ? 1 : 0) << "the line, then a refresh";
         if (row.shows == NewPixels)
             EXPECT_NE(windows_.presented(cover).pixels, before.pixels) << "the screen shows the change";
         paints = windows_.paintCount();
+        checks = hud.repaintChecks();
         runAndStep(refresh);
         EXPECT_EQ(windows_.paintCount(), paints) << "a bare refresh after it";
+        EXPECT_EQ(hud.repaintChecks(), checks) << "a bare refresh after it";
     }
-    // The statistic: its background pixel, inside the cover's margin, is blue now.
+    // The black-box runs' statistic: its background pixel, inside the cover's margin, is blue now.
     EXPECT_EQ(windows_.presented(cover).at(50 + 451, 50 + 61), 0xFF0101FFu);
 
-    // The HUD's own changes (a drag, a drop) always repaint.
-    const int paints = windows_.paintCount();
+    // The HUD's own changes (a drag, a drop) always compare.
+    const uint64_t checks = hud.repaintChecks();
     hud.refresh();
     hud.update();
-    EXPECT_EQ(windows_.paintCount(), paints + 1);
+    EXPECT_EQ(hud.repaintChecks(), checks + 1);
 }

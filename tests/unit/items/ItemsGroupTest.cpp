@@ -342,3 +342,29 @@ TEST_F(ItemsGroupTest, LayoutSumsAreHeldAtIntsEnd)
         }
     }
 }
+
+// A group keeps its layout between calculations while nothing moved, and lays
+// itself out again when a child's size changes or a child was moved from its place.
+TEST_F(ItemsGroupTest, ALayoutIsRedoneWhenAChildGrowsOrIsMovedAndKeptOtherwise)
+{
+    const Probe a = probe(10, 5);
+    const Probe b = probe(20, 7);
+    const Probe c = probe(5, 3);
+    for (int mode : {TableItemServerGroup::kFlowLayout, TableItemServerGroup::kGridLayout}) {
+        SCOPED_TRACE(mode);
+        a->setSize(10, 5);
+        const auto g = group(mode, 2, listOf({a, b, lineBreak(), c}));
+        g->calculate();
+        EXPECT_EQ(b->getPosition(), (Point{14, 2}));
+        const Size before = g->getSize();
+
+        a->setSize(30, 5); // a new text, wider
+        g->calculate();
+        EXPECT_EQ(b->getPosition(), (Point{34, 2})) << "the child after it moves along";
+        EXPECT_EQ(g->getSize(), (Size{before.width + 20, before.height})) << "and the group grows with it";
+
+        c->setPosition(300, 300); // a client's move of a child
+        g->calculate();
+        EXPECT_EQ(c->getPosition(), (Point{2, 11})) << "the layout puts it back";
+    }
+}

@@ -16,6 +16,7 @@
 #include "app/HudWindowMain.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "items/DrawKey.h"
 #include "items/TableItemServer.h"
 #include "overlay/CoverSchedule.h"
 #include "overlay/OverlayState.h"
@@ -64,6 +65,12 @@ public:
             for (int column = std::max(x, 0); column < std::min(x + width, pixels.width); ++column)
                 pixels.at(column, row) = value;
     }
+    void addDrawKey(DrawKey& key) const override
+    {
+        TableItemServer::addDrawKey(key);
+        key.add(colour_);
+    }
+    // Marks the item changed without changing a pixel.
     void touch() { markChanged(); }
     bool takeChanged() override
     {

@@ -125,7 +125,10 @@ TEST_F(TableDpiTest, ATextChangeIsMeasuredOnceForItsTablesDpiAndItsRepaintsReuse
         std::thread command([&] { text->setText("a<b=c"); });
         command.join();
         EXPECT_EQ(measurements() - before, 1u) << "the change";
+        // The change's repaint, then two that draw the text again for a new colour.
         for (int repaint = 0; repaint < 3; ++repaint) {
+            if (repaint > 0)
+                text->setFore(Colour{static_cast<uint32_t>(0x10 * repaint)});
             const int paints = fake.paintCount();
             hud->hud().refresh();
             hud->update();
