@@ -12,6 +12,7 @@
 #include "app/HudWindowMain.h"
 #include "core/Format.h"
 #include "items/TableItemServerText.h"
+#include "overlay/CoverSchedule.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/FakePointerPlatform.h"
 #include "platform/native/NativePlatform.h"

@@ -10,6 +10,7 @@
 
 #include "app/CommandDispatcher.h"
 #include "app/HudWindowMain.h"
+#include "overlay/CoverSchedule.h"
 #include "overlay/HudPorts.h"
 #include "platform/WindowEvent.h"
 #include "platform/native/FakeOverlayPlatform.h"

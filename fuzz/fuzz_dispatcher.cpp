@@ -7,6 +7,7 @@
 
 #include "app/CommandDispatcher.h"
 #include "app/HudWindowMain.h"
+#include "overlay/CoverSchedule.h"
 #include "overlay/HudPorts.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/FakePointerPlatform.h"

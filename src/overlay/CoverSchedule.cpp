@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "overlay/HudPorts.h"
 #include "overlay/CoverClock.h"
 #include "overlay/HudRegistry.h"
 #include "overlay/TableHud.h"

@@ -21,9 +21,3 @@ struct HudPorts {
 
     ItemPorts items() const { return {outbox, changes}; }
 };
-
-// The listener that turns an item's own change into a frame for every cover.
-class CoverFrameRequests final : public ItemChangeListener {
-public:
-    void itemChanged() override;
-};
