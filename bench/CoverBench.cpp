@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,10 @@
 #include "overlay/TableHud.h"
 #include "overlay/WindowUpdaterServer.h"
 #include "platform/native/FakeOverlayPlatform.h"
+#include "platform/native/FakePointerPlatform.h"
 #include "platform/native/NativePlatform.h"
+#include "platform/native/TrueTypeText.h"
+#include "resources/FontManager.h"
 
 namespace {
 
@@ -62,30 +66,66 @@ ItemRef seatGrid(int seat, Point at, std::vector<Statistic>& stats)
         grid.add(makeShared<TableItemServerGroupNL>(0));
     }
     ItemRef group = makeShared<TableItemServerGroup>(1000 + seat, "seat", 2, 1, false, Colour{0x101010}, grid);
-    group->setPosition(at.x, at.y, false);
+    group->setPosition(at.x, at.y);
     group->setVisible(true);
     return group;
 }
 
 // A 1000x750 table with the nine seats around an oval, its cover made and sized.
+// The free face the setup installs, loaded once: its glyph cache stays warm
+// from run to run, as a program's does. Null when it is not installed.
+TrueTypeFace* glyphFace()
+{
+    static const std::unique_ptr<TrueTypeFace> face = TrueTypeFace::load(defaultTrueTypeFacePath());
+    return face.get();
+}
+
+using CoverBenchmark = void (*)(benchmark::State&, TrueTypeFace*);
+
+// Each cover benchmark runs twice: with the test font's blocks, and with real
+// glyphs (anti-aliased, from a glyph cache) measured and drawn as they are.
+template <CoverBenchmark run>
+void withTestFont(benchmark::State& state)
+{
+    run(state, nullptr);
+}
+
+template <CoverBenchmark run>
+void withGlyphs(benchmark::State& state)
+{
+    if (TrueTypeFace* face = glyphFace())
+        run(state, face);
+    else
+        state.SkipWithError("no TrueType face installed (fonts-dejavu-core)");
+}
+
 struct BusyCover {
     FakeOverlayPlatform platform;
+    FakePointerPlatform pointer{platform};
+    std::optional<TrueTypeTextBackend> glyphText;
     std::unique_ptr<HudWindowMain> frame;
+    CoverFrameRequests itemChanges;
     TableRef hud;
     std::vector<Rect> itemRects; // in cover coordinates
     std::vector<Statistic> stats; // seat by seat, row by row
 
-    BusyCover()
+    // With a face, the cover's text is measured and drawn in real glyphs.
+    explicit BusyCover(TrueTypeFace* face = nullptr)
     {
-        installNativePlatformForTesting({.overlay = &platform, .schedule = &platform});
+        FontManager::instance().resetForTesting();
+        if (face)
+            glyphText.emplace(*face);
+        installNativePlatformForTesting(
+            {.overlay = &platform, .schedule = &platform, .text = glyphText ? &*glyphText : nullptr});
+        platform.setTextFace(face);
         CoverSchedule::resetForTesting();
         Settings::resetForTesting();
         resetOverlayStateForTesting();
         platform.setKeepPresented(false);
         frame = std::make_unique<HudWindowMain>(nullptr);
-        frame->install();
         const WindowHandle table = platform.addTable({100, 100}, kTable, "Busy");
-        hud = TableRef(new WindowUpdaterServer(1, table, "Stars", "layout", {1000, 0, 1000, 750}, 0));
+        hud = TableRef(new WindowUpdaterServer(HudPorts{*frame, *frame, itemChanges, platform, pointer}, 1, table, "Stars",
+                                               "layout", {1000, 0, 1000, 750}, 0));
         frame->onTimer();
         for (int seat = 0; seat < 9; ++seat) {
             const double angle = seat * 2 * 3.14159265 / 9;
@@ -109,18 +149,25 @@ struct BusyCover {
     // dispatcher marks the item each line addressed as changed), then the table's refresh.
     void newHand(int round)
     {
-        size_t i = 0;
         for (int seat = 0; seat < 9; ++seat)
-            for (int row = 0; row < 5; ++row)
-                for (int column = 0; column < 3; ++column) {
-                    stats[i]->setText(statValue(seat, row, column, round));
-                    stats[i++]->markChangedByClient();
-                }
+            newSeat(seat, round);
         hud->refresh();
+    }
+
+    // The same for one seat's 15 statistics (a player sat down), without the refresh.
+    void newSeat(int seat, int round)
+    {
+        size_t i = static_cast<size_t>(seat) * 15;
+        for (int row = 0; row < 5; ++row)
+            for (int column = 0; column < 3; ++column) {
+                stats[i]->setText(statValue(seat, row, column, round));
+                stats[i++]->markChangedByClient();
+            }
     }
 
     ~BusyCover()
     {
+        FontManager::instance().resetForTesting();
         hud = TableRef();
         frame.reset();
         CoverSchedule::resetForTesting();
@@ -138,9 +185,9 @@ long itemPixels(const std::vector<Rect>& rects)
 
 // The cover after a hand: every statistic has a new text, so every repaint
 // draws all items and presents the changed part of the picture.
-void BM_RepaintBusyCover(benchmark::State& state)
+void repaintBusyCover(benchmark::State& state, TrueTypeFace* face)
 {
-    BusyCover cover;
+    BusyCover cover(face);
     const int presentsBefore = cover.platform.presentCount();
     int round = 0;
     for (auto _ : state) {
@@ -153,7 +200,51 @@ void BM_RepaintBusyCover(benchmark::State& state)
     if (presents != static_cast<int>(state.iterations()))
         state.SkipWithError("not every iteration repainted and presented the cover");
 }
-BENCHMARK(BM_RepaintBusyCover)->Unit(benchmark::kMicrosecond);
+BENCHMARK(withTestFont<repaintBusyCover>)->Name("BM_RepaintBusyCover")->Unit(benchmark::kMicrosecond);
+BENCHMARK(withGlyphs<repaintBusyCover>)->Name("BM_RepaintBusyCoverGlyphs")->Unit(benchmark::kMicrosecond);
+
+// One seat's statistics get new texts: only that seat is drawn and presented.
+void repaintOneSeat(benchmark::State& state, TrueTypeFace* face)
+{
+    BusyCover cover(face);
+    const int presentsBefore = cover.platform.presentCount();
+    int round = 0;
+    for (auto _ : state) {
+        cover.newSeat(4, ++round);
+        cover.hud->refresh();
+        cover.repaintStep();
+    }
+    const int presents = cover.platform.presentCount() - presentsBefore;
+    state.counters["presents"] = presents;
+    if (presents != static_cast<int>(state.iterations()))
+        state.SkipWithError("not every iteration repainted and presented the seat");
+    else if (const Rect dirty = cover.platform.presentedDirty(cover.hud->getCoverWindow());
+             static_cast<long>(dirty.width) * dirty.height > itemPixels(cover.itemRects) / 4)
+        state.SkipWithError("more than the seat was presented");
+}
+BENCHMARK(withTestFont<repaintOneSeat>)->Name("BM_RepaintOneSeat")->Unit(benchmark::kMicrosecond);
+BENCHMARK(withGlyphs<repaintOneSeat>)->Name("BM_RepaintOneSeatGlyphs")->Unit(benchmark::kMicrosecond);
+
+// Every statistic is sent the text it already shows, then the refresh: the
+// step compares every item's key with the picture's and draws nothing.
+void repaintSameTexts(benchmark::State& state, TrueTypeFace* face)
+{
+    BusyCover cover(face);
+    cover.newHand(1);
+    cover.hud->update(); // not counted: the repaint that draws these texts
+    const int paintsBefore = cover.platform.paintCount();
+    const uint64_t checksBefore = cover.hud->hud().repaintChecks();
+    for (auto _ : state) {
+        cover.newHand(1);
+        cover.repaintStep();
+    }
+    if (cover.platform.paintCount() != paintsBefore)
+        state.SkipWithError("the same texts began a repaint");
+    else if (cover.hud->hud().repaintChecks() - checksBefore != static_cast<uint64_t>(state.iterations()))
+        state.SkipWithError("a step did not compare the items with the picture");
+}
+BENCHMARK(withTestFont<repaintSameTexts>)->Name("BM_RepaintSameTexts")->Unit(benchmark::kMicrosecond);
+BENCHMARK(withGlyphs<repaintSameTexts>)->Name("BM_RepaintSameTextsGlyphs")->Unit(benchmark::kMicrosecond);
 
 // Steps that must not draw: each still looks at its table once (the owner
 // now and then as well), so a step that returned before its work shows too.

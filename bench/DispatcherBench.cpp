@@ -9,9 +9,12 @@
 #include <string>
 
 #include "app/CommandDispatcher.h"
+#include "app/HudWindowMain.h"
 #include "core/Format.h"
 #include "items/TableItemServerText.h"
+#include "overlay/CoverSchedule.h"
 #include "platform/native/FakeOverlayPlatform.h"
+#include "platform/native/FakePointerPlatform.h"
 #include "platform/native/NativePlatform.h"
 
 namespace {
@@ -107,7 +110,10 @@ void DispatcherFullArea(benchmark::State& state)
     // thread this is needs the overlay platform.
     FakeOverlayPlatform platform;
     installNativePlatformForTesting({.overlay = &platform});
-    CommandDispatcher dispatcher;
+    HudWindowMain frame(nullptr);
+    CoverFrameRequests itemChanges;
+    FakePointerPlatform pointer(platform);
+    CommandDispatcher dispatcher(HudPorts{frame, frame, itemChanges, platform, pointer});
     dispatcher.setSleeper([](int) {});
     bool executed = false;
     bool stop = false;

@@ -63,6 +63,20 @@ def server_pid(env):
     return prefix_pid(env, wanted)
 
 
+def prefix_pids(env, wanted):
+    """Every Linux pid of this environment's Wine prefix that wanted(entry) picks."""
+    pids = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            if wanted(entry) and ("WINEPREFIX=" + str(env.prefix)).encode() in (entry / "environ").read_bytes().split(b"\0"):
+                pids.append(int(entry.name))
+        except OSError:
+            continue
+    return pids
+
+
 def wineserver_pid(env):
     return prefix_pid(env, lambda entry: (entry / "comm").read_text().startswith("wineserver"))
 
@@ -130,6 +144,7 @@ def main():
     parser.add_argument("--idle", type=int, default=60, help="idle span in seconds")
     parser.add_argument("--busy", type=int, default=30, help="busy span in seconds")
     parser.add_argument("--gap", type=int, default=1000, help="ms between rounds of changes")
+    parser.add_argument("--changed", type=int, help="items per table given a new text each round (default: all)")
     parser.add_argument("--refresh-only", action="store_true",
                         help="busy rounds only ask for repaints, without new texts")
     parser.add_argument("--server", help="another build's GlimmerstackHud.exe (e.g. today's main, side by side)")
@@ -157,9 +172,10 @@ def main():
     # time is the HUD's and the system's.
     lines += ["!sleep %d" % settle_ms, "!echo idle", "!idle %d" % (options.idle * 1000), "!echo busy"]
     rounds = max(1, options.busy * 1000 // options.gap)
+    changed_items = options.items if options.changed is None else min(options.changed, options.items)
     for round_number in range(rounds):
         for number in range(1, len(tables) + 1):
-            for item in range(0 if options.refresh_only else options.items):
+            for item in range(0 if options.refresh_only else changed_items):
                 lines.append("GSKH:TableItemText\t%d\tsetText\t%d" % (number * 100 + item, (round_number * 7 + item) % 100))
             lines.append("GSKH:WindowUpdater\t%d\trefresh" % number)
         lines.append("!sleep %d" % options.gap)
@@ -224,21 +240,32 @@ def main():
             failures.append("the top table's pixels did not change over three busy rounds")
     time.sleep(max(0.0, busy_wait + 6 - time.monotonic()))
     windows = max(1, options.busy - int(time.monotonic() - busy_wait + 0.999))
-    per_repaint, memory = [], []
+    per_repaint, server_per_repaint, tables_per_repaint, memory = [], [], [], []
+    # The tables' own Wine processes (what answers our look-ups and messages), not the loaders that started them.
+    table_pids = prefix_pids(env, lambda entry: (entry / "comm").read_text().startswith("testtable"))
     for _ in range(windows):
         before = cpu_seconds(pid)
+        server_before = cpu_seconds(server) if server else 0.0
+        tables_before = sum(cpu_seconds(table_pid) for table_pid in table_pids)
         time.sleep(1.0)
         try:
             spent = cpu_seconds(pid) - before
+            server_spent = cpu_seconds(server) - server_before if server else 0.0
+            tables_spent = sum(cpu_seconds(table_pid) for table_pid in table_pids) - tables_before
             memory.append(memory_kib(pid))
         except OSError:
             break
-        per_repaint.append(spent / max(1, len(tables)) * options.gap / 1000)
+        repaints = max(1, len(tables)) * 1000 / options.gap
+        per_repaint.append(spent / repaints)
+        server_per_repaint.append(server_spent / repaints)
+        tables_per_repaint.append(tables_spent / repaints)
     worker.join()
     run = result.get("run")
     if per_repaint:
-        print("busy: median %.2f ms CPU per cover repaint (%d one-second windows, %d tables x %d items)"
-              % (1000 * statistics.median(per_repaint), len(per_repaint), len(tables), options.items))
+        print("busy: median %.2f ms CPU per cover repaint (%d one-second windows, %d tables x %d items, %d changed)"
+              % (1000 * statistics.median(per_repaint), len(per_repaint), len(tables), options.items, changed_items))
+        print("busy: per cover repaint, the wineserver %.2f ms and the %d tables %.2f ms (medians)"
+              % (1000 * statistics.median(server_per_repaint), len(table_pids), 1000 * statistics.median(tables_per_repaint)))
         rss = [sample["VmRSS"] for sample in memory]
         print("busy: working set median %.1f MiB, peak %.1f MiB" % (statistics.median(rss) / 1024, max(rss) / 1024))
         print("busy: working set parts, medians: %s" % describe_memory(memory))

@@ -8,10 +8,13 @@ offset from its place while the table is dragged.
 (with the 64-bit Wine first on PATH, see scripts/wine64-shims.sh; --server runs another
 build's server, e.g. today's main, with this build's hudctl and test table).
 
-1. latency: a statistic whose text colour depends on its value; each trial writes a new
-   value (or, with --setter setBack, a new background) and "refresh" in one batch, --gap ms
-   after the screen last changed, and hudctl
-   times until the statistic's pixels on the screen change (median, p95). The HUD looks
+1. latency, for each setter in its own HUD run (--setter: setText, setBack or both, the
+   default): each trial writes one change and "refresh" in one batch, --gap ms after the
+   screen last changed, and hudctl times until the pixels on the screen change (median,
+   p95). setText writes a new value of a statistic whose text colour depends on it;
+   setBack, alone in its trial, a new background of a text that is no number (white on
+   red), timed at the background pixel at its top-left + (1, 1). The last line puts
+   both medians side by side against the 50 ms a change may take to show. The HUD looks
    for commands every few ms while the client is lively (it sent commands within the
    last 5 s); a gap over 5000 ms measures a client that was quiet before the change.
 2. drag: the table moves itself --drag-step px (4,2) every --drag-every ms (40) for --drag
@@ -37,6 +40,7 @@ never came to its place within 1.5 s.
 """
 
 import argparse
+import re
 import statistics
 import subprocess
 import sys
@@ -64,18 +68,35 @@ def settled_table(env, directory, x, y, width, height):
     return table
 
 
-def run_latency(env, options):
+# A change may take this long to reach the screen and still feel immediate.
+LATENCY_BUDGET_MS = 50
+
+
+def latency_trials(setter, table):
+    """The statistic's "new" line, the screen box to watch and the trials' batches."""
+    if setter == "setText":
+        box = (table.state["x"] + 14, table.state["y"] + 22, 28, 10)
+        item = ranged_statistic_line(5, 10, 20)
+        values = ("88", "11")  # across the colour ranges: the text's colour changes
+    else:
+        box = (table.state["x"] + 451, table.state["y"] + 61, 1, 1)
+        item = ("GSKH:TableItem\t5\tnew\tTableItemText\tback\tMMMM\t16777215\t255\t9,74,Arial,90,92,false"
+                "\t450,60\t\t\t-1\t0\t")
+        values = ("16711680", "255")  # blue, red: the setter alone, nothing else in the trial
+    toggle = " ".join("GSKH:TableItemText\\t5\\t%s\\t%s|GSKH:WindowUpdater\\t1\\trefresh" % (setter, value)
+                      for value in values)
+    return item, box, toggle
+
+
+def run_latency(env, options, setter):
+    """One HUD run timing the setter's trials; returns (failures, median or None)."""
     directory = Path(harness.tempfile.mkdtemp(prefix="hud-feel-"))
     table = settled_table(env, directory, 200, 150, 640, 480)
-    box = (table.state["x"] + 14, table.state["y"] + 22, 28, 10)
-    # Each trial flips what the statistic shows: its text (and so its colour range), or its background.
-    values = {"setText": ("88", "11"), "setBack": ("65280", "16711680")}[options.setter]
-    toggle = " ".join("GSKH:TableItemText\\t5\\t%s\\t%s|GSKH:WindowUpdater\\t1\\trefresh" % (options.setter, value)
-                      for value in values)
+    item, box, toggle = latency_trials(setter, table)
     run = env.hudctl([
         "GSKH:Directory\t" + harness.win_path(directory),
         test_covers.table_line(1, table.state["hwnd"]),
-        ranged_statistic_line(5, 10, 20),
+        item,
         "GSKH:WindowUpdater\t1\taddTableItem\t5\t0",
         "GSKH:WindowUpdater\t1\tshowTableItem\t5",
         "!sleep 5000",
@@ -85,15 +106,34 @@ def run_latency(env, options):
     ], "--quiet-pings", server=options.server, timeout=600)
     table.process.kill()
     results = run.info("pixels")
+    median = None
     for event in results:
-        print("latency: %s and refresh to pixels, %s" % (options.setter, event.text))
+        print("latency: %s and refresh to pixels, %s" % (setter, event.text))
+        found = re.search(r"median=([0-9.]+) ms", event.text)
+        median = float(found.group(1)) if found else median
     if run.returncode != 0:
         print(run.describe())
     failures = []
     if not results:
-        failures.append("no refresh-to-pixels result")
+        failures.append("no refresh-to-pixels result for %s" % setter)
     if run.returncode != 0:
-        failures.append("hudctl ended with status %d in the latency run" % run.returncode)
+        failures.append("hudctl ended with status %d in the %s latency run" % (run.returncode, setter))
+    return failures, median
+
+
+def run_latencies(env, options):
+    setters = ("setText", "setBack") if options.setter == "both" else (options.setter,)
+    failures, medians = [], {}
+    for setter in setters:
+        these, median = run_latency(env, options, setter)
+        failures += these
+        if median is not None:
+            medians[setter] = median
+    if medians:
+        print("latency: refresh to pixels, median %s (each %s %d ms)" % (
+            ", ".join("%s %.1f ms" % (setter, median) for setter, median in medians.items()),
+            "within" if all(m <= LATENCY_BUDGET_MS for m in medians.values()) else "NOT all within",
+            LATENCY_BUDGET_MS))
     return failures
 
 
@@ -249,8 +289,8 @@ def main():
     parser.add_argument("--trials", type=int, default=25, help="latency trials (0: none)")
     parser.add_argument("--gap", type=int, default=300,
                         help="ms from the screen's last change to the next trial's batch (over 5000: a quiet client)")
-    parser.add_argument("--setter", choices=("setText", "setBack"), default="setText",
-                        help="what each latency trial changes before its refresh")
+    parser.add_argument("--setter", choices=("setText", "setBack", "both"), default="both",
+                        help="what each latency trial changes before its refresh (both: a run for each)")
     parser.add_argument("--drag", type=float, default=2.0, help="seconds per drag (0: no drags)")
     parser.add_argument("--drags", type=int, default=3)
     parser.add_argument("--drag-step", type=lambda text: tuple(int(v) for v in text.split(",")), default=(4, 2),
@@ -269,7 +309,7 @@ def main():
     env = harness.desktop() if options.desktop else harness.environment()
     print("server: %s, on %s" % (options.server or harness.program("GlimmerstackHud.exe"),
                                  "a desktop (openbox, picom)" if options.desktop else "the bare X server"))
-    failures = run_latency(env, options) if options.trials > 0 else []
+    failures = run_latencies(env, options) if options.trials > 0 else []
     if options.drag > 0:
         failures += run_drag(env, options)
     if options.desktop and options.raises > 0 and not options.server:

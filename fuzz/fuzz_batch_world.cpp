@@ -10,8 +10,11 @@
 
 #include "app/CommandDispatcher.h"
 #include "app/HudWindowMain.h"
+#include "overlay/CoverSchedule.h"
+#include "overlay/HudPorts.h"
 #include "platform/WindowEvent.h"
 #include "platform/native/FakeOverlayPlatform.h"
+#include "platform/native/FakePointerPlatform.h"
 #include "platform/native/NativePlatform.h"
 
 namespace {
@@ -23,7 +26,6 @@ struct World {
     World()
     {
         installNativePlatformForTesting({.overlay = &windows});
-        frame.install();
         windows.setKeepPresented(false);
         // Three tables at handles the seeds name: 0x100, 0x101, 0x102.
         windows.addTable({0, 0}, {800, 600});
@@ -60,7 +62,9 @@ struct World {
 
     FakeOverlayPlatform windows;
     HudWindowMain frame{nullptr};
-    CommandDispatcher dispatcher;
+    FakePointerPlatform pointer{windows};
+    CoverFrameRequests itemChanges;
+    CommandDispatcher dispatcher{HudPorts{frame, frame, itemChanges, windows, pointer}};
 };
 
 std::unique_ptr<World> world;

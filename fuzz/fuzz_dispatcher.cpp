@@ -7,7 +7,10 @@
 
 #include "app/CommandDispatcher.h"
 #include "app/HudWindowMain.h"
+#include "overlay/CoverSchedule.h"
+#include "overlay/HudPorts.h"
 #include "platform/native/FakeOverlayPlatform.h"
+#include "platform/native/FakePointerPlatform.h"
 #include "platform/native/NativePlatform.h"
 
 namespace {
@@ -16,7 +19,6 @@ struct World {
     World()
     {
         installNativePlatformForTesting({.overlay = &windows});
-        frame.install();
         windows.addTable({0, 0}, {800, 600});
         dispatcher.setSleeper([](int) {});
     }
@@ -31,7 +33,9 @@ struct World {
 
     FakeOverlayPlatform windows;
     HudWindowMain frame{nullptr};
-    CommandDispatcher dispatcher;
+    FakePointerPlatform pointer{windows};
+    CoverFrameRequests itemChanges;
+    CommandDispatcher dispatcher{HudPorts{frame, frame, itemChanges, windows, pointer}};
 };
 
 } // namespace

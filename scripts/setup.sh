@@ -19,6 +19,11 @@ packages=(
   # and a compositor on the virtual display.
   openbox picom
   fonts-wine fonts-liberation
+  # The free face of the native benchmarks' real glyphs (platform/native/TrueTypeText).
+  fonts-dejavu-core
+  # The C# binding of the client library is compiled and checked against the DLL
+  # (scripts/check-csharp-binding.py); it is not run, so no .NET runtime is needed.
+  mono-mcs
 )
 
 missing=()

@@ -30,6 +30,9 @@ set +e
 # paths catch most; this sees headers no source of their layer compiles).
 python3 scripts/check-layers.py
 record "includes follow the layer order" $?
+# Every mutex declared under src/ is in LOCKS.md, the lock order's one place.
+python3 scripts/check-locks.py
+record "every lock is in the lock list" $?
 ctest --test-dir build/native --output-on-failure --timeout 120 -j"$(nproc)"
 record "native unit tests" $?
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 build/sanitize/tests/unit/unit_tests --gtest_brief=1
@@ -55,6 +58,22 @@ record "Windows tests under Wine ($HUD_WINEARCH)" $?
 if compgen -G "tests/e2e/test_*.py" >/dev/null; then
   timeout 1800 python3 -m unittest discover -s tests/e2e -p 'test_*.py' -v
   record "end-to-end tests under Wine ($HUD_WINEARCH)" $?
+fi
+
+# Where both Wines run, the x64 build (which the other route tests alone) is run
+# too, in its own prefix, for what differs most between the builds: the table
+# menu's thread and pointer input; so neither build drifts from the other unseen.
+x64_e2e=(test_menu test_pointer)
+if [ "$HUD_WINEARCH" = win32 ] && timeout 60 /usr/lib/wine/wine64 --version >/dev/null 2>&1; then
+  step_began=$SECONDS
+  x64_wine_bin=$(mktemp -d)
+  bash scripts/wine64-shims.sh "$x64_wine_bin"
+  # A build that failed must fail the step: without its programs the tests would only skip.
+  bash scripts/build.sh win64 &&
+    PATH="$x64_wine_bin:$PATH" HUD_WIN_BUILD=build/win64 HUD_WINEARCH=win64 PYTHONPATH="$root/tests/e2e" \
+      timeout 900 python3 -m unittest -v "${x64_e2e[@]}"
+  record "end-to-end tests of the menu and the pointer on the x64 build (win64)" $?
+  rm -rf "$x64_wine_bin"
 fi
 
 # What ships is the 32-bit build. Where this kernel runs no 32-bit code, it runs

@@ -32,8 +32,8 @@ std::string lineText(const char* prefix, std::string_view line) { return prefix 
 
 } // namespace
 
-CommandDispatcher::CommandDispatcher()
-    : tableObjects_(kInitialTableObjects), tableItems_(kInitialTableItems), sleeper_(sleepFor)
+CommandDispatcher::CommandDispatcher(const HudPorts& ports)
+    : ports_(ports), tableObjects_(kInitialTableObjects), tableItems_(kInitialTableItems), sleeper_(sleepFor)
 {
 }
 
@@ -111,11 +111,11 @@ CommandDispatcher::Outcome CommandDispatcher::executeAndNote(std::string_view li
 {
     try {
         const Outcome outcome = executeLine(line);
-        noteChange(line);
+        noteChange();
         return outcome;
     } catch (...) {
         // What the line did before it failed stays.
-        noteChange(line);
+        noteChange();
         throw;
     }
 }
@@ -217,44 +217,59 @@ std::vector<ItemKindSignature> CommandDispatcher::itemKindSignatures()
     return signatures;
 }
 
-void CommandDispatcher::noteChange(std::string_view line)
+void CommandDispatcher::noteAddress(std::string_view target, const ObjectCommand& command)
 {
     // Whatever the method, so a setter added later counts without a word here.
-    const LineParts parts = splitTarget(line);
-    if (parts.target.starts_with("GSKH:TableItem")) {
-        ObjectCommand command;
-        if (parseCommand(parts.rest, command))
-            if (const ItemRef item = existingItem(command.id))
-                item->markChangedByClient();
-        return;
-    }
-    if (parts.target == "GSKH:WindowUpdater") {
-        ObjectCommand command;
-        if (parseCommand(parts.rest, command) && command.method != "refresh")
-            if (const TableRef table = existingTable(command.id))
-                table->hud().noteClientChange();
-        return;
-    }
-    // A process setting (the data directory, ...) may change any cover.
-    const auto processes = processTargets();
-    if (std::ranges::any_of(processes, [&](const ProcessTarget& process) { return process.target == parts.target; }))
+    if (target.starts_with("GSKH:TableItem"))
+        addressed_ = {LineAddress::Kind::Item, command.id};
+    else if (target == "GSKH:WindowUpdater" && command.method != "refresh")
+        addressed_ = {LineAddress::Kind::Table, command.id};
+}
+
+void CommandDispatcher::noteChange()
+{
+    // Looked up after the line ran: a "new" line addresses the item it made.
+    switch (addressed_.kind) {
+    case LineAddress::Kind::Item:
+        if (const ItemRef item = existingItem(addressed_.id))
+            item->markChangedByClient();
+        break;
+    case LineAddress::Kind::Table:
+        if (const TableRef table = existingTable(addressed_.id))
+            table->hud().noteClientChange();
+        break;
+    case LineAddress::Kind::EveryTable:
+        // A process setting (the data directory, ...) may change any cover.
         HudRegistry::forEach([](TableHud& hud) { hud.noteClientChange(); });
+        break;
+    case LineAddress::Kind::Nothing:
+        break;
+    }
 }
 
 CommandDispatcher::Outcome CommandDispatcher::executeLine(std::string_view line)
 {
+    // The line is parsed once: what it addressed is noted on the way, before
+    // it runs, so a line that throws part-way is noted too.
+    addressed_ = {};
     const LineParts parts = splitTarget(line);
     for (const ObjectTarget& object : objectTargets()) {
         if (parts.target != object.target)
             continue;
         if (!parseCommand(parts.rest, command_))
             return Outcome::NotExecuted;
+        noteAddress(parts.target, command_);
         return (this->*object.execute)(command_) ? Outcome::Executed : Outcome::NotExecuted;
     }
     for (const ProcessTarget& process : processTargets()) {
-        if (parts.target == process.target)
+        if (parts.target == process.target) {
+            addressed_.kind = LineAddress::Kind::EveryTable;
             return process.run(*this, parts.rest);
+        }
     }
+    // A target of an item kind this program does not know still names an item.
+    if (parts.target.starts_with("GSKH:TableItem") && parseCommand(parts.rest, command_))
+        noteAddress(parts.target, command_);
     return Outcome::NotExecuted;
 }
 

@@ -26,7 +26,8 @@ class CommandDispatcher {
 public:
     using Sleeper = void (*)(int milliseconds);
 
-    CommandDispatcher();
+    // ports: handed to every table HUD and talking item the commands make.
+    explicit CommandDispatcher(const HudPorts& ports);
     ~CommandDispatcher();
     CommandDispatcher(const CommandDispatcher&) = delete;
     CommandDispatcher& operator=(const CommandDispatcher&) = delete;
@@ -109,10 +110,11 @@ private:
     // Runs executeLine, then marks what the line addressed as changed by the
     // client (also when it failed part-way: what it did before stays).
     Outcome executeAndNote(std::string_view line);
-    // The item or table a line addressed, or every table for a process line,
-    // is marked changed: the item's own flag, a table's note for its next
-    // "refresh". A bare "refresh" changes nothing.
-    void noteChange(std::string_view line);
+    // The item or table the last line addressed, or every table for a process
+    // line, is marked changed: the item's own flag, a table's note for its
+    // next "refresh". A bare "refresh" changes nothing.
+    void noteChange();
+    void noteAddress(std::string_view target, const ObjectCommand& command);
     bool executeTableCommand(const ObjectCommand& command);
     bool createTable(const ObjectCommand& command);
     bool executeItemCommand(const ObjectCommand& command);
@@ -134,6 +136,7 @@ private:
     // "i,j,k": each id less itemBase; ids out of range and unset entries are left out.
     Array<ItemRef> parseItemList(std::string_view field) const;
 
+    const HudPorts ports_;
     Array<TableRef> tableObjects_;
     Array<ItemRef> tableItems_;
     int itemBase_ = 0;
@@ -144,6 +147,13 @@ private:
     Sleeper sleeper_;
     std::function<void()> betweenLines_;
     ObjectCommand command_;
+    // What the line being run addressed, for noteChange.
+    struct LineAddress {
+        enum class Kind { Nothing, Item, Table, EveryTable };
+        Kind kind = Kind::Nothing;
+        int id = 0;
+    };
+    LineAddress addressed_;
 };
 
 template <typename Object>

@@ -36,7 +36,9 @@ std::span<const CommandDispatcher::ItemKind> CommandDispatcher::itemKinds()
          }},
         {"TableItemGroupNL", 1, [](const D&, int id, const Args&) -> ItemRef { return makeShared<TableItemServerGroupNL>(id); }},
         {"TableItemNoteEditor", 1,
-         [](const D&, int id, const Args&) -> ItemRef { return makeShared<TableItemServerNoteEditor>(id); }},
+         [](const D& d, int id, const Args&) -> ItemRef {
+             return makeShared<TableItemServerNoteEditor>(id, d.ports_.items());
+         }},
         {"TableItemHorzLine", 3,
          [](const D&, int id, const Args& a) -> ItemRef {
              return makeShared<TableItemServerHorzLine>(id, parseColour(a[1]), parseColour(a[2]));
@@ -83,7 +85,7 @@ std::span<const CommandDispatcher::Verb<TableItemServer>> CommandDispatcher::ite
          [](D&, const Item& item, const ObjectCommand& c) {
              // The client's own moves are not reported back to it.
              const Point position = parsePair(c.args[0]);
-             item->setPosition(position.x, position.y, false);
+             item->setPosition(position.x, position.y);
              return true;
          }},
         {"setPopup", exactly(1), true,

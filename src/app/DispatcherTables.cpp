@@ -86,8 +86,8 @@ bool CommandDispatcher::createTable(const ObjectCommand& command)
     const std::vector<std::string_view>& args = command.args;
     // The client's handles are 32-bit values written as signed decimals.
     const WindowHandle window = static_cast<uint32_t>(parseInt(args[0]));
-    TableRef table = makeShared<WindowUpdaterServer>(command.id, window, std::string(args[1]), std::string(args[2]),
-                                                     parseRect(args[3]), parseInt(args[4]));
+    TableRef table = makeShared<WindowUpdaterServer>(ports_, command.id, window, std::string(args[1]),
+                                                     std::string(args[2]), parseRect(args[3]), parseInt(args[4]));
     growToFit(tableObjects_, command.id);
     tableObjects_.begin()[command.id] = table;
     // Lets the GUI thread create the cover before the client's next lines address it.

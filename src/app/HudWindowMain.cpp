@@ -14,25 +14,13 @@
 
 HudWindowMain::HudWindowMain(IPCServer* server) : server_(server) {}
 
-HudWindowMain::~HudWindowMain()
-{
-    // Taken out before the queues go, so no thread queues into a dying frame.
-    uninstallGuiWorkQueue(this);
-    uninstallClientOutbox(this);
-}
-
-void HudWindowMain::install()
-{
-    installGuiWorkQueue(this);
-    installClientOutbox(this);
-}
+HudWindowMain::~HudWindowMain() = default;
 
 void HudWindowMain::queueExecutor(std::unique_ptr<GuiThreadExecutor> executor)
 {
     if (!executor)
         return;
-    std::lock_guard lock(queueMutex_);
-    executorQueue_.push_back(std::move(executor));
+    queues_.lock()->executors.push_back(std::move(executor));
 }
 
 void HudWindowMain::sendMessage(int id, const std::string& target, const std::string& payload)
@@ -40,20 +28,18 @@ void HudWindowMain::sendMessage(int id, const std::string& target, const std::st
     if (id < 0)
         return;
     std::string line = formatText("%d\t", id) + target + "\t" + payload;
-    std::lock_guard lock(queueMutex_);
-    outbox_.push_back(std::move(line));
+    queues_.lock()->lines.push_back(std::move(line));
 }
 
 std::vector<std::string> HudWindowMain::outboxForTesting()
 {
-    std::lock_guard lock(queueMutex_);
-    return {outbox_.begin(), outbox_.end()};
+    auto queues = queues_.lock();
+    return {queues->lines.begin(), queues->lines.end()};
 }
 
 size_t HudWindowMain::queuedExecutorCount()
 {
-    std::lock_guard lock(queueMutex_);
-    return executorQueue_.size();
+    return queues_.lock()->executors.size();
 }
 
 namespace {
@@ -111,14 +97,14 @@ void HudWindowMain::lookAtForegroundWindow()
 void HudWindowMain::takeQueued(std::deque<std::unique_ptr<GuiThreadExecutor>>& executors,
                                std::deque<std::string>& messages)
 {
-    std::lock_guard lock(queueMutex_);
-    for (int i = 0; i < 5 && !executorQueue_.empty(); ++i) {
-        executors.push_back(std::move(executorQueue_.front()));
-        executorQueue_.pop_front();
+    auto queues = queues_.lock();
+    for (int i = 0; i < 5 && !queues->executors.empty(); ++i) {
+        executors.push_back(std::move(queues->executors.front()));
+        queues->executors.pop_front();
     }
-    for (int i = 0; i < 10 && !outbox_.empty(); ++i) {
-        messages.push_back(std::move(outbox_.front()));
-        outbox_.pop_front();
+    for (int i = 0; i < 10 && !queues->lines.empty(); ++i) {
+        messages.push_back(std::move(queues->lines.front()));
+        queues->lines.pop_front();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Guarded.h"
 #include "items/ClientOutbox.h"
 #include "platform/GuiWorkQueue.h"
 
@@ -13,18 +14,14 @@ class IPCServer;
 
 // The hidden main frame's logic: the GUI thread's work queue and the outbox to
 // the client, drained by the 100 ms tick. The program owns the real (hidden)
-// window and its timer, calls onTimer on each tick and installs the frame as
-// both queues; the frame takes itself out of them when it goes.
+// window and its timer, calls onTimer on each tick and hands the frame, as
+// both ports, to what queues work or lines; all of that goes before the frame.
 class HudWindowMain final : public GuiWorkQueue, public ClientOutbox {
 public:
     explicit HudWindowMain(IPCServer* server);
     ~HudWindowMain() override;
     HudWindowMain(const HudWindowMain&) = delete;
     HudWindowMain& operator=(const HudWindowMain&) = delete;
-
-    // Makes this frame the process's GUI work queue and outbox to the client
-    // (the program does so once, right after making it).
-    void install();
 
     // Any thread. The frame takes ownership and runs the executor on a later tick.
     void queueExecutor(std::unique_ptr<GuiThreadExecutor> executor) override;
@@ -56,9 +53,11 @@ private:
     // watch on the command thread; true when the frame should close.
     bool serveConnection();
 
-    std::mutex queueMutex_;
-    std::deque<std::unique_ptr<GuiThreadExecutor>> executorQueue_;
-    std::deque<std::string> outbox_;
+    struct Queues {
+        std::deque<std::unique_ptr<GuiThreadExecutor>> executors;
+        std::deque<std::string> lines;
+    };
+    Guarded<Queues> queues_;
     IPCServer* server_;
     bool threadSeenRunning_ = false;
     bool tickRunning_ = false;

@@ -4,9 +4,13 @@
 
 #include "core/ClientMessages.h"
 #include "core/Format.h"
-#include "items/ClientOutbox.h"
+#include "items/DrawKey.h"
+#include "items/ItemPorts.h"
 
-TableItemServer::TableItemServer(int id, std::string name) : id_(id), name_(std::move(name)) {}
+TableItemServer::TableItemServer(int id, std::string name, ItemChangeListener* changes)
+    : id_(id), name_(std::move(name)), changes_(changes)
+{
+}
 
 TableItemServer::~TableItemServer() = default;
 
@@ -25,11 +29,8 @@ bool TableItemServer::takeChanged()
 }
 
 namespace {
-std::atomic<TableItemServer::ChangeListener> changeListener{nullptr};
 std::atomic<uint32_t> changes{0};
 }
-
-void TableItemServer::setChangeListener(ChangeListener listener) { changeListener = listener; }
 
 uint32_t TableItemServer::changeCount() { return changes.load(); }
 
@@ -41,8 +42,8 @@ void TableItemServer::markChanged()
     }
     // Counted before the listener asks for the step that is to find the flag.
     ++changes;
-    if (ChangeListener listener = changeListener.load())
-        listener();
+    if (changes_)
+        changes_->itemChanged();
 }
 
 void TableItemServer::markChangedByClient()
@@ -103,6 +104,8 @@ void TableItemServer::calculate() {}
 
 std::string TableItemServer::getTypeName() const { return "TableItem"; }
 
+void TableItemServer::addDrawKey(DrawKey& key) const { key.add(getSize()); }
+
 Array<ItemRef> TableItemServer::linkedItems() const
 {
     ItemLock lock(itemLock());
@@ -141,16 +144,18 @@ Point TableItemServer::getPosition() const
     return {x_, y_};
 }
 
-void TableItemServer::setPosition(int x, int y, bool notify)
+void TableItemServer::setPosition(int x, int y)
 {
-    {
-        ItemLock lock(itemLock());
-        x_ = x;
-        y_ = y;
-    }
-    if (notify)
-        sendToClient(id_, std::string(clientMessage::itemMoved.target),
-                     messagePayload(clientMessage::itemMoved, {formatText("%d,%d", x, y)}));
+    ItemLock lock(itemLock());
+    x_ = x;
+    y_ = y;
+}
+
+void TableItemServer::moveAndReport(int x, int y, ClientOutbox& outbox)
+{
+    setPosition(x, y);
+    outbox.sendMessage(id_, std::string(clientMessage::itemMoved.target),
+                       messagePayload(clientMessage::itemMoved, {formatText("%d,%d", x, y)}));
 }
 
 std::string TableItemServer::stripMarkup(const std::string& input)

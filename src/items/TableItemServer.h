@@ -8,7 +8,11 @@
 #include "core/Geometry.h"
 #include "core/SharedPtr.h"
 
+class ClientOutbox;
+class ItemChangeListener;
+
 class Canvas;
+class DrawKey;
 class TableItemServer;
 using ItemRef = SharedPtr<TableItemServer>;
 
@@ -22,7 +26,9 @@ using ItemRef = SharedPtr<TableItemServer>;
 // queues a message, since those take locks of their own.
 class TableItemServer {
 public:
-    TableItemServer(int id, std::string name);
+    // changes: told when the item marks itself changed; none for items whose
+    // changes only ever come from the client (they show at the client's refresh).
+    TableItemServer(int id, std::string name, ItemChangeListener* changes = nullptr);
     virtual ~TableItemServer();
     TableItemServer(const TableItemServer&) = delete;
     TableItemServer& operator=(const TableItemServer&) = delete;
@@ -41,6 +47,10 @@ public:
     virtual void setPopupIndex(int index);
     virtual void calculate();
     virtual std::string getTypeName() const;
+    // Adds what decides the pixels draw() paints in the item's own rectangle
+    // (after calculate()); where the item sits and how transparent it is are
+    // its owner's part. Equal keys draw equal pixels.
+    virtual void addDrawKey(DrawKey& key) const;
 
     // The items this one holds references to: its popup list, and for the
     // kinds that hold more, their children or content.
@@ -54,8 +64,9 @@ public:
     Size getSize() const;
     void setSize(int width, int height);
     Point getPosition() const;
-    // Stores the position; with notify it also reports "setPosition\tx,y" to the client.
-    void setPosition(int x, int y, bool notify);
+    void setPosition(int x, int y);
+    // Stores the position and reports "setPosition\tx,y" to the client (the player moved the item).
+    void moveAndReport(int x, int y, ClientOutbox& outbox);
     // Stores the text without markup: colour tags removed, the infinity symbol spelled out.
     void setToolTip(const std::string& text);
     bool isVisible() const;
@@ -69,10 +80,6 @@ public:
     // The process-wide lock over item state; recursive, and taken last.
     static std::recursive_mutex& itemLock();
 
-    // Told (outside the item lock) whenever an item marks itself changed, so
-    // that the overlay can show the change at once rather than at its next tick.
-    using ChangeListener = void (*)();
-    static void setChangeListener(ChangeListener listener);
     // How many times any item marked itself changed, counted after its flag
     // was set: a scan that read this before finding every flag clear has
     // nothing to find until the count moves on.
@@ -89,6 +96,7 @@ protected:
 private:
     const int id_;
     const std::string name_;
+    ItemChangeListener* const changes_;
     int width_ = 0;
     int height_ = 0;
     int x_ = 0;

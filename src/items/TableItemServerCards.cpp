@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "core/StringUtils.h"
+#include "items/DrawKey.h"
 #include "items/TextMarkup.h"
 #include "platform/Canvas.h"
 #include "platform/GuiLock.h"
@@ -20,7 +21,7 @@ constexpr int kSmallestResultPoints = 6;
 TableItemServerCards::TableItemServerCards(int id, int x, int y, bool cardsOnly)
     : TableItemServer(id, "Cards"), cardsOnly_(cardsOnly)
 {
-    setPosition(x, y, false);
+    setPosition(x, y);
 }
 
 std::string TableItemServerCards::getTypeName() const { return "TableItemCards"; }
@@ -99,6 +100,17 @@ void TableItemServerCards::calculate()
     if (!cardsOnly_ && resultsImage_.isValid())
         height += resultsImage_.height();
     setSize(width, height);
+}
+
+void TableItemServerCards::addDrawKey(DrawKey& key) const
+{
+    key.add(cardsOnly_);
+    ItemLock lock(itemLock());
+    key.add(getSize());
+    for (const Bitmap& card : cards_)
+        key.add(card);
+    key.add(resultsImage_);
+    key.add(result_);
 }
 
 void TableItemServerCards::draw(Canvas& canvas, int x, int y, int, int, int)

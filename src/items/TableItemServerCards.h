@@ -22,6 +22,7 @@ public:
     void draw(Canvas& canvas, int x, int y, int cellWidth, int cellHeight, int flag) override;
     void calculate() override;
     std::string getTypeName() const override;
+    void addDrawKey(DrawKey& key) const override;
 
     int cardCount() const;
     double getResult() const;

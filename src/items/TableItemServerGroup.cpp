@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <vector>
 
+#include "items/DrawKey.h"
 #include "items/ItemNesting.h"
+#include "items/TableItemServerGroupNL.h"
+#include "items/TableItemServerHorzLine.h"
 #include "items/TableItemServerText.h"
 #include "platform/Canvas.h"
 
 namespace {
 
-bool isLineBreak(const ItemRef& item) { return item->getTypeName() == "TableItemGroupNL"; }
-bool isLine(const ItemRef& item) { return item->getTypeName() == "TableItemHorzLine"; }
+// By class, not by type name: a layout asks this of every child.
+bool isLineBreak(const ItemRef& item) { return dynamic_cast<const TableItemServerGroupNL*>(item.raw()) != nullptr; }
+bool isLine(const ItemRef& item) { return dynamic_cast<const TableItemServerHorzLine*>(item.raw()) != nullptr; }
 
 int deepestChild(const Array<ItemRef>& children)
 {
@@ -25,6 +29,18 @@ Rect rectOf(const ItemRef& item)
     const Point position = item->getPosition();
     const Size size = item->getSize();
     return Rect{position.x, position.y, size.width, size.height};
+}
+
+// The height of each row, as tall as its tallest child: a child is drawn in a cell that high.
+std::vector<int> rowHeightsOf(const Array<ItemRef>& children)
+{
+    std::vector<int> rowHeights{0};
+    for (const ItemRef& child : children) {
+        rowHeights.back() = std::max(rowHeights.back(), child->getSize().height);
+        if (isLineBreak(child))
+            rowHeights.push_back(0);
+    }
+    return rowHeights;
 }
 
 } // namespace
@@ -82,13 +98,36 @@ void TableItemServerGroup::calculate()
             if (child) // an empty reference fails where it is reached: in the layout
                 child->calculate();
     }
+    if (layoutMode_ != kFlowLayout && layoutMode_ != kGridLayout)
+        return;
     // One layout at a time: the command thread and the renderer may both lay a group
     // out, and a half-done layout of one must not mix with the other's.
     ItemLock lock(itemLock());
+    // Laid out again only when a child is not where and as large as the last
+    // layout left it (a new text's size, a client's move) or the group's own
+    // size moved: every repaint calculates every group.
+    if (layoutCurrentLocked())
+        return;
     if (layoutMode_ == kFlowLayout)
         layoutFlow();
-    else if (layoutMode_ == kGridLayout)
+    else
         layoutGrid();
+    laidOut_.clear();
+    laidOut_.reserve(static_cast<size_t>(children_.count()));
+    for (const ItemRef& child : children_)
+        laidOut_.push_back(rectOf(child));
+    laidOutSize_ = getSize();
+    laidOutOnce_ = true;
+}
+
+bool TableItemServerGroup::layoutCurrentLocked() const
+{
+    if (!laidOutOnce_ || laidOut_.size() != static_cast<size_t>(children_.count()) || getSize() != laidOutSize_)
+        return false;
+    for (int i = 0; i < children_.count(); ++i)
+        if (rectOf(children_.at(i)) != laidOut_[static_cast<size_t>(i)])
+            return false;
+    return true;
 }
 
 // Sums run in 64 bits and are held at int's limits where they are stored: the
@@ -102,7 +141,7 @@ void TableItemServerGroup::layoutFlow()
     int64_t lineHeight = 0;
     int64_t widest = 0;
     for (const ItemRef& child : children_) {
-        child->setPosition(clampToInt(cx), clampToInt(cy), false);
+        child->setPosition(clampToInt(cx), clampToInt(cy));
         if (isLineBreak(child)) {
             cy += lineHeight + s;
             cx = s;
@@ -180,7 +219,7 @@ void TableItemServerGroup::layoutGrid()
             } else if (isLine(child)) {
                 child->setSize(totalWidth, 1);
             }
-            child->setPosition(clampToInt(x + offset), clampToInt(y), false);
+            child->setPosition(clampToInt(x + offset), clampToInt(y));
             x += columnWidths[c] + int64_t(s);
             ++m;
         }
@@ -198,18 +237,31 @@ void TableItemServerGroup::draw(Canvas& canvas, int x, int y, int, int, int flag
     const Size size = getSize();
     canvas.fillRect(Rect{x, y, size.width, size.height}, background_);
 
-    std::vector<int> rowHeights{0};
-    for (const ItemRef& child : children_) {
-        rowHeights.back() = std::max(rowHeights.back(), child->getSize().height);
-        if (isLineBreak(child))
-            rowHeights.push_back(0);
-    }
+    const std::vector<int> rowHeights = rowHeightsOf(children_);
 
     size_t row = 0;
     for (const ItemRef& child : children_) {
         const Rect cell = rectOf(child);
         child->draw(canvas, clampToInt(int64_t(x) + cell.x), clampToInt(int64_t(y) + cell.y), cell.width,
                     std::max(rowHeights[row], cell.height), flag);
+        if (isLineBreak(child))
+            ++row;
+    }
+}
+
+void TableItemServerGroup::addDrawKey(DrawKey& key) const
+{
+    NestingGuard nesting;
+    key.add(getSize());
+    key.add(background_);
+    // Each child where it is drawn and in the cell it is given, as draw() gives it.
+    const std::vector<int> rowHeights = rowHeightsOf(children_);
+    size_t row = 0;
+    for (const ItemRef& child : children_) {
+        const Rect cell = rectOf(child);
+        key.add(cell);
+        key.add(rowHeights[row]);
+        child->addDrawKey(key);
         if (isLineBreak(child))
             ++row;
     }

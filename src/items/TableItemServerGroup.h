@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/Array.h"
 #include "core/Geometry.h"
@@ -27,6 +28,7 @@ public:
     ItemRef getPopup(int x, int y) override;
     void calculate() override;
     std::string getTypeName() const override;
+    void addDrawKey(DrawKey& key) const override;
     Array<ItemRef> linkedItems() const override;
 
     // True when one of the direct children is this very object.
@@ -42,6 +44,8 @@ public:
     static bool nestsTooDeep(const Array<ItemRef>& children);
 
 private:
+    // Whether every child is where the last layout left it. Under the item lock.
+    bool layoutCurrentLocked() const;
     void layoutFlow();
     void layoutGrid();
     // The first child whose rectangle contains the point, or -1.
@@ -54,4 +58,8 @@ private:
     const Colour background_;
     const Array<ItemRef> children_;
     const int nestingDepth_;
+    // What the last layout left (guarded by the item lock): each child's rectangle and the group's size.
+    std::vector<Rect> laidOut_;
+    Size laidOutSize_;
+    bool laidOutOnce_ = false;
 };

@@ -1,5 +1,6 @@
 #include "items/TableItemServerHorzLine.h"
 
+#include "items/DrawKey.h"
 #include "platform/Canvas.h"
 
 TableItemServerHorzLine::TableItemServerHorzLine(int id, Colour line, Colour background)
@@ -18,3 +19,9 @@ void TableItemServerHorzLine::draw(Canvas& canvas, int x, int y, int, int, int)
 void TableItemServerHorzLine::calculate() {}
 
 std::string TableItemServerHorzLine::getTypeName() const { return "TableItemHorzLine"; }
+
+void TableItemServerHorzLine::addDrawKey(DrawKey& key) const
+{
+    key.add(getSize());
+    key.add(line_);
+}

@@ -12,6 +12,7 @@ public:
     // The size is the group's business: it stays as set.
     void calculate() override;
     std::string getTypeName() const override;
+    void addDrawKey(DrawKey& key) const override;
 
 private:
     const Colour line_;

@@ -92,9 +92,10 @@ std::string unquoted(const std::string& name)
 
 } // namespace
 
-TableItemServerMenu::TableItemServerMenu(int ownerTableId, int treatAsFlags, bool useMenuWindow,
-                                         std::weak_ptr<TableMenuHost> owner)
-    : TableItemServer(-1, "Menu"), ownerTableId_(ownerTableId), owner_(std::move(owner)), treatAsFlags_(treatAsFlags),
+TableItemServerMenu::TableItemServerMenu(int ownerTableId, int treatAsFlags, bool useMenuWindow, ClientOutbox& outbox,
+                                         GuiWorkQueue& answers, std::weak_ptr<TableMenuHost> owner)
+    : TableItemServer(-1, "Menu"), ownerTableId_(ownerTableId), outbox_(outbox), answers_(answers),
+      owner_(std::move(owner)), treatAsFlags_(treatAsFlags),
       useMenuWindow_(useMenuWindow), icon_(BitmapManager::instance().getBitmap(Settings::dataDirectory() + kIcon))
 {
     calculate();
@@ -174,10 +175,12 @@ void TableItemServerMenu::popUpMenu(const Array<std::string>& reviewHands)
     const Point at = pointerPlatform().cursorPosition();
     const int tableId = ownerTableId_;
     const std::weak_ptr<TableMenuHost> owner = owner_;
-    popupMenuPlatform().showPopupMenu(popupMenuEntries(reviewHands), at, [tableId, owner, reviewHands](int chosen) {
-        if (chosen != 0)
-            runChosenCommand(chosen, tableId, owner, reviewHands);
-    });
+    ClientOutbox* outbox = &outbox_;
+    popupMenuPlatform().showPopupMenu(popupMenuEntries(reviewHands), at, answers_,
+                                      [tableId, owner, reviewHands, outbox](int chosen) {
+                                          if (chosen != 0)
+                                              runChosenCommand(chosen, tableId, owner, reviewHands, *outbox);
+                                      });
 }
 
 void TableItemServerMenu::launchMenuWindow(const Array<std::string>& reviewHands)
@@ -186,8 +189,9 @@ void TableItemServerMenu::launchMenuWindow(const Array<std::string>& reviewHands
     // The window holds the table's id, a weak link to the table and its own list.
     const int tableId = ownerTableId_;
     const std::weak_ptr<TableMenuHost> owner = owner_;
-    auto listener = [tableId, owner, reviewHands](int commandId) {
-        runChosenCommand(commandId, tableId, owner, reviewHands);
+    ClientOutbox* outbox = &outbox_;
+    auto listener = [tableId, owner, reviewHands, outbox](int commandId) {
+        runChosenCommand(commandId, tableId, owner, reviewHands, *outbox);
     };
     const std::shared_ptr<TableMenuHost> host = owner_.lock();
     if (!host || !host->openMenuWindow(pointerPlatform().cursorPosition(), menuWindowEntries(reviewHands),
@@ -197,7 +201,7 @@ void TableItemServerMenu::launchMenuWindow(const Array<std::string>& reviewHands
 
 void TableItemServerMenu::runChosenCommand(int commandId, int ownerTableId,
                                            const std::weak_ptr<TableMenuHost>& owner,
-                                           const Array<std::string>& reviewHands)
+                                           const Array<std::string>& reviewHands, ClientOutbox& outbox)
 {
     const std::shared_ptr<TableMenuHost> host = owner.lock();
     if (!host || !host->isTableOpen()) {
@@ -205,12 +209,16 @@ void TableItemServerMenu::runChosenCommand(int commandId, int ownerTableId,
                                        ownerTableId));
         return;
     }
-    runMenuCommand(commandId, ownerTableId, reviewHands);
+    runMenuCommand(commandId, ownerTableId, reviewHands, outbox);
 }
 
-void TableItemServerMenu::runMenuCommand(int commandId) { runMenuCommand(commandId, ownerTableId_, getReviewHands()); }
+void TableItemServerMenu::runMenuCommand(int commandId)
+{
+    runMenuCommand(commandId, ownerTableId_, getReviewHands(), outbox_);
+}
 
-void TableItemServerMenu::runMenuCommand(int commandId, int ownerTableId, const Array<std::string>& reviewHands)
+void TableItemServerMenu::runMenuCommand(int commandId, int ownerTableId, const Array<std::string>& reviewHands,
+                                         ClientOutbox& outbox)
 {
     std::string payload = payloadOf(commandId);
     if (payload.empty()) {
@@ -226,7 +234,7 @@ void TableItemServerMenu::runMenuCommand(int commandId, int ownerTableId, const 
         payload = messagePayload(clientMessage::markHand,
                                  {entry.substr(1, blank == std::string::npos ? std::string::npos : blank - 1)});
     }
-    sendToClient(ownerTableId, std::string(clientMessage::markHand.target), payload);
+    outbox.sendMessage(ownerTableId, std::string(clientMessage::markHand.target), payload);
 }
 
 std::vector<MenuEntry> TableItemServerMenu::popupMenuEntries(const Array<std::string>& hands) const

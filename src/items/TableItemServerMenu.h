@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "core/Array.h"
+#include "items/ClientOutbox.h"
 #include "items/TableItemServer.h"
 #include "items/TableMenuHost.h"
+#include "platform/GuiWorkQueue.h"
 #include "platform/Image.h"
 #include "platform/PopupMenu.h"
 
@@ -36,9 +38,12 @@ public:
 
     using MenuEntry = PopupMenuEntry;
 
-    // owner: the table that holds the icon, held weakly (none in some tests).
-    TableItemServerMenu(int ownerTableId, int treatAsFlags, bool useMenuWindow,
-                        std::weak_ptr<TableMenuHost> owner = {});
+    // outbox: where the commands go; answers: the GUI thread's queue, through
+    // which the pop-up menu's choice comes back. Both live from start-up to
+    // exit, longer than any menu. owner: the table that holds the icon, held
+    // weakly (none in some tests).
+    TableItemServerMenu(int ownerTableId, int treatAsFlags, bool useMenuWindow, ClientOutbox& outbox,
+                        GuiWorkQueue& answers, std::weak_ptr<TableMenuHost> owner = {});
 
     void draw(Canvas& canvas, int x, int y, int cellWidth, int cellHeight, int flag) override;
     // The size is the icon's; (0, 0) without one, so a missing icon cannot be hit.
@@ -57,11 +62,12 @@ public:
     void runMenuCommand(int commandId);
     // Sends the command's message to the client for the table ownerTableId; review ids
     // look their entry up in reviewHands. Unknown ids, and review ids beyond the list, send nothing.
-    static void runMenuCommand(int commandId, int ownerTableId, const Array<std::string>& reviewHands);
+    static void runMenuCommand(int commandId, int ownerTableId, const Array<std::string>& reviewHands,
+                               ClientOutbox& outbox);
     // A choice made in an open menu: carried out only while the owning HUD still
     // exists, since the table may have closed while the menu was open.
     static void runChosenCommand(int commandId, int ownerTableId, const std::weak_ptr<TableMenuHost>& owner,
-                                 const Array<std::string>& reviewHands);
+                                 const Array<std::string>& reviewHands, ClientOutbox& outbox);
 
     // The menu as a pop-up menu shows it (sub-menus "&Treat as" and "Mark Hand for Review").
     std::vector<MenuEntry> popupMenuEntries() const { return popupMenuEntries(getReviewHands()); }
@@ -80,6 +86,8 @@ private:
     void launchMenuWindow(const Array<std::string>& reviewHands);
 
     const int ownerTableId_;
+    ClientOutbox& outbox_;
+    GuiWorkQueue& answers_;
     const std::weak_ptr<TableMenuHost> owner_;
     const int treatAsFlags_;
     const bool useMenuWindow_;

@@ -4,7 +4,7 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/StringUtils.h"
-#include "items/ClientOutbox.h"
+#include "items/DrawKey.h"
 #include "platform/Canvas.h"
 #include "resources/BitmapManager.h"
 
@@ -23,8 +23,9 @@ std::string stripBlanks(const std::string& text)
 
 } // namespace
 
-TableItemServerNoteEditor::TableItemServerNoteEditor(int id)
-    : TableItemServer(id, "NoteEditor"), notesIcon_(loadIcon(kNotesIcon)), noNotesIcon_(loadIcon(kNoNotesIcon))
+TableItemServerNoteEditor::TableItemServerNoteEditor(int id, const ItemPorts& ports)
+    : TableItemServer(id, "NoteEditor", &ports.changes), outbox_(ports.outbox), notesIcon_(loadIcon(kNotesIcon)),
+      noNotesIcon_(loadIcon(kNoNotesIcon))
 {
     setSize(noNotesIcon_.width() + 2, noNotesIcon_.height() + 2);
 }
@@ -61,6 +62,12 @@ void TableItemServerNoteEditor::setNotes(const std::string& player, const std::s
     markChanged();
 }
 
+void TableItemServerNoteEditor::addDrawKey(DrawKey& key) const
+{
+    key.add(getSize());
+    key.add(hasNotes());
+}
+
 void TableItemServerNoteEditor::draw(Canvas& canvas, int x, int y, int cellWidth, int cellHeight, int)
 {
     const Bitmap& icon = hasNotes() ? notesIcon_ : noNotesIcon_;
@@ -73,6 +80,7 @@ void TableItemServerNoteEditor::draw(Canvas& canvas, int x, int y, int cellWidth
 
 bool TableItemServerNoteEditor::onClick(int, int, int)
 {
-    sendToClient(getId(), std::string(clientMessage::notesWanted.target), messagePayload(clientMessage::notesWanted));
+    outbox_.sendMessage(getId(), std::string(clientMessage::notesWanted.target),
+                        messagePayload(clientMessage::notesWanted));
     return true;
 }

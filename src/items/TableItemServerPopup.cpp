@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 #include "core/Log.h"
+#include "items/DrawKey.h"
 #include "items/ItemNesting.h"
 #include "items/TableItemServerGroup.h"
 
@@ -67,6 +68,14 @@ void TableItemServerPopup::calculate()
     content->calculate();
     const Size size = content->getSize();
     setSize(size.width, size.height);
+}
+
+void TableItemServerPopup::addDrawKey(DrawKey& key) const
+{
+    NestingGuard nesting;
+    key.add(getSize());
+    if (const ItemRef content = getContent())
+        content->addDrawKey(key);
 }
 
 void TableItemServerPopup::draw(Canvas& canvas, int x, int y, int cellWidth, int cellHeight, int flag)

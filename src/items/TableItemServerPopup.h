@@ -15,6 +15,7 @@ public:
     void draw(Canvas& canvas, int x, int y, int cellWidth, int cellHeight, int flag) override;
     void calculate() override;
     std::string getTypeName() const override;
+    void addDrawKey(DrawKey& key) const override;
     // The popup window asks the popup item; the statistics inside answer.
     std::string getToolTip(int x, int y, Rect* rectangle) override;
     Array<ItemRef> linkedItems() const override;

@@ -4,6 +4,7 @@
 
 #include "core/Format.h"
 #include "core/StringUtils.h"
+#include "items/DrawKey.h"
 #include "items/TextMarkup.h"
 #include "platform/Canvas.h"
 #include "platform/DrawingDpi.h"
@@ -57,13 +58,40 @@ TableItemServerText::TableItemServerText(int id, std::string name, std::string t
                                          std::string suffix, int decimals, int align, Array<ColourRange> ranges)
     : TableItemServer(id, std::move(name)), font_(parseFontDescription(fontDescription)),
       decimals_(clampDecimals(decimals)), align_(align), ranges_(ranges.clone()), text_(std::move(text)),
-      prefix_(std::move(prefix)), suffix_(std::move(suffix)), fore_(fore), back_(back)
+      prefix_(std::move(prefix)), suffix_(std::move(suffix)), fore_(fore), back_(back),
+      shown_(std::make_shared<const ShownText>(deriveShownText(text_, prefix_, suffix_)))
 {
-    setPosition(x, y, false);
+    setPosition(x, y);
     calculate();
 }
 
 std::string TableItemServerText::getTypeName() const { return "TableItemText"; }
+
+void TableItemServerText::addDrawKey(DrawKey& key) const
+{
+    key.add(font_);
+    std::string imagePath;
+    {
+        ItemLock lock(itemLock());
+        key.add(std::string_view(text_));
+        key.add(std::string_view(prefix_));
+        key.add(std::string_view(suffix_));
+        key.add(fore_);
+        key.add(back_);
+        key.add(Size{textWidth_, textHeight_});
+        imagePath = imagePath_;
+    }
+    // The image as the cache holds it now (asked outside the item lock): a
+    // file loaded again, or found in another data directory, draws anew. The
+    // item holds the image it was keyed with, so that a later image can never
+    // take its place in memory and pass for it.
+    if (imagePath.empty())
+        return;
+    const Bitmap image = BitmapManager::instance().getBitmap(imagePath);
+    key.add(image);
+    ItemLock lock(itemLock());
+    keyedImage_ = image;
+}
 
 std::string TableItemServerText::getText() const
 {
@@ -99,6 +127,11 @@ void TableItemServerText::setText(const std::string& newText)
 {
     if (newText.starts_with("{IMG:")) {
         const std::string path = imagePathOf(newText);
+        {
+            ItemLock lock(itemLock());
+            if (text_ == newText && imagePath_ == path && measuredDpi_ == kEveryDpi)
+                return; // the image it already shows, at the size it already has
+        }
         // Asked outside the item lock: the bitmap manager takes its own lock and may load a file.
         const Size image = path.empty() ? Size{} : BitmapManager::instance().getImageSize(path);
         ItemLock lock(itemLock());
@@ -134,7 +167,17 @@ void TableItemServerText::setText(const std::string& newText)
 
     {
         ItemLock lock(itemLock());
+        // The text it already shows keeps its measurement: a client re-sends
+        // every statistic after a hand, most of them unchanged.
+        if (text_ == shown && imagePath_.empty())
+            return;
+    }
+    // Parsed outside the item lock; prefix and suffix are fixed after construction.
+    auto parsed = std::make_shared<const ShownText>(deriveShownText(shown, prefix_, suffix_));
+    {
+        ItemLock lock(itemLock());
         text_ = std::move(shown);
+        shown_ = std::move(parsed);
         imagePath_.clear();
         textWidth_ = 0;
         textHeight_ = 0;
@@ -146,11 +189,17 @@ void TableItemServerText::setText(const std::string& newText)
 
 void TableItemServerText::calculate()
 {
-    std::string text;
-    std::string prefix;
-    std::string suffix;
+    std::shared_ptr<const ShownText> shown;
     unsigned version = 0;
-    const int dpi = DrawingDpi::current();
+    // Outside a cover's drawing (the command thread's setText, the client's
+    // "calculate") no DPI is set: the text is measured for the DPI its table
+    // last showed it at, so the repaint that follows finds it measured and a
+    // change is measured once, for the DPI it is seen at.
+    int dpi = DrawingDpi::current();
+    if (dpi == DrawingDpi::kSystem)
+        dpi = shownDpi_.load();
+    else
+        shownDpi_ = dpi;
     const int measured = measuredDpi_.load();
     if (measured == dpi || measured == kEveryDpi)
         return;
@@ -160,16 +209,15 @@ void TableItemServerText::calculate()
         // is shown at another DPI than it was last measured for.
         if (measuredDpi_ == dpi || measuredDpi_ == kEveryDpi)
             return;
-        text = text_;
-        prefix = prefix_;
-        suffix = suffix_;
+        shown = shown_;
         version = textVersion_;
     }
 
     // Measured without the item lock: the font manager takes its own.
+    const DrawingDpi::Scope measuring(dpi);
     int width = 0;
     int height = 0;
-    for (const std::string& segment : deriveShownText(text, prefix, suffix).segments) {
+    for (const std::string& segment : shown->segments) {
         const Size extent = measureSegment(font_, segment);
         width += extent.width;
         height = std::max(height, extent.height);
@@ -186,18 +234,14 @@ void TableItemServerText::calculate()
 
 void TableItemServerText::draw(Canvas& canvas, int x, int y, int, int, int)
 {
-    std::string text;
-    std::string prefix;
-    std::string suffix;
+    std::shared_ptr<const ShownText> parsed;
     std::string imagePath;
     Colour fore;
     Colour back;
     Size extent;
     {
         ItemLock lock(itemLock());
-        text = text_;
-        prefix = prefix_;
-        suffix = suffix_;
+        parsed = shown_;
         imagePath = imagePath_;
         fore = fore_;
         back = back_;
@@ -215,7 +259,7 @@ void TableItemServerText::draw(Canvas& canvas, int x, int y, int, int, int)
     }
 
     canvas.setTextColour(fore);
-    const ShownText shown = deriveShownText(text, prefix, suffix);
+    const ShownText& shown = *parsed;
     if (shown.hasColour)
         canvas.setTextColour(shown.colour);
     if (shown.singleRun) {

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "core/Array.h"
 #include "core/Geometry.h"
 #include "items/ColourRange.h"
 #include "items/TableItemServer.h"
+#include "items/TextMarkup.h"
+#include "platform/DrawingDpi.h"
 #include "platform/Font.h"
+#include "platform/Image.h"
 
 // One line of text: a statistic with its number format and colour ranges, or an
 // image when the text has the form "{IMG:path}".
@@ -34,6 +38,7 @@ public:
     void draw(Canvas& canvas, int x, int y, int cellWidth, int cellHeight, int flag) override;
     void calculate() override;
     std::string getTypeName() const override;
+    void addDrawKey(DrawKey& key) const override;
 
     int getAlign() const { return align_; }
     int getDecimals() const { return decimals_; }
@@ -68,7 +73,15 @@ private:
     static constexpr int kUnmeasured = -1;
     static constexpr int kEveryDpi = -2;
     std::atomic<int> measuredDpi_{kUnmeasured};
+    // The DPI of the last cover, popup or menu that drew the text; the
+    // system's until one did.
+    std::atomic<int> shownDpi_{DrawingDpi::kSystem};
     std::string imagePath_;
+    // The image the last draw key was made with, held so its pixels stay its own.
+    mutable Bitmap keyedImage_;
+    // The text's segments and colour, parsed once per text for every
+    // measurement and draw of it; shared, so readers copy a pointer.
+    std::shared_ptr<const ShownText> shown_;
     // Bumped by each setText, so a measurement of an older text is never stored.
     unsigned textVersion_ = 0;
 };

@@ -11,63 +11,60 @@ uint32_t CoverClock::dueOf(const Entry& entry)
 
 void CoverClock::add(uint32_t key, uint32_t periodMs, uint32_t now)
 {
-    std::lock_guard lock(mutex_);
+    auto state = state_.lock();
     Entry entry;
     entry.periodMs = periodMs;
     entry.lastRun = now - frameMs; // a first frame is allowed at once
     entry.tickDue = now;
-    entries_[key] = entry;
+    state->entries[key] = entry;
 }
 
 void CoverClock::remove(uint32_t key)
 {
-    std::lock_guard lock(mutex_);
-    entries_.erase(key);
+    state_.lock()->entries.erase(key);
 }
 
 bool CoverClock::contains(uint32_t key) const
 {
-    std::lock_guard lock(mutex_);
-    return entries_.count(key) != 0;
+    return state_.lock()->entries.count(key) != 0;
 }
 
 bool CoverClock::isEmpty() const
 {
-    std::lock_guard lock(mutex_);
-    return entries_.empty();
+    return state_.lock()->entries.empty();
 }
 
 uint32_t CoverClock::periodOf(uint32_t key) const
 {
-    std::lock_guard lock(mutex_);
-    auto found = entries_.find(key);
-    return found == entries_.end() ? 0 : found->second.periodMs;
+    auto state = state_.lock();
+    auto found = state->entries.find(key);
+    return found == state->entries.end() ? 0 : found->second.periodMs;
 }
 
 bool CoverClock::requestFrame(uint32_t key, uint32_t now)
 {
-    std::lock_guard lock(mutex_);
-    auto found = entries_.find(key);
-    return found != entries_.end() && requestLocked(found->second, now, frameMs);
+    auto state = state_.lock();
+    auto found = state->entries.find(key);
+    return found != state->entries.end() && requestLocked(*state, found->second, now, frameMs);
 }
 
 bool CoverClock::requestFollow(uint32_t key, uint32_t now)
 {
-    std::lock_guard lock(mutex_);
-    auto found = entries_.find(key);
-    return found != entries_.end() && requestLocked(found->second, now, followMs);
+    auto state = state_.lock();
+    auto found = state->entries.find(key);
+    return found != state->entries.end() && requestLocked(*state, found->second, now, followMs);
 }
 
 bool CoverClock::requestFrameForAll(uint32_t now)
 {
-    std::lock_guard lock(mutex_);
+    auto state = state_.lock();
     bool wake = false;
-    for (auto& [key, entry] : entries_)
-        wake = requestLocked(entry, now, frameMs) || wake;
+    for (auto& [key, entry] : state->entries)
+        wake = requestLocked(*state, entry, now, frameMs) || wake;
     return wake;
 }
 
-bool CoverClock::requestLocked(Entry& entry, uint32_t now, uint32_t spacingMs)
+bool CoverClock::requestLocked(State& state, Entry& entry, uint32_t now, uint32_t spacingMs)
 {
     const uint32_t allowed = entry.lastRun + spacingMs;
     const uint32_t frameDue = reached(allowed, now) ? now : allowed;
@@ -78,20 +75,20 @@ bool CoverClock::requestLocked(Entry& entry, uint32_t now, uint32_t spacingMs)
     const uint32_t due = dueOf(entry);
     // A timer armed for this moment or earlier runs the step anyway; so does a
     // wake-up already posted, after which the clock is armed again.
-    if (running_ || wakePending_ || (armed_ && reached(armedFor_, due)))
+    if (state.running || state.wakePending || (state.armed && reached(state.armedFor, due)))
         return false;
-    wakePending_ = true;
+    state.wakePending = true;
     return true;
 }
 
 std::vector<uint32_t> CoverClock::takeDue(uint32_t now)
 {
     std::vector<std::pair<uint32_t, uint32_t>> due; // (lastRun, key): the longest waiting first
-    std::lock_guard lock(mutex_);
-    wakePending_ = false;
-    armed_ = false;
-    running_ = true;
-    for (auto& [key, entry] : entries_) {
+    auto state = state_.lock();
+    state->wakePending = false;
+    state->armed = false;
+    state->running = true;
+    for (auto& [key, entry] : state->entries) {
         if (!reached(dueOf(entry), now))
             continue;
         due.emplace_back(entry.lastRun, key);
@@ -113,17 +110,17 @@ std::vector<uint32_t> CoverClock::takeDue(uint32_t now)
 
 int CoverClock::armNext(uint32_t now)
 {
-    std::lock_guard lock(mutex_);
-    running_ = false;
-    if (entries_.empty()) {
-        armed_ = false;
+    auto state = state_.lock();
+    state->running = false;
+    if (state->entries.empty()) {
+        state->armed = false;
         return -1;
     }
     int32_t earliest = INT32_MAX;
-    for (const auto& [key, entry] : entries_)
+    for (const auto& [key, entry] : state->entries)
         earliest = std::min(earliest, static_cast<int32_t>(dueOf(entry) - now));
     earliest = std::max<int32_t>(earliest, 0);
-    armed_ = true;
-    armedFor_ = now + static_cast<uint32_t>(earliest);
+    state->armed = true;
+    state->armedFor = now + static_cast<uint32_t>(earliest);
     return earliest;
 }

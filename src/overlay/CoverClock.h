@@ -2,8 +2,9 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <vector>
+
+#include "core/Guarded.h"
 
 // When each cover's update step runs. One clock drives every cover, and ticks
 // fall on a common beat, so two dozen idle covers cost one wake-up per tick
@@ -65,14 +66,16 @@ private:
     static uint32_t dueOf(const Entry& entry);
     static bool reached(uint32_t due, uint32_t now) { return static_cast<int32_t>(now - due) >= 0; }
 
-    mutable std::mutex mutex_;
-    std::map<uint32_t, Entry> entries_;
-    bool requestLocked(Entry& entry, uint32_t now, uint32_t spacingMs);
+    struct State {
+        std::map<uint32_t, Entry> entries;
+        // From takeDue to armNext the GUI thread is running steps: it arms the
+        // timer afterwards for whatever was requested meanwhile, so nobody wakes it.
+        bool running = false;
+        bool armed = false;
+        uint32_t armedFor = 0;
+        bool wakePending = false;
+    };
+    static bool requestLocked(State& state, Entry& entry, uint32_t now, uint32_t spacingMs);
 
-    // From takeDue to armNext the GUI thread is running steps: it arms the
-    // timer afterwards for whatever was requested meanwhile, so nobody wakes it.
-    bool running_ = false;
-    bool armed_ = false;
-    uint32_t armedFor_ = 0;
-    bool wakePending_ = false;
+    Guarded<State> state_;
 };

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "items/TableItemServer.h"
 #include "overlay/CoverClock.h"
 #include "overlay/HudRegistry.h"
 #include "overlay/TableHud.h"
@@ -48,7 +47,6 @@ TableWatch& watch() { return state()->watch; }
 void addCover(uint32_t hudKey, WindowHandle table, uint32_t tableProcessId, uint32_t periodMs)
 {
     CoverSchedulePlatform& platform = coverSchedulePlatform();
-    TableItemServer::setChangeListener(&requestFrameForAll);
     watch().watch(hudKey, table, tableProcessId, platform);
     clock().add(hudKey, periodMs, now());
     // The first step is due at once; arming here also covers a clock that had
@@ -138,6 +136,12 @@ void onWindowEvent(const ObservedWindowEvent& event)
     for (uint32_t key : watch().hudsFor(event))
         requestFrame(key);
 }
+
+} // namespace CoverSchedule
+
+void CoverFrameRequests::itemChanged() { CoverSchedule::requestFrameForAll(); }
+
+namespace CoverSchedule {
 
 void resetForTesting() { state() = std::make_unique<State>(); }
 

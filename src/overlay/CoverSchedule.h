@@ -3,10 +3,18 @@
 #include <cstdint>
 
 #include "core/Geometry.h"
+#include "items/ItemPorts.h"
 #include "platform/CoverSchedulePlatform.h"
 
 class CoverClock;
 class TableWatch;
+
+// The items' change listener the program hands down: an item's own change
+// (a notes icon's new notes) asks every cover for a frame.
+class CoverFrameRequests final : public ItemChangeListener {
+public:
+    void itemChanged() override;
+};
 
 // The process-wide schedule of cover update steps: one clock for all covers
 // (their safety ticks and requested frames) and the watch on their tables.

@@ -24,10 +24,10 @@ MonitorThread::~MonitorThread()
 void MonitorThread::requestStop()
 {
     {
-        std::lock_guard lock(wakeMutex_);
-        stopping_ = true;
-        if (events_)
-            events_->wake();
+        auto state = wakeState_.lock();
+        state->stopping = true;
+        if (state->events)
+            state->events->wake();
     }
     wake_.notify_all();
 }
@@ -46,15 +46,14 @@ void MonitorThread::join()
 
 bool MonitorThread::stopRequested()
 {
-    std::lock_guard lock(wakeMutex_);
-    return stopping_;
+    return wakeState_.lock()->stopping;
 }
 
 void MonitorThread::wake()
 {
-    std::lock_guard lock(wakeMutex_);
-    if (events_)
-        events_->wake();
+    auto state = wakeState_.lock();
+    if (state->events)
+        state->events->wake();
 }
 
 void MonitorThread::run()
@@ -75,10 +74,7 @@ void MonitorThread::run()
         if (events ? !waitForEvents(*events) : !waitPollPeriod())
             break;
     }
-    {
-        std::lock_guard lock(wakeMutex_);
-        events_ = nullptr;
-    }
+    wakeState_.lock()->events = nullptr;
     events.reset();
     finished_ = true;
 }
@@ -94,18 +90,16 @@ std::unique_ptr<PointerEvents> MonitorThread::watchEvents()
     } catch (const std::exception& e) {
         WindowMouseMonitor::logException(e.what());
     }
-    std::lock_guard lock(wakeMutex_);
-    events_ = events.get();
+    wakeState_.lock()->events = events.get();
     return events;
 }
 
 bool MonitorThread::waitPollPeriod()
 {
-    std::unique_lock lock(wakeMutex_);
-    // The flag is read under the mutex the stopper sets it under, so a
+    // The flag is read under the lock the stopper sets it under, so a
     // stop request between the check and the wait is never slept through.
-    return !wake_.wait_for(lock, std::chrono::milliseconds(WindowMouseMonitor::kPollMs),
-                           [this] { return stopping_; });
+    return !wakeState_.lock().waitFor(wake_, std::chrono::milliseconds(WindowMouseMonitor::kPollMs),
+                                      [](const WakeState& state) { return state.stopping; });
 }
 
 bool MonitorThread::waitForEvents(PointerEvents& events)

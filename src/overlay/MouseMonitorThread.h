@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/Guarded.h"
 #include "overlay/WindowMouseMonitor.h"
 
 class PointerEvents;
@@ -42,10 +43,12 @@ private:
 
     std::shared_ptr<WindowMouseMonitor> monitor_;
     std::unique_ptr<MonitorThread> predecessor_; // the thread's own once it runs
-    std::mutex wakeMutex_;
+    struct WakeState {
+        bool stopping = false;
+        PointerEvents* events = nullptr; // the thread's own while it runs
+    };
+    Guarded<WakeState> wakeState_;
     std::condition_variable wake_;
-    bool stopping_ = false;           // under wakeMutex_
-    PointerEvents* events_ = nullptr; // under wakeMutex_; the thread's own while it runs
     std::atomic<bool> finished_{false};
     std::thread thread_;
 };

@@ -2,40 +2,40 @@
 
 void TableWatch::watch(uint32_t hudKey, WindowHandle table, uint32_t processId, CoverSchedulePlatform& platform)
 {
-    std::lock_guard lock(mutex_);
-    if (tables_.count(hudKey))
+    auto state = state_.lock();
+    if (state->tables.count(hudKey))
         return;
-    tables_[hudKey] = {table, processId};
+    state->tables[hudKey] = {table, processId};
     if (processId == 0)
         return;
-    Hook& hook = hooks_[processId];
+    Hook& hook = state->hooks[processId];
     if (hook.tables++ == 0 || hook.handle == 0)
         hook.handle = platform.hookProcessWindows(processId);
 }
 
 bool TableWatch::unwatch(uint32_t hudKey)
 {
-    std::lock_guard lock(mutex_);
-    auto found = tables_.find(hudKey);
-    if (found == tables_.end())
+    auto state = state_.lock();
+    auto found = state->tables.find(hudKey);
+    if (found == state->tables.end())
         return false;
-    if (auto hook = hooks_.find(found->second.processId); hook != hooks_.end())
+    if (auto hook = state->hooks.find(found->second.processId); hook != state->hooks.end())
         --hook->second.tables;
-    tables_.erase(found);
+    state->tables.erase(found);
     return true;
 }
 
 void TableWatch::prune(CoverSchedulePlatform& platform)
 {
-    std::lock_guard lock(mutex_);
-    for (auto hook = hooks_.begin(); hook != hooks_.end();) {
+    auto state = state_.lock();
+    for (auto hook = state->hooks.begin(); hook != state->hooks.end();) {
         if (hook->second.tables > 0) {
             ++hook;
             continue;
         }
         if (hook->second.handle)
             platform.unhookProcessWindows(hook->second.handle);
-        hook = hooks_.erase(hook);
+        hook = state->hooks.erase(hook);
     }
 }
 
@@ -46,8 +46,8 @@ std::vector<uint32_t> TableWatch::hudsFor(const ObservedWindowEvent& event) cons
     // location changes too; only the window itself matters to its cover.
     if (event.kind == ObservedWindowEvent::Kind::Other || event.objectId != 0 || event.childId != 0)
         return keys;
-    std::lock_guard lock(mutex_);
-    for (const auto& [key, table] : tables_)
+    auto state = state_.lock();
+    for (const auto& [key, table] : state->tables)
         if (table.window == event.window)
             keys.push_back(key);
     return keys;
@@ -56,10 +56,10 @@ std::vector<uint32_t> TableWatch::hudsFor(const ObservedWindowEvent& event) cons
 std::vector<uint32_t> TableWatch::hudsOn(WindowHandle table) const
 {
     std::vector<uint32_t> keys;
-    std::lock_guard lock(mutex_);
+    auto state = state_.lock();
     if (table == 0)
         return keys;
-    for (const auto& [key, watched] : tables_)
+    for (const auto& [key, watched] : state->tables)
         if (watched.window == table)
             keys.push_back(key);
     return keys;
@@ -67,9 +67,9 @@ std::vector<uint32_t> TableWatch::hudsOn(WindowHandle table) const
 
 int TableWatch::hookCount() const
 {
-    std::lock_guard lock(mutex_);
+    auto state = state_.lock();
     int count = 0;
-    for (const auto& [process, hook] : hooks_)
+    for (const auto& [process, hook] : state->hooks)
         count += hook.handle != 0;
     return count;
 }

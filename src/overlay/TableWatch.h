@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "core/Geometry.h"
+#include "core/Guarded.h"
 #include "platform/CoverSchedulePlatform.h"
 
 // Which tables the system's window events concern. One hook per poker-client
@@ -41,7 +41,9 @@ private:
         int tables = 0;
     };
 
-    mutable std::mutex mutex_;
-    std::map<uint32_t, Table> tables_; // by HUD key
-    std::map<uint32_t, Hook> hooks_;   // by process id
+    struct State {
+        std::map<uint32_t, Table> tables; // by HUD key
+        std::map<uint32_t, Hook> hooks;   // by process id
+    };
+    Guarded<State> state_;
 };

@@ -103,23 +103,24 @@ int WindowMouseMonitor::coverCount()
 
 void WindowMouseMonitor::add(uint32_t hudKey, WindowHandle cover)
 {
-    std::lock_guard lock(pendingMutex_);
-    pending_.push_back({hudKey, cover, false, false});
-    registered_.push_back(hudKey);
+    auto registrations = registrations_.lock();
+    registrations->pending.push_back({hudKey, cover, false, false});
+    registrations->registered.push_back(hudKey);
     newCovers_ = true;
 }
 
 bool WindowMouseMonitor::remove(uint32_t hudKey)
 {
-    std::lock_guard lock(pendingMutex_);
-    auto found = std::find(registered_.begin(), registered_.end(), hudKey);
-    if (found == registered_.end())
+    auto registrations = registrations_.lock();
+    std::vector<uint32_t>& registered = registrations->registered;
+    auto found = std::find(registered.begin(), registered.end(), hudKey);
+    if (found == registered.end())
         return false;
-    registered_.erase(found);
+    registered.erase(found);
     // A pass in progress may still serve the entry: it finds no HUD for a key
     // whose HUD is gone, and the next pass drops the entry.
-    if (!eraseFirstCover(pending_, hudKey)) {
-        removed_.push_back(hudKey);
+    if (!eraseFirstCover(registrations->pending, hudKey)) {
+        registrations->removed.push_back(hudKey);
         newCovers_ = true;
     }
     return true;
@@ -127,8 +128,7 @@ bool WindowMouseMonitor::remove(uint32_t hudKey)
 
 int WindowMouseMonitor::count()
 {
-    std::lock_guard lock(pendingMutex_);
-    return static_cast<int>(registered_.size());
+    return static_cast<int>(registrations_.lock()->registered.size());
 }
 
 void WindowMouseMonitor::logException(const char* what)
@@ -142,13 +142,13 @@ bool WindowMouseMonitor::takeNewCovers()
         return false;
     bool came = false;
     {
-        std::lock_guard lock(pendingMutex_);
-        came = !pending_.empty();
-        monitored_.insert(monitored_.end(), pending_.begin(), pending_.end());
-        pending_.clear();
-        for (uint32_t key : removed_)
+        auto registrations = registrations_.lock();
+        came = !registrations->pending.empty();
+        monitored_.insert(monitored_.end(), registrations->pending.begin(), registrations->pending.end());
+        registrations->pending.clear();
+        for (uint32_t key : registrations->removed)
             eraseFirstCover(monitored_, key);
-        removed_.clear();
+        registrations->removed.clear();
         newCovers_ = false;
     }
     if (came)

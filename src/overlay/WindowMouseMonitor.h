@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Geometry.h"
+#include "core/Guarded.h"
 
 class TableHud;
 
@@ -83,10 +84,13 @@ private:
     void serveCover(MonitoredCover& entry, TableHud& hud, Point tablePoint, Point screen, bool left, bool right);
     void serveWindows(Point screen, WindowHandle under, bool left);
 
-    std::mutex pendingMutex_; // guards pending_, removed_ and registered_
-    std::vector<MonitoredCover> pending_;
-    std::vector<uint32_t> removed_;    // keys whose entries the next pass drops
-    std::vector<uint32_t> registered_; // every key added and not removed
+    // What other threads registered and removed since the last pass took it.
+    struct Registrations {
+        std::vector<MonitoredCover> pending;
+        std::vector<uint32_t> removed;    // keys whose entries the next pass drops
+        std::vector<uint32_t> registered; // every key added and not removed
+    };
+    Guarded<Registrations> registrations_;
     std::atomic<bool> newCovers_{false};
     std::vector<MonitoredCover> monitored_; // the pass's own
     struct PointerState {

@@ -14,8 +14,8 @@ constexpr Colour kGrey{0x7B7B7B};
 
 } // namespace
 
-WindowPopup::WindowPopup(WindowHandle owner, Point at, ItemRef item, int dpi, WindowHandle table)
-    : owner_(owner), at_(at), item_(std::move(item)), dpi_(dpi), table_(table)
+WindowPopup::WindowPopup(GuiWorkQueue& gui, WindowHandle owner, Point at, ItemRef item, int dpi, WindowHandle table)
+    : gui_(gui), owner_(owner), at_(at), item_(std::move(item)), dpi_(dpi), table_(table)
 {
 }
 
@@ -83,7 +83,7 @@ void WindowPopup::onTimer()
     if (const auto tip = WindowToolTip::current(); tip && tip->text() == tipText_)
         return;
     // Owned by the popup: it closes when the pointer leaves the statistic's area.
-    queueNewOnGuiThread<WindowToolTipCreator>(window_, at, tipRect_, tipText_);
+    gui_.queueNew<WindowToolTipCreator>(window_, at, tipRect_, tipText_);
 }
 
 void WindowPopup::beginDrag(Point client)
@@ -143,6 +143,6 @@ void WindowPopup::onCurrentWindowEvent(const WindowEvent& event)
 void WindowPopupCreator::execute()
 {
     if (item_)
-        WindowPopup::create(std::make_shared<WindowPopup>(owner_, at_, item_, dpi_, table_), OverlayWindowKind::Popup,
+        WindowPopup::create(std::make_shared<WindowPopup>(gui_, owner_, at_, item_, dpi_, table_), OverlayWindowKind::Popup,
                             owner_, at_, "Unable to create popup window");
 }

@@ -17,7 +17,8 @@ class WindowPopup : public CurrentWindow<WindowPopup> {
 public:
     // dpi: its table's, which the item is sized and drawn for (0: the system's).
     // table: the cover's table, whose thread a drag's pointer capture would wait for.
-    WindowPopup(WindowHandle owner, Point at, ItemRef item, int dpi = 0, WindowHandle table = 0);
+    // gui: where the statistic's tooltip is queued.
+    WindowPopup(GuiWorkQueue& gui, WindowHandle owner, Point at, ItemRef item, int dpi = 0, WindowHandle table = 0);
 
     // Adopts the created window: becomes current, takes the item's size, stays
     // on the monitor, shows itself and starts its 100 ms timer. GUI thread.
@@ -30,7 +31,7 @@ public:
     void onMouseMove(Point client);
     void onTimer();
     // The right button drags the window; the pointer is captured for it only
-    // while the table answers (see TableHud::onRightDown), and a drag without
+    // while the table answers (see PointerSession::onRightDown), and a drag without
     // the capture ends at the first move that finds the button up.
     void beginDrag(Point client);
     void endDrag();
@@ -42,6 +43,7 @@ private:
     void onCurrentWindowEvent(const WindowEvent& event) override;
     void onDestroyed(WindowHandle window) override;
 
+    GuiWorkQueue& gui_;
     const WindowHandle owner_;
     const Point at_;
     ItemRef item_;
@@ -61,13 +63,15 @@ private:
 // drawn for its table's DPI.
 class WindowPopupCreator : public GuiThreadExecutor {
 public:
-    WindowPopupCreator(WindowHandle owner, Point at, ItemRef item, int dpi = 0, WindowHandle table = 0)
-        : owner_(owner), at_(at), item_(std::move(item)), dpi_(dpi), table_(table)
+    WindowPopupCreator(GuiWorkQueue& gui, WindowHandle owner, Point at, ItemRef item, int dpi = 0,
+                       WindowHandle table = 0)
+        : gui_(gui), owner_(owner), at_(at), item_(std::move(item)), dpi_(dpi), table_(table)
     {
     }
     void execute() override;
 
 private:
+    GuiWorkQueue& gui_;
     WindowHandle owner_;
     Point at_;
     ItemRef item_;

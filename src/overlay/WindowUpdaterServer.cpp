@@ -2,9 +2,10 @@
 
 #include "overlay/TableHud.h"
 
-WindowUpdaterServer::WindowUpdaterServer(int id, WindowHandle tableWindow, const std::string& clientName,
-                                         const std::string& layout, const Rect& rectangle, int menuValue)
-    : hud_(std::make_shared<TableHud>(id, tableWindow, clientName, layout, rectangle, menuValue))
+WindowUpdaterServer::WindowUpdaterServer(const HudPorts& ports, int id, WindowHandle tableWindow,
+                                         const std::string& clientName, const std::string& layout,
+                                         const Rect& rectangle, int menuValue)
+    : hud_(std::make_shared<TableHud>(ports, id, tableWindow, clientName, layout, rectangle, menuValue))
 {
     hud_->start();
 }

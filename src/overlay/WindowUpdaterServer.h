@@ -6,6 +6,7 @@
 #include "core/Geometry.h"
 #include "core/SharedPtr.h"
 #include "items/TableItemServer.h"
+#include "overlay/HudPorts.h"
 
 class TableHud;
 
@@ -17,8 +18,8 @@ class WindowUpdaterServer {
 public:
     // rectangle: the creation rectangle's four integers as x, y, width, height;
     // x is the width the menu icon centres on, width and height the reference size.
-    WindowUpdaterServer(int id, WindowHandle tableWindow, const std::string& clientName, const std::string& layout,
-                        const Rect& rectangle, int menuValue);
+    WindowUpdaterServer(const HudPorts& ports, int id, WindowHandle tableWindow, const std::string& clientName,
+                        const std::string& layout, const Rect& rectangle, int menuValue);
     ~WindowUpdaterServer();
     WindowUpdaterServer(const WindowUpdaterServer&) = delete;
     WindowUpdaterServer& operator=(const WindowUpdaterServer&) = delete;

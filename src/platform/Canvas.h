@@ -15,7 +15,7 @@
 // the renderer's opacity pass over each item's rectangle does that.
 class Canvas {
 public:
-    explicit Canvas(PixelView pixels) : pixels_(pixels) {}
+    explicit Canvas(PixelView pixels) : pixels_(pixels), clip_{0, 0, pixels.width, pixels.height} {}
     virtual ~Canvas() = default;
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -24,7 +24,14 @@ public:
     int width() const { return pixels_.width; }
     int height() const { return pixels_.height; }
 
-    // Solid fill of rect, clipped to the canvas (no pen: the toolkit's transparent pen).
+    // Everything drawn from now on stays inside rect (and the canvas): an item
+    // painted alone leaves no pixel outside its own rectangle.
+    void setClip(const Rect& rect);
+    void clearClip();
+    // The canvas itself when no clip is set; empty when the clip lies outside it.
+    const Rect& clip() const { return clip_; }
+
+    // Solid fill of rect, clipped (no pen: the toolkit's transparent pen).
     void fillRect(const Rect& rect, Colour colour);
     // A one-pixel line that, like GDI's, does not paint its end point.
     void drawLine(Point from, Point to, Colour colour);
@@ -53,9 +60,12 @@ public:
 
 protected:
     virtual void onFontChanged() {}
+    // Text drawn by the platform keeps to clip() as well.
+    virtual void onClipChanged() {}
 
 private:
     PixelView pixels_;
+    Rect clip_;
     Font font_;
     int fontDpi_ = DrawingDpi::kSystem;
     Colour textColour_{0};

@@ -1,7 +1,6 @@
 #include "platform/KeptSurface.h"
 
 #include <algorithm>
-#include <cstring>
 
 class KeptSurface::Paint : public CoverPaint {
 public:
@@ -11,6 +10,7 @@ public:
     }
     PixelView pixels() override { return surface_.pixels(); }
     Canvas& canvas() override { return surface_.canvas(); }
+    SurfaceRecord& record() override { return owner_.record_; }
     PaintSurface& surface() { return surface_; }
     void discardSurface() override { owner_.discarded_ = true; }
 
@@ -35,14 +35,11 @@ std::unique_ptr<CoverPaint> KeptSurface::begin(Size size, int& stage, PlatformFa
             return nullptr;
         capacity_ = wanted;
         discarded_ = false;
+        record_ = SurfaceRecord{}; // a fresh surface is all 0
         ++made_;
     }
     ++begun_;
     stage = CoverPaintStage::Select;
-    const PixelView view = surface_->pixels();
-    const int width = std::min(size.width, view.width);
-    for (int row = 0; row < std::min(size.height, view.height) && width > 0; ++row)
-        std::memset(view.row(row), 0, static_cast<size_t>(width) * sizeof(uint32_t));
     return std::make_unique<Paint>(std::move(lock), *this);
 }
 

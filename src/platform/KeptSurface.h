@@ -39,7 +39,7 @@ public:
     explicit KeptSurface(Factory factory) : factory_(std::move(factory)) {}
 
     // Begins a repaint of a cover of this size: the surface (made or grown when
-    // needed), its top-left `size` cleared to transparent. The repaint holds
+    // needed) as the last repaint left it, which its record tells. The repaint holds
     // the surface until its CoverPaint goes; repaints on other threads wait.
     std::unique_ptr<CoverPaint> begin(Size size, int& stage, PlatformFailure& failure);
 
@@ -70,6 +70,7 @@ private:
     mutable std::mutex mutex_; // held by a repaint from begin to the end of its CoverPaint
     std::unique_ptr<PaintSurface> surface_;
     Size capacity_;
+    SurfaceRecord record_;
     int made_ = 0;
     // Repaints begun so far, the count the last trim saw and since when it has not changed.
     uint64_t begun_ = 0;

@@ -30,14 +30,27 @@ struct PlatformFailure {
     int lastError = 0;
 };
 
+// What a kept painting surface holds from the repaints before: a fresh
+// surface is all 0; after a repaint, the cover that painted it (its key) and
+// the rectangles outside which every pixel is still 0. A repaint that stopped
+// half-way leaves it Unknown: anything may be anywhere.
+struct SurfaceRecord {
+    enum class State { Clear, Painted, Unknown };
+    State state = State::Clear;
+    uint32_t painter = 0;
+    std::vector<Rect> drawn;
+};
+
 // The pixels of one repaint and the canvas over them: the top-left of a
-// surface that the platform keeps for the next repaint; it is the repaint's
-// alone until this goes.
+// surface that the platform keeps for the next repaint, as the last repaint
+// left it; it is the repaint's alone until this goes.
 class CoverPaint {
 public:
     virtual ~CoverPaint() = default;
     virtual PixelView pixels() = 0;
     virtual Canvas& canvas() = 0;
+    // What the surface holds, for the repaint to read and keep up to date.
+    virtual SurfaceRecord& record() = 0;
     // The kept surface is made anew for the next repaint.
     virtual void discardSurface() {}
 };
@@ -153,8 +166,8 @@ public:
     // system's "not responding"); asking never waits for that thread.
     virtual bool isHungWindow(WindowHandle window) = 0;
 
-    // One repaint: a 32-bit bottom-up buffer at least of the given size, whose
-    // top-left `size` pixels are 0. stage advances through the steps of making
+    // One repaint: a 32-bit bottom-up buffer at least of the given size,
+    // holding what its record says. stage advances through the steps of making
     // the buffer (CoverPaintStage) when one is made; on failure null and the
     // failed call.
     virtual std::unique_ptr<CoverPaint> beginCoverPaint(Size size, int& stage, PlatformFailure& failure) = 0;

@@ -1,9 +1,10 @@
 // The program's entry and the one place where the layers meet: it installs the
 // Win32 platform, makes the command channel, the dispatcher and the hidden main
-// frame, hands each lower layer the port it reports to (the outbox to the
-// client, the GUI thread's work queue, the covers' clock, the DDE service's
-// listener, the menu's owner), runs the GUI thread's message loop until the
-// client's conversation has ended, and takes everything down in order.
+// frame, hands each lower layer the ports it reports to (the outbox to the
+// client, the GUI thread's work queue and the items' change listener through
+// the dispatcher, the covers' clock, the DDE service's listener), runs the GUI
+// thread's message loop until the client's conversation has ended, and takes
+// everything down in order.
 #include <windows.h>
 
 #include <mmsystem.h>
@@ -18,10 +19,13 @@
 #include "core/Log.h"
 #include "core/ThreadIdentity.h"
 #include "overlay/CoverSchedule.h"
+#include "overlay/HudPorts.h"
 #include "overlay/WindowMouseMonitor.h"
 #include "platform/ConversationListener.h"
 #include "platform/CoverSchedulePlatform.h"
+#include "platform/OverlayPlatform.h"
 #include "platform/Platform.h"
+#include "platform/PointerPlatform.h"
 #include "platform/PopupMenu.h"
 #include "platform/ProcessControl.h"
 #include "platform/win32/DdeServer.h"
@@ -72,30 +76,33 @@ void reportStartFailure(const std::string& what)
 
 // The objects that live from start-up to exit, in the order they are made.
 struct Program {
-    std::unique_ptr<CommandDispatcher> dispatcher;
+    CoverFrameRequests itemChanges;
     std::unique_ptr<IPCServer> server;
     std::unique_ptr<HudWindowMain> frame;
+    std::unique_ptr<CommandDispatcher> dispatcher;
     std::unique_ptr<ClientConversation> conversation;
     std::unique_ptr<DdeServer> dde;
 };
 
-Program assemble()
+// The command channel reaches the dispatcher only once a conversation opens,
+// which is after all of this: the dispatcher can come after the frame it
+// sends through.
+void assemble(Program& program)
 {
-    Program program;
-    program.dispatcher = std::make_unique<CommandDispatcher>();
-    CommandDispatcher* commands = program.dispatcher.get();
     program.server = std::make_unique<IPCServer>(
-        [commands](const std::string& text, bool& executed, bool& stop) { commands->executeText(text, executed, stop); },
-        [commands] { return static_cast<int>(commands->executedCount()); });
+        [&program](const std::string& text, bool& executed, bool& stop) {
+            program.dispatcher->executeText(text, executed, stop);
+        },
+        [&program] { return static_cast<int>(program.dispatcher->executedCount()); });
     program.server->setThreadStartHook(&translateFaultsOnThisThread);
     IPCServer* ipc = program.server.get();
-    commands->setBetweenLines([ipc] { ipc->duringBatch(); });
     program.frame = std::make_unique<HudWindowMain>(ipc);
-    program.frame->install();
+    HudWindowMain& frame = *program.frame;
+    program.dispatcher = std::make_unique<CommandDispatcher>(HudPorts{frame, frame, program.itemChanges, overlayPlatform(), pointerPlatform()});
+    program.dispatcher->setBetweenLines([ipc] { ipc->duringBatch(); });
     installCoverClockCallbacks({&CoverSchedule::run, &CoverSchedule::onWindowEvent});
     program.conversation = std::make_unique<ClientConversation>(*ipc);
     program.dde = std::make_unique<DdeServer>(*program.conversation);
-    return program;
 }
 
 int runMessageLoop()
@@ -144,7 +151,8 @@ int serve(HINSTANCE instance, Program& program)
 
 int runHud(HINSTANCE instance)
 {
-    Program program = assemble();
+    Program program;
+    assemble(program);
     const int status = serve(instance, program);
     takeDown(program);
     return status;

@@ -5,7 +5,8 @@
 class HudWindowMain;
 
 // The hidden main frame window: never shown, it carries the 100 ms timer that
-// drives HudWindowMain's tick and owns the table's context menu.
+// drives HudWindowMain's tick (the table menu has a thread and an owner
+// window of its own: Win32PopupMenu).
 namespace MainFrame {
 
 // Creates the window and starts its timer; null (logged) on failure.

@@ -78,6 +78,38 @@ class FeelTest(unittest.TestCase):
         self.assertTrue(all(not line.category.endswith("(Error)") for line in log),
                         [line.message for line in log if line.category.endswith("(Error)")])
 
+    def test_a_background_change_alone_shows_at_its_refresh(self):
+        # The black-box runs' statistic: a text that is no number, white on red, and
+        # its background pixel at the item's top-left + (1, 1).
+        directory = harness.data_directory(self)
+        table = TestTable(self.env, directory, 200, 150, 640, 480)
+        pixel = (table.state["x"] + 451, table.state["y"] + 61)
+        toggle = " ".join("GSKH:TableItemText\\t11\\tsetBack\\t%d|GSKH:WindowUpdater\\t1\\trefresh" % value
+                          for value in (16711680, 255))
+        join = self.run_hud([
+            "GSKH:Directory\t" + harness.win_path(directory),
+            table_line(1, table.state["hwnd"]),
+            "GSKH:TableItem\t11\tnew\tTableItemText\tback\tMMMM\t16777215\t255\t9,74,Arial,90,92,false\t450,60"
+            "\t\t\t-1\t0\t",
+            "GSKH:WindowUpdater\t1\taddTableItem\t11\t0",
+            "GSKH:WindowUpdater\t1\tshowTableItem\t11",
+            "!sleep 2000",
+            # Each trial is one batch of the change and its refresh; hudctl fails the
+            # script when the pixel does not change (its figure: bench/wine_feel.py).
+            "!measure-pixels 3 2000 %d %d 1 1 %s" % (pixel + (toggle,)),
+            "!sleep 6000",
+            "!close",
+            "!wait-exit 10000",
+        ])
+        try:
+            # Three trials: red to blue, back, and blue again, which stays.
+            self.wait_for(lambda: test_covers.is_item_blue(self.env.screenshot().pixel(*pixel)), 60,
+                          "the background blue")
+        finally:
+            run = join()
+        self.assertEqual(run.returncode, 0, run.describe())
+        self.assertTrue(run.info("pixels"), run.describe())
+
     def test_the_cover_stays_with_a_dragged_table(self):
         directory = harness.data_directory(self)
         table = TestTable(self.env, directory, 100, 100, 640, 480)

@@ -306,5 +306,36 @@ class TableClosedWithItsMenuOpen(TableTestCase):
 
 
 
+class MenuIconPlacedRightAfterNew(TableTestCase):
+    """The client replaces a table's HUD and places its menu icon in the same batch,
+    before the GUI thread has made the new cover (and with it the icon): the icon is
+    drawn at that place each time."""
+
+    def test_the_place_is_taken_when_the_icon_comes(self):
+        data = Path(tempfile.mkdtemp(prefix="hud-e2e-menu-place-"))
+        self.addCleanup(shutil.rmtree, data, True)
+        solid_png(data / "Data" / "Images" / "Icons" / "hud_main.png", 16, 16, ICON_RGB)
+        session = TableSession(self.env)
+        self.addCleanup(session.close)
+        session.start_table(TABLE_X, TABLE_Y, TABLE_W, TABLE_H, "%02x%02x%02x" % FELT)
+        session.start_hud("--quiet-pings")
+        new = command("GSKH:WindowUpdater", 1, "new", session.hwnd, "Test Poker", "default",
+                      "%d,0,%d,%d" % (TABLE_W, TABLE_W, TABLE_H), 0)
+        session.send([command("GSKH:Directory", harness.win_path(data)), new, "!sleep 1500"])
+
+        def pixel(x, y):
+            return self.env.screenshot().pixel(*session.screen_point(x, y))
+
+        for trial, x in enumerate((300, 200, 300, 200)):
+            session.send([new, command("GSKH:WindowUpdater", 1, "setMenuItemPos", "%d,10" % x),
+                          command("GSKH:WindowUpdater", 1, "refresh"), "!echo placed-%d" % trial])
+            session.wait_for("echo placed-%d" % trial, 60)
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline and pixel(x + 8, 18) != ICON_RGB:
+                time.sleep(0.2)
+            self.assertEqual(pixel(x + 8, 18), ICON_RGB, "trial %d: the icon at %d,10" % (trial + 1, x))
+        self.assertEqual(error_lines(data), [])
+
+
 if __name__ == "__main__":
     unittest.main()

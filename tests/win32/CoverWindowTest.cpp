@@ -14,6 +14,7 @@
 #include "platform/OverlayPlatform.h"
 #include "platform/win32/OverlayWindowClasses.h"
 #include "platform/win32/Win32Platform.h"
+#include "LayeredTestPlatform.h"
 
 namespace {
 
@@ -37,12 +38,9 @@ class CoverWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ThreadIdentity::setMainThread();
-        installWin32Platform();
-        registerWindowClassesOnce();
-        platform = &overlayPlatform();
         int lastError = 0;
-        ASSERT_TRUE(platform->loadLayeredUpdate(lastError)) << lastError;
+        platform = installLayeredTestPlatform(lastError);
+        ASSERT_TRUE(platform) << lastError;
         table = makeTable();
         ASSERT_TRUE(table);
         cover = platform->createCover(reinterpret_cast<WindowHandle>(table), {50, 50, 400, 300}, lastError);
@@ -55,7 +53,8 @@ protected:
             DestroyWindow(reinterpret_cast<HWND>(cover));
         if (table)
             DestroyWindow(table);
-        platform->unloadLayeredUpdate();
+        if (platform)
+            platform->unloadLayeredUpdate();
     }
 
     OverlayPlatform* platform = nullptr;
@@ -200,11 +199,12 @@ TEST_F(CoverWindowTest, RepaintsShareOneKeptBitmapAndPresentTheirDirtyPart)
             << failure.lastError;
     }
     {
-        // A smaller cover is served by the same bitmap, its part cleared.
+        // A smaller cover is served by the same bitmap, as the last repaint
+        // left it (the repaint clears what its record says is there).
         auto paint = platform->beginCoverPaint({200, 100}, stage, failure);
         ASSERT_TRUE(paint);
         EXPECT_EQ(paint->pixels().base, first);
-        EXPECT_EQ(paint->pixels().at(10, 10), 0u);
+        EXPECT_EQ(paint->pixels().at(10, 10), 0xFF0000FFu);
         EXPECT_EQ(stage, 103);
         paint->pixels().at(40, 40) = 0xFF00FF00;
         EXPECT_TRUE(platform->presentCover(cover, *paint, {50, 50, 400, 300}, {32, 32, 32, 32}, failure))

@@ -92,20 +92,19 @@ TEST(PopupMenuThread, TheMenuRunsOnItsOwnThreadAndEveryEndAnswersOnTheGuiThread)
 {
     installWin32Platform();
     HeldWork work;
-    installGuiWorkQueue(&work);
     std::unique_ptr<PopupMenuPlatform> menus = makeWin32PopupMenu();
     const std::vector<PopupMenuEntry> entries{{"Configure Statistics", 6752, {}}, {"-", 0, {}}, {"Reset", 6755, {}}};
     std::vector<int> answers;
 
     // Returning at all while the menu is up shows the call does not run its loop.
-    menus->showPopupMenu(entries, {100, 100}, [&](int id) { answers.push_back(id); });
+    menus->showPopupMenu(entries, {100, 100}, work, [&](int id) { answers.push_back(id); });
     const ShownMenu first = shownMenu(5000);
     ASSERT_TRUE(first.window) << "the menu is on the screen";
     EXPECT_NE(first.thread, GetCurrentThreadId());
     EXPECT_EQ(work.runArrived(1, 200), 0u) << "no answer while the menu is up";
 
     // A newer menu replaces it: the first is told nothing was chosen.
-    menus->showPopupMenu(entries, {140, 120}, [&](int id) { answers.push_back(1000 + id); });
+    menus->showPopupMenu(entries, {140, 120}, work, [&](int id) { answers.push_back(1000 + id); });
     EXPECT_EQ(work.runArrived(1, 5000), 1u);
     EXPECT_EQ(answers, std::vector<int>{0});
     const ShownMenu second = shownMenu(5000);
@@ -117,8 +116,38 @@ TEST(PopupMenuThread, TheMenuRunsOnItsOwnThreadAndEveryEndAnswersOnTheGuiThread)
     EXPECT_EQ(work.runArrived(1, 5000), 1u);
     EXPECT_EQ(answers, (std::vector<int>{0, 1000}));
     EXPECT_FALSE(shownMenu(300).window);
-    menus->showPopupMenu(entries, {100, 100}, [&](int id) { answers.push_back(id); });
+    menus->showPopupMenu(entries, {100, 100}, work, [&](int id) { answers.push_back(id); });
     EXPECT_FALSE(shownMenu(300).window) << "nothing opens after the exit";
+}
 
-    uninstallGuiWorkQueue(&work);
+// A menu thread that could not make its owner window (the class missing on
+// that thread, as a manifest's redirection of a system class once caused) is
+// not lost for good: the menu then asked for answers 0 and the next one opens.
+TEST(PopupMenuThread, AThreadWhoseOwnerCouldNotBeMadeOpensTheNextMenu)
+{
+    installWin32Platform();
+    HeldWork work;
+    int attempts = 0;
+    std::unique_ptr<PopupMenuPlatform> menus = makeWin32PopupMenu([&attempts]() -> HWND {
+        if (attempts++ == 0) {
+            SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+            return nullptr;
+        }
+        return makeMenuOwnerWindow();
+    });
+    const std::vector<PopupMenuEntry> entries{{"Configure Statistics", 6752, {}}, {"Reset", 6755, {}}};
+    std::vector<int> answers;
+
+    menus->showPopupMenu(entries, {100, 100}, work, [&](int id) { answers.push_back(id); });
+    EXPECT_EQ(work.runArrived(1, 5000), 1u);
+    EXPECT_EQ(answers, std::vector<int>{0}) << "the menu without an owner is answered";
+    EXPECT_FALSE(shownMenu(300).window);
+
+    menus->showPopupMenu(entries, {120, 110}, work, [&](int id) { answers.push_back(100 + id); });
+    EXPECT_TRUE(shownMenu(5000).window) << "the next menu opens";
+    EXPECT_EQ(attempts, 2);
+
+    menus->closePopupMenus();
+    EXPECT_EQ(work.runArrived(1, 5000), 1u);
+    EXPECT_EQ(answers, (std::vector<int>{0, 100}));
 }

@@ -7,23 +7,28 @@
 #include "core/Format.h"
 #include "platform/Canvas.h"
 #include "platform/native/SoftwareCanvas.h"
+#include "platform/native/TrueTypeText.h"
 
 namespace {
 
 class FakeSurface : public PaintSurface {
 public:
-    explicit FakeSurface(Size size)
+    FakeSurface(Size size, TrueTypeFace* face)
         : buffer_(static_cast<size_t>(size.width) * static_cast<size_t>(size.height), 0),
-          view_{buffer_.data(), size.width, size.height, true}, canvas_(view_)
+          view_{buffer_.data(), size.width, size.height, true}
     {
+        if (face)
+            canvas_ = std::make_unique<TrueTypeCanvas>(view_, *face);
+        else
+            canvas_ = std::make_unique<SoftwareCanvas>(view_);
     }
     PixelView pixels() override { return view_; }
-    Canvas& canvas() override { return canvas_; }
+    Canvas& canvas() override { return *canvas_; }
 
 private:
     std::vector<uint32_t> buffer_;
     PixelView view_;
-    SoftwareCanvas canvas_;
+    std::unique_ptr<SoftwareCanvas> canvas_;
 };
 
 } // namespace
@@ -39,7 +44,7 @@ std::unique_ptr<PaintSurface> FakeOverlayPlatform::makeSurface(Size size, int& s
             return nullptr;
         }
     }
-    return std::make_unique<FakeSurface>(size);
+    return std::make_unique<FakeSurface>(size, textFace_.load());
 }
 
 Image FakeOverlayPlatform::presented(WindowHandle cover)

@@ -19,6 +19,8 @@
 // under test creates. A test delivers events to them as their window
 // procedure would. Every presented repaint is kept as a top-down image. It
 // also stands in for the cover schedule's timer, wake-up and window-event hooks.
+class TrueTypeFace;
+
 class FakeOverlayPlatform : public OverlayPlatform, public CoverSchedulePlatform {
 public:
     struct Window {
@@ -75,6 +77,8 @@ public:
     Size surfaceCapacity() const { return surface_.capacity(); }
     // Whether presenting keeps a copy of the pixels (benchmarks turn it off).
     void setKeepPresented(bool keep) { keepPresented_ = keep; }
+    // Surfaces made from now on draw their text in this face (null: the test font).
+    void setTextFace(TrueTypeFace* face) { textFace_ = face; }
 
     // Failure injection: the named call fails with the given last error.
     // Accepts "RegisterCover".."RegisterMenu", "CreateWindow", "GetDC",
@@ -208,6 +212,7 @@ private:
     bool monitorsKnown_ = true;
     std::atomic<uint32_t> ticks_{1000};
     std::atomic<bool> keepPresented_{true};
+    std::atomic<TrueTypeFace*> textFace_{nullptr};
     std::atomic<bool> sleepAdvances_{true};
     std::atomic<int> sleeps_{0};
     std::atomic<int> armedMs_{-1};

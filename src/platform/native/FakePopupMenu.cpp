@@ -1,6 +1,7 @@
 #include "platform/native/FakePopupMenu.h"
 
-void FakePopupMenu::showPopupMenu(const std::vector<PopupMenuEntry>& entries, Point screen, Chosen chosen)
+void FakePopupMenu::showPopupMenu(const std::vector<PopupMenuEntry>& entries, Point screen, GuiWorkQueue&,
+                                  Chosen chosen)
 {
     shown.push_back({entries, screen});
     if (holdAnswers) {

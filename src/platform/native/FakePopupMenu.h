@@ -16,7 +16,8 @@ public:
         Point at;
     };
 
-    void showPopupMenu(const std::vector<PopupMenuEntry>& entries, Point screen, Chosen chosen) override;
+    void showPopupMenu(const std::vector<PopupMenuEntry>& entries, Point screen, GuiWorkQueue& answers,
+                       Chosen chosen) override;
     // Answers the menus shown while holdAnswers was set, in order, with choice.
     void answerHeld();
 

@@ -58,6 +58,17 @@ void GdiCanvas::onFontChanged()
         fontSelection_.emplace(dc_, handle);
 }
 
+void GdiCanvas::onClipChanged()
+{
+    if (!dc_)
+        return;
+    // The context's clip is reset, then narrowed to the canvas's: text keeps to what the fills keep to.
+    SelectClipRgn(dc_, nullptr);
+    const Rect& area = clip();
+    if (area != Rect{0, 0, width(), height()})
+        IntersectClipRect(dc_, area.x, area.y, area.right(), area.bottom());
+}
+
 void GdiCanvas::prepareText()
 {
     SetBkMode(dc_, TRANSPARENT);

@@ -45,6 +45,7 @@ public:
 
 protected:
     void onFontChanged() override;
+    void onClipChanged() override;
 
 private:
     void prepareText();

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -19,6 +20,11 @@
 namespace {
 
 constexpr const char* kErrorCategory = "TableMenu (Error)";
+// The menus' hidden owner is of a class of our own. A system class such as
+// "STATIC" is one the program's manifest may redirect to another library's
+// version of it (the common controls), which a process cannot always load:
+// then the class does not exist on that thread and no menu could ever open.
+constexpr const char* kOwnerClassName = "GlimmerstackHudMenuOwner";
 // How long the exit waits for the menu's thread to end once its menu was told to close.
 constexpr auto kEndWait = std::chrono::seconds(2);
 
@@ -49,6 +55,27 @@ bool append(HMENU menu, const std::vector<PopupMenuEntry>& entries)
     return true;
 }
 
+// Registered by the first menu, on the GUI thread, before the menu thread
+// needs it; a failed registration is tried again at the next menu. Two
+// registrations at once are harmless: the second finds the class there.
+bool registerOwnerClass()
+{
+    static std::atomic<bool> registered{false};
+    if (registered.load())
+        return true;
+    WNDCLASSA windowClass{};
+    // The owner needs nothing but the default handling: WM_CANCELMODE ends its menu.
+    windowClass.lpfnWndProc = &DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = kOwnerClassName;
+    const bool made = RegisterClassA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    if (!made)
+        writeLog(kErrorCategory, formatText("Unable to register the menu's owner window class (GetLastError: %d)",
+                                            static_cast<int>(GetLastError())));
+    registered = made;
+    return made;
+}
+
 // Hands the choice to the GUI thread, where the menu's caller acts on it.
 class DeliverChoice final : public GuiThreadExecutor {
 public:
@@ -68,6 +95,8 @@ private:
 // sent to every top-level window never waits for it.
 class MenuThread {
 public:
+    explicit MenuThread(MenuOwnerFactory makeOwner) : makeOwner_(std::move(makeOwner)) {}
+
     ~MenuThread()
     {
         // Only a process ending without its orderly exit gets here with the thread alive.
@@ -75,23 +104,30 @@ public:
             thread_.detach();
     }
 
-    void show(const std::vector<PopupMenuEntry>& entries, Point at, PopupMenuPlatform::Chosen chosen)
+    void show(const std::vector<PopupMenuEntry>& entries, Point at, GuiWorkQueue& answers,
+              PopupMenuPlatform::Chosen chosen)
     {
         PopupMenuPlatform::Chosen replaced;
+        GuiWorkQueue* replacedAnswers = nullptr;
         {
             std::lock_guard lock(mutex_);
             if (stopping_)
                 return;
-            if (pending_)
+            // Before the thread can need the class; a thread that could not
+            // make its owner tries again when it serves this menu.
+            registerOwnerClass();
+            if (pending_) {
                 replaced = std::move(pending_->chosen);
-            pending_ = Request{entries, at, std::move(chosen)};
+                replacedAnswers = pending_->answers;
+            }
+            pending_ = Request{entries, at, &answers, std::move(chosen)};
             if (!thread_.joinable())
                 thread_ = std::thread(&MenuThread::run, this);
             wakeLocked();
         }
         // Outside the lock: the work queue has a lock of its own.
         if (replaced)
-            queueNewOnGuiThread<DeliverChoice>(std::move(replaced), 0);
+            replacedAnswers->queueNew<DeliverChoice>(std::move(replaced), 0);
     }
 
     void stop()
@@ -116,6 +152,8 @@ private:
     struct Request {
         std::vector<PopupMenuEntry> entries;
         Point at;
+        // The caller's queue to the GUI thread; it lives longer than every menu.
+        GuiWorkQueue* answers;
         PopupMenuPlatform::Chosen chosen;
     };
 
@@ -134,16 +172,11 @@ private:
     void run()
     {
         translateFaultsOnThisThread();
-        // A hidden window of the system's static class: it needs no procedure
-        // of ours. Creating it gives the thread its message queue.
-        HWND owner = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                     GetModuleHandleA(nullptr), nullptr);
-        if (!owner)
-            writeLog(kErrorCategory, formatText("Unable to create the menu's owner window (GetLastError: %d)",
-                                                static_cast<int>(GetLastError())));
+        // The thread's message queue exists before any other thread posts to it.
+        MSG peeked;
+        PeekMessageA(&peeked, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
         {
             std::lock_guard lock(mutex_);
-            owner_ = owner;
             threadId_ = GetCurrentThreadId();
         }
         while (serveNext()) {
@@ -153,12 +186,43 @@ private:
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
+        HWND owner = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            owner = owner_;
+        }
         if (owner)
             DestroyWindow(owner);
         std::lock_guard lock(mutex_);
         owner_ = nullptr;
         finished_ = true;
         ended_.notify_all();
+    }
+
+    // The owner lives as long as the thread (a new owner per menu left the
+    // next menu without keyboard input under Wine). One that could not be made
+    // is tried again for the next menu, so a failure costs that menu only.
+    HWND ownerWindow()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (owner_)
+                return owner_;
+        }
+        HWND owner = nullptr;
+        try {
+            owner = makeOwner_();
+        } catch (...) {
+            SetLastError(ERROR_INVALID_FUNCTION);
+        }
+        if (!owner) {
+            writeLog(kErrorCategory, formatText("Unable to create the menu's owner window (GetLastError: %d)",
+                                                static_cast<int>(GetLastError())));
+            return nullptr;
+        }
+        std::lock_guard lock(mutex_);
+        owner_ = owner;
+        return owner;
     }
 
     // Shows the menus asked for meanwhile, one after the other; false once stopping.
@@ -174,11 +238,18 @@ private:
                     return true;
                 request = std::move(*pending_);
                 pending_.reset();
-                menuOpen_ = owner_ != nullptr;
+            }
+            const HWND owner = ownerWindow();
+            {
+                std::lock_guard lock(mutex_);
+                // A newer request or the exit may have come meanwhile: it cancels this menu.
+                menuOpen_ = owner != nullptr;
+                if (owner && (pending_ || stopping_))
+                    PostMessageA(owner, WM_CANCELMODE, 0, 0);
             }
             int chosen = 0;
             try {
-                chosen = owner_ ? track(request) : 0;
+                chosen = owner ? track(request, owner) : 0;
             } catch (const std::exception& error) {
                 writeLog(kErrorCategory, std::string("Exception: ") + error.what());
             } catch (...) {
@@ -189,11 +260,11 @@ private:
                 menuOpen_ = false;
             }
             if (request.chosen)
-                queueNewOnGuiThread<DeliverChoice>(std::move(request.chosen), chosen);
+                request.answers->queueNew<DeliverChoice>(std::move(request.chosen), chosen);
         }
     }
 
-    int track(const Request& request)
+    int track(const Request& request, HWND owner)
     {
         MenuHandle menu(CreatePopupMenu());
         if (!menu || !append(menu.get(), request.entries)) {
@@ -204,18 +275,19 @@ private:
         // A menu whose owner is not the foreground window does not close when
         // the user clicks elsewhere; the posted null message afterwards lets a
         // next menu open at once (both are the system's documented pattern).
-        SetForegroundWindow(owner_);
+        SetForegroundWindow(owner);
         const int chosen = static_cast<int>(TrackPopupMenu(
             menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, request.at.x,
-            request.at.y, 0, owner_, nullptr));
-        PostMessageA(owner_, WM_NULL, 0, 0);
+            request.at.y, 0, owner, nullptr));
+        PostMessageA(owner, WM_NULL, 0, 0);
         return chosen;
     }
 
+    const MenuOwnerFactory makeOwner_;
     std::mutex mutex_;
     std::condition_variable ended_;
     std::optional<Request> pending_;
-    HWND owner_ = nullptr;      // written once by the thread, under the lock
+    HWND owner_ = nullptr;      // written by the thread, under the lock
     DWORD threadId_ = 0;        // likewise
     bool menuOpen_ = false;
     bool stopping_ = false;
@@ -225,9 +297,12 @@ private:
 
 class Win32PopupMenu final : public PopupMenuPlatform {
 public:
-    void showPopupMenu(const std::vector<PopupMenuEntry>& entries, Point screen, Chosen chosen) override
+    explicit Win32PopupMenu(MenuOwnerFactory makeOwner) : thread_(std::move(makeOwner)) {}
+
+    void showPopupMenu(const std::vector<PopupMenuEntry>& entries, Point screen, GuiWorkQueue& answers,
+                       Chosen chosen) override
     {
-        thread_.show(entries, screen, std::move(chosen));
+        thread_.show(entries, screen, answers, std::move(chosen));
     }
 
     void closePopupMenus() override { thread_.stop(); }
@@ -238,10 +313,19 @@ private:
 
 } // namespace
 
+HWND makeMenuOwnerWindow()
+{
+    return CreateWindowExA(WS_EX_TOOLWINDOW, kOwnerClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+}
+
 PopupMenuPlatform& win32PopupMenu()
 {
-    static Win32PopupMenu platform;
+    static Win32PopupMenu platform(&makeMenuOwnerWindow);
     return platform;
 }
 
-std::unique_ptr<PopupMenuPlatform> makeWin32PopupMenu() { return std::make_unique<Win32PopupMenu>(); }
+std::unique_ptr<PopupMenuPlatform> makeWin32PopupMenu(MenuOwnerFactory makeOwner)
+{
+    return std::make_unique<Win32PopupMenu>(std::move(makeOwner));
+}

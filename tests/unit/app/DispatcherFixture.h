@@ -15,7 +15,9 @@
 #include "core/Settings.h"
 #include "overlay/OverlayState.h"
 #include "overlay/CoverSchedule.h"
+#include "overlay/HudPorts.h"
 #include "platform/native/FakeOverlayPlatform.h"
+#include "platform/native/FakePointerPlatform.h"
 #include "platform/native/NativePlatform.h"
 #include "platform/ProcessControl.h"
 #include "support/TestPng.h"
@@ -35,7 +37,6 @@ protected:
         Settings::resetForTesting();
         resetOverlayStateForTesting();
         frame_ = std::make_unique<HudWindowMain>(nullptr);
-        frame_->install();
         setConversationPartnerProcessId(0);
         logPath_ = directory_.path() + "/test.log";
         setLogFile(logPath_);
@@ -47,7 +48,7 @@ protected:
     // A new dispatcher whose pauses are only counted.
     void freshDispatcher()
     {
-        dispatcher_ = std::make_unique<CommandDispatcher>();
+        dispatcher_ = std::make_unique<CommandDispatcher>(HudPorts{*frame_, *frame_, itemChanges_, windows_, pointer_});
         dispatcher_->setSleeper([](int milliseconds) { sleptMilliseconds() += milliseconds; });
     }
 
@@ -128,7 +129,9 @@ protected:
     }
 
     FakeOverlayPlatform windows_;
+    FakePointerPlatform pointer_{windows_};
     std::unique_ptr<HudWindowMain> frame_;
+    CoverFrameRequests itemChanges_;
     TempDirectory directory_;
     std::string logPath_;
     size_t consumed_ = 0;

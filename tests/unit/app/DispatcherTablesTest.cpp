@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "app/DispatcherFixture.h"
+#include "overlay/CoverClock.h"
+#include "overlay/CoverSchedule.h"
 #include "overlay/TableHud.h"
 
 using Lines = std::vector<std::string>;
@@ -153,10 +155,11 @@ TEST_F(DispatcherTables, EveryLineThatChangesACoverIsDrawnAtTheNextRefreshAndNot
         "GSKH:TableItem\t18\tnew\tTableItemHorzLine\t255\t0",
         "GSKH:TableItem\t19\tnew" + text + "200,20\t\t\t0\t0\t",
         "GSKH:TableItem\t20\tnew" + text + "300,20\t\t\t0\t0\t",
+        "GSKH:TableItem\t22\tnew\tTableItemText\tback\tMMMM\t16777215\t255\t9,74,Arial,90,92,false\t450,60\t\t\t-1\t0\t",
     };
     for (const std::string& line : setup)
         run(line);
-    for (int id : {12, 14, 15, 16, 18, 19}) {
+    for (int id : {12, 14, 15, 16, 18, 19, 22}) {
         run("GSKH:WindowUpdater\t3\taddTableItem\t" + std::to_string(id) + "\t0");
         run("GSKH:WindowUpdater\t3\tshowTableItem\t" + std::to_string(id));
     }
@@ -165,52 +168,85 @@ TEST_F(DispatcherTables, EveryLineThatChangesACoverIsDrawnAtTheNextRefreshAndNot
     ASSERT_TRUE(hud.getCoverWindow());
     hud.update();
 
+    // Each line runs in one batch with the refresh after it, and the picture
+    // comes from the step that refresh asked the covers' clock for: a frame,
+    // well before the cover's next safety tick. A line that fails ends its
+    // batch, so its refresh comes in the next. Every line that changes a cover
+    // makes that refresh compare the cover's items with what it shows; only
+    // those that change what an item draws paint. In this fixture the cards and
+    // the menu icon have no images, so changes to them leave every pixel as it was.
+    enum Shows { Nothing, Compares, Paints, NewPixels };
     struct Row {
         std::string line;
-        bool draws;
+        Shows shows;
+        bool endsItsBatch = false;
     };
     const Row rows[] = {
-        {"GSKH:TableItemText\t12\tsetText\t77", true},
-        {"GSKH:TableItemText\t12\tsetFore\t255", true},
-        {"GSKH:TableItemText\t12\tsetBack\t65280", true},
-        {"GSKH:TableItem\t12\tsetPosition\t20,30", true},
-        {"GSKH:TableItem\t12\tsetSize\t40,12", true},
-        {"GSKH:TableItem\t12\tsetToolTip\tVPIP", true},
-        {"GSKH:TableItem\t12\tsetPopup\t18", true},
-        {"GSKH:TableItem\t12\tsetPopupGroup\t18,17", true},
-        {"GSKH:TableItem\t12\tsetPopupIndex\t1", true},
-        {"GSKH:TableItem\t12\tcalculate", true},
-        {"GSKH:TableItemCards\t14\tsetCards\tAs,Kd\t12.5", true},
-        {"GSKH:TableItemNoteEditor\t15\tsetNotes\tnotes\t1", true},
-        {"GSKH:TableItemText\t17\tsetBack\t255", true}, // inside the group
-        {"GSKH:TableItem\t18\tsetPosition\t0,100", true},
-        {"GSKH:WindowUpdater\t3\thideTableItem\t14", true},
-        {"GSKH:WindowUpdater\t3\tshowTableItem\t14", true},
-        {"GSKH:WindowUpdater\t3\tsetMenuItemPos\t300,2", true},
-        {"GSKH:WindowUpdater\t3\tremoveTableItem\t19", true},
-        {"GSKH:WindowUpdater\t3\taddTableItem\t19\t50", true},
-        {"GSKH:WindowUpdater\t3\thideTableItem\t6000", true}, // failed part-way
-        {"GSKH:CoverOverlap\t0", true},
-        {"GSKH:Base\t0", true},
-        {"GSKH:TableItemText\t20\tsetBack\t255", false}, // on no cover
-        {"GSKH:TableItem\t21\tnew" + text + "0,0\t\t\t0\t0\t", false},
+        {"GSKH:TableItemText\t12\tsetText\t1234", NewPixels}, // wider: the test font draws every digit alike
+        {"GSKH:TableItemText\t12\tsetFore\t255", NewPixels},
+        {"GSKH:TableItemText\t12\tsetBack\t65280", NewPixels},
+        {"GSKH:TableItemText\t22\tsetBack\t16711680", NewPixels}, // alone, on a text that is no number
+        {"GSKH:TableItem\t12\tsetPosition\t20,30", NewPixels},
+        {"GSKH:TableItem\t12\tsetSize\t60,20", NewPixels},
+        {"GSKH:TableItem\t12\tsetToolTip\tVPIP", Compares},
+        {"GSKH:TableItem\t12\tsetPopup\t18", Compares},
+        {"GSKH:TableItem\t12\tsetPopupGroup\t18,17", Compares},
+        {"GSKH:TableItem\t12\tsetPopupIndex\t1", Compares},
+        {"GSKH:TableItem\t12\tcalculate", Compares}, // every repaint calculates anyway
+        {"GSKH:TableItemCards\t14\tsetCards\tAs,Kd\t12.5", Compares},
+        {"GSKH:TableItemNoteEditor\t15\tsetNotes\tnotes\t1", Paints},
+        {"GSKH:TableItemText\t17\tsetBack\t255", Compares}, // inside a group that lays out nothing here
+        {"GSKH:TableItem\t18\tsetPosition\t0,100", NewPixels},
+        {"GSKH:WindowUpdater\t3\thideTableItem\t14", Compares},
+        {"GSKH:WindowUpdater\t3\tshowTableItem\t14", Compares},
+        {"GSKH:WindowUpdater\t3\tsetMenuItemPos\t300,2", Compares},
+        {"GSKH:WindowUpdater\t3\tremoveTableItem\t19", NewPixels},
+        {"GSKH:WindowUpdater\t3\taddTableItem\t19\t50", NewPixels},
+        {"GSKH:WindowUpdater\t3\thideTableItem\t6000", Compares, true}, // failed part-way
+        {"GSKH:CoverOverlap\t0", Compares},
+        {"GSKH:Base\t0", Compares},
+        {"GSKH:TableItemText\t20\tsetBack\t255", Nothing}, // on no cover
+        {"GSKH:TableItem\t21\tnew" + text + "0,0\t\t\t0\t0\t", Nothing},
+    };
+    const WindowHandle cover = hud.getCoverWindow();
+    // Runs the batch, then what the clock has due a frame later; the cover's
+    // safety tick is kept out of reach, so only a requested frame can draw.
+    const auto runAndStep = [&](const std::string& batch) {
+        if (windows_.tickCount() % 1000 > 900) {
+            windows_.advanceTicks(1000 - windows_.tickCount() % 1000);
+            CoverSchedule::run();
+        }
+        windows_.advanceTicks(CoverClock::frameMs);
+        run(batch);
+        CoverSchedule::run();
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
+        const Image before = windows_.presented(cover);
         int paints = windows_.paintCount();
-        run(row.line); // a line that fails ends its batch: the refresh comes in the next
-        run(refresh);
-        hud.update();
-        EXPECT_EQ(windows_.paintCount() - paints, row.draws ? 1 : 0) << "the line, then a refresh";
+        uint64_t checks = hud.repaintChecks();
+        if (row.endsItsBatch) {
+            run(row.line);
+            runAndStep(refresh);
+        } else {
+            runAndStep(row.line + "\r\n" + refresh);
+        }
+        EXPECT_EQ(hud.repaintChecks() - checks, row.shows == Nothing ? 0u : 1u) << "the line, then a refresh";
+        EXPECT_EQ(windows_.paintCount() - paints, row.shows >= Paints ? 1 : 0) << "the line, then a refresh";
+        if (row.shows == NewPixels)
+            EXPECT_NE(windows_.presented(cover).pixels, before.pixels) << "the screen shows the change";
         paints = windows_.paintCount();
-        run(refresh);
-        hud.update();
+        checks = hud.repaintChecks();
+        runAndStep(refresh);
         EXPECT_EQ(windows_.paintCount(), paints) << "a bare refresh after it";
+        EXPECT_EQ(hud.repaintChecks(), checks) << "a bare refresh after it";
     }
+    // The black-box runs' statistic: its background pixel, inside the cover's margin, is blue now.
+    EXPECT_EQ(windows_.presented(cover).at(50 + 451, 50 + 61), 0xFF0101FFu);
 
-    // The HUD's own changes (a drag, a drop) always repaint.
-    const int paints = windows_.paintCount();
+    // The HUD's own changes (a drag, a drop) always compare.
+    const uint64_t checks = hud.repaintChecks();
     hud.refresh();
     hud.update();
-    EXPECT_EQ(windows_.paintCount(), paints + 1);
+    EXPECT_EQ(hud.repaintChecks(), checks + 1);
 }

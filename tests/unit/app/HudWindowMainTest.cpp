@@ -174,34 +174,26 @@ TEST(TickGuiThreadTest, AfterTheHandOverTheTickRunsTheBatchesUntilTheClientLeave
     Settings::resetForTesting();
 }
 
-// The frame is the process's outbox and work queue from its install until it
-// goes; a frame that goes leaves a successor in place, and a line sent while
-// none is installed is logged instead of vanishing.
-TEST(MainFrameAsPorts, LinesAndWorkReachTheInstalledFrameAndALineWithNowhereToGoIsLogged)
+// The frame as the two ports the program hands down: a line reaches the
+// outbox, and a one-line task runs at the next tick beside the executors,
+// failing on its own.
+TEST(MainFrameAsPorts, LinesAndOneLineTasksReachTheFrameThroughItsPorts)
 {
     CapturedLog log;
     std::vector<int> ran;
-    auto first = std::make_unique<HudWindowMain>(nullptr);
-    auto second = std::make_unique<HudWindowMain>(nullptr);
-    first->install();
-    sendToClient(3, "TableItem", "notes");
-    queueNewOnGuiThread<Recorder>(ran, 1);
-    EXPECT_EQ(first->outboxForTesting(), (std::vector<std::string>{"3\tTableItem\tnotes"}));
-    EXPECT_EQ(first->queuedExecutorCount(), 1u);
-
-    second->install();
-    first.reset();
-    sendToClient(4, "TableItem", "notes");
-    EXPECT_EQ(second->outboxForTesting(), (std::vector<std::string>{"4\tTableItem\tnotes"}));
-
-    second.reset();
-    sendToClient(5, "WindowUpdater", "markHand\t12");
-    sendToClient(-1, "TableItem", "setPosition\t1,2");
-    queueNewOnGuiThread<Recorder>(ran, 2);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "[HudWindowMain (Error)] No outbox to the client: the line \"5 WindowUpdater "
-                               "markHand\t12\" is lost"}));
-    EXPECT_TRUE(ran.empty());
+    HudWindowMain frame(nullptr);
+    ClientOutbox& outbox = frame;
+    GuiWorkQueue& gui = frame;
+    outbox.sendMessage(3, "TableItem", "notes");
+    outbox.sendMessage(-1, "TableItem", "setPosition\t1,2");
+    gui.queueTask([&ran] { ran.push_back(1); });
+    gui.queueTask([] { throw Exception("task failed"); });
+    gui.queueNew<Recorder>(ran, 2);
+    EXPECT_EQ(frame.outboxForTesting(), (std::vector<std::string>{"3\tTableItem\tnotes"}));
+    EXPECT_TRUE(ran.empty()) << "nothing runs before the tick";
+    frame.onTimer();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(log.contains("[HudWindowMain (Error)] Exception: task failed"));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "core/Guarded.h"
 #include "core/Settings.h"
 #include "core/TimedMutexLocker.h"
 
@@ -115,6 +117,47 @@ TEST_F(TimedMutexLockerTest, PerformanceOptionsTwoAndThreeBlock)
         TimedMutexLocker locker(mutex, 0);
         EXPECT_EQ(locker.isLocked(), c.locked) << "option " << c.option;
     }
+}
+
+// The guard's forms over one value another thread holds: the try-form and
+// the timed form give up and leave no way in, the timed form waits without
+// time-out under the performance option 2, and the holder's change is seen.
+TEST_F(TimedMutexLockerTest, GuardedDataIsReachedOnlyThroughItsHeldLock)
+{
+    Guarded<std::vector<int>> numbers;
+    numbers.lock()->push_back(1);
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    std::thread holder([&] {
+        auto held = numbers.lock();
+        holding = true;
+        while (!release)
+            std::this_thread::yield();
+        held->push_back(2);
+    });
+    while (!holding)
+        std::this_thread::yield();
+
+    auto busy = numbers.tryLock();
+    EXPECT_FALSE(busy);
+    EXPECT_EQ(busy.operator->(), nullptr) << "a lock not had gives no access";
+    const auto start = Clock::now();
+    EXPECT_FALSE(numbers.lockFor(30));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(30));
+
+    Settings::setPerformanceOption(2);
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release = true;
+    });
+    {
+        const auto& view = numbers;
+        auto waited = view.lockFor(0);
+        ASSERT_TRUE(waited);
+        EXPECT_EQ(*waited, (std::vector<int>{1, 2}));
+    }
+    holder.join();
+    releaser.join();
 }
 
 } // namespace

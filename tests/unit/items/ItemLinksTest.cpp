@@ -101,7 +101,7 @@ TEST(ItemLinksTest, PopupItemForwardsTooltipRequestsToItsContent)
 {
     ItemRef stat(new TableItemServer(3, "vpip"));
     stat->setToolTip("VPIP 23");
-    stat->setPosition(4, 6, false);
+    stat->setPosition(4, 6);
     stat->setSize(20, 10);
     ItemRef group = groupOf(stat);
     ItemRef popup(new TableItemServerPopup);

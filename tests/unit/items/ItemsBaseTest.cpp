@@ -59,16 +59,16 @@ TEST_F(ItemsBaseTest, ToolTipsArePlainText)
     }
 }
 
-TEST_F(ItemsBaseTest, OnlyNotifyingMovesReachTheClient)
+TEST_F(ItemsBaseTest, OnlyThePlayersMovesReachTheClient)
 {
     TableItemServer item(7, "item");
-    item.setPosition(120, 40, false);
+    item.setPosition(120, 40);
     EXPECT_TRUE(sentLines().empty());
-    item.setPosition(120, 40, true);
+    item.moveAndReport(120, 40, outbox);
     EXPECT_EQ(sentLines(), std::vector<std::string>{"7\tTableItem\tsetPosition\t120,40"});
     EXPECT_EQ(item.getPosition(), (Point{120, 40}));
 
     TableItemServer own(-1, "Menu"); // the system's own items have no id to report
-    own.setPosition(1, 2, true);
+    own.moveAndReport(1, 2, outbox);
     EXPECT_EQ(sentLines().size(), 1u);
 }

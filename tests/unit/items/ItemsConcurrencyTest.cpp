@@ -24,8 +24,8 @@ TEST_F(ItemsConcurrencyTest, CommandsAndRenderingOverlap)
     auto text = makeShared<TableItemServerText>(1, "stat", "0", Colour{0xFFFFFF}, Colour{0}, kFont8, 0, 0, "", "%", 1,
                                                 512, Array<ColourRange>());
     auto cards = makeShared<TableItemServerCards>(2, 0, 0, false);
-    auto notes = makeShared<TableItemServerNoteEditor>(3);
-    auto menu = makeShared<TableItemServerMenu>(4, 0x38, false);
+    auto notes = makeShared<TableItemServerNoteEditor>(3, ports);
+    auto menu = makeShared<TableItemServerMenu>(4, 0x38, false, outbox, gui);
     Array<ItemRef> children;
     children.add(text);
     children.add(makeShared<TableItemServerGroupNL>(0));
@@ -41,7 +41,7 @@ TEST_F(ItemsConcurrencyTest, CommandsAndRenderingOverlap)
             notes->setNotes("Bob", i % 3 ? "Zmlyc3Q=" : "");
             text->setFore(Colour{static_cast<uint32_t>(i)});
             menu->hand(std::to_string(i), "", "", "Bob:1");
-            group->setPosition(i, i, false);
+            group->setPosition(i, i);
         }
         done = true;
     });

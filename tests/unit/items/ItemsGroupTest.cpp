@@ -126,7 +126,7 @@ TEST_F(ItemsGroupTest, LinesSpanTheGroup)
 TEST_F(ItemsGroupTest, WithoutLayoutChildrenKeepTheirPlaces)
 {
     const Probe a = probe(10, 5);
-    a->setPosition(40, 7, false);
+    a->setPosition(40, 7);
     const auto g = group(0, 3, listOf({a}));
     EXPECT_EQ(a->getPosition(), (Point{40, 7}));
     EXPECT_EQ(g->getSize(), (Size{0, 0}));
@@ -340,5 +340,31 @@ TEST_F(ItemsGroupTest, LayoutSumsAreHeldAtIntsEnd)
             EXPECT_GE(child->getPosition().x, 0);
             EXPECT_GE(child->getPosition().y, 0);
         }
+    }
+}
+
+// A group keeps its layout between calculations while nothing moved, and lays
+// itself out again when a child's size changes or a child was moved from its place.
+TEST_F(ItemsGroupTest, ALayoutIsRedoneWhenAChildGrowsOrIsMovedAndKeptOtherwise)
+{
+    const Probe a = probe(10, 5);
+    const Probe b = probe(20, 7);
+    const Probe c = probe(5, 3);
+    for (int mode : {TableItemServerGroup::kFlowLayout, TableItemServerGroup::kGridLayout}) {
+        SCOPED_TRACE(mode);
+        a->setSize(10, 5);
+        const auto g = group(mode, 2, listOf({a, b, lineBreak(), c}));
+        g->calculate();
+        EXPECT_EQ(b->getPosition(), (Point{14, 2}));
+        const Size before = g->getSize();
+
+        a->setSize(30, 5); // a new text, wider
+        g->calculate();
+        EXPECT_EQ(b->getPosition(), (Point{34, 2})) << "the child after it moves along";
+        EXPECT_EQ(g->getSize(), (Size{before.width + 20, before.height})) << "and the group grows with it";
+
+        c->setPosition(300, 300); // a client's move of a child
+        g->calculate();
+        EXPECT_EQ(c->getPosition(), (Point{2, 11})) << "the layout puts it back";
     }
 }

@@ -36,7 +36,7 @@ TEST_F(ItemsNotesTest, NotesDecideIconAndTooltip)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.notes);
-        TableItemServerNoteEditor item(9);
+        TableItemServerNoteEditor item(9, ports);
         EXPECT_FALSE(item.takeChanged());
         item.setNotes("Bob", c.notes);
         EXPECT_EQ(item.hasNotes(), c.hasNotes);
@@ -48,7 +48,7 @@ TEST_F(ItemsNotesTest, NotesDecideIconAndTooltip)
 
 TEST_F(ItemsNotesTest, IconSitsInTheCellAndReflectsNotes)
 {
-    TableItemServerNoteEditor item(9);
+    TableItemServerNoteEditor item(9, ports);
     EXPECT_EQ(item.getSize(), (Size{18, 18}));
     EXPECT_EQ(item.getToolTip(0, 0, nullptr), "");
     struct Case {
@@ -77,7 +77,7 @@ TEST_F(ItemsNotesTest, IconSitsInTheCellAndReflectsNotes)
 
 TEST_F(ItemsNotesTest, ClickAsksTheClientForTheEditor)
 {
-    TableItemServerNoteEditor item(9);
+    TableItemServerNoteEditor item(9, ports);
     for (Point p : {Point{0, 0}, Point{17, 17}, Point{-5, 40}})
         EXPECT_TRUE(item.onClick(p.x, p.y, 0));
     EXPECT_EQ(sentLines(), (std::vector<std::string>(3, "9\tTableItem\tnotes")));
@@ -88,7 +88,7 @@ TEST_F(ItemsNotesTest, MissingIconsLeaveATinyBlankItem)
 {
     decoder.images.clear();
     BitmapManager::instance().clear();
-    TableItemServerNoteEditor item(9);
+    TableItemServerNoteEditor item(9, ports);
     EXPECT_EQ(item.getSize(), (Size{2, 2}));
     item.setNotes("Bob", "Zmlyc3Q=");
     SoftwareCanvas canvas(10, 10);

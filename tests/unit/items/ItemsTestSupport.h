@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/HudWindowMain.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "items/TableItemServer.h"
@@ -20,6 +19,7 @@
 #include "platform/native/NativePlatform.h"
 #include "resources/BitmapManager.h"
 #include "resources/FontManager.h"
+#include "support/PortDoubles.h"
 
 // Images served from memory by path, so item tests need no files.
 class MemoryImageDecoder : public ImageDecoder {
@@ -46,8 +46,8 @@ inline Image solidImage(int width, int height, Colour colour)
 }
 
 // The fixture of every item test: the native text backend, images from memory
-// below the data directory "/data", a fresh bitmap cache, a main frame that
-// collects outgoing lines, and a log file in a temporary folder.
+// below the data directory "/data", a fresh bitmap cache, ports that record
+// outgoing lines and run GUI work at once, and a log file in a temporary folder.
 class ItemsTest : public ::testing::Test {
 protected:
     static constexpr const char* kData = "/data";
@@ -64,13 +64,10 @@ protected:
         std::filesystem::create_directories(folder);
         resetLogForTesting();
         setLogFile((folder / "GlimmerstackHud.log").string());
-        frame = std::make_unique<HudWindowMain>(nullptr);
-        frame->install();
     }
 
     void TearDown() override
     {
-        frame.reset();
         resetLogForTesting();
         BitmapManager::instance().clear();
         installNativePlatformForTesting();
@@ -79,7 +76,7 @@ protected:
 
     void addImage(const std::string& relative, Image image) { decoder.images[kData + relative] = std::move(image); }
 
-    std::vector<std::string> sentLines() { return frame->outboxForTesting(); }
+    std::vector<std::string> sentLines() { return outbox.lines(); }
 
     std::string logText()
     {
@@ -91,7 +88,10 @@ protected:
 
     MemoryImageDecoder decoder;
     std::filesystem::path folder;
-    std::unique_ptr<HudWindowMain> frame;
+    RecordingOutbox outbox;
+    RunAtOnceQueue gui;
+    CountingChanges changes;
+    ItemPorts ports{outbox, changes};
 };
 
 // An item of a fixed size that records how it was drawn and hit.

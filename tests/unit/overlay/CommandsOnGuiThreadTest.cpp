@@ -41,7 +41,7 @@ protected:
 TEST_F(CommandsOnGuiThread, AddTableItemCreatesTheCoverAtOnce)
 {
     const WindowHandle table = fake.addTable({200, 150}, {640, 480});
-    CommandDispatcher dispatcher;
+    CommandDispatcher dispatcher(ports());
     dispatcher.setSleeper([](int) {});
     bool executed = false, stop = false;
     const uint32_t before = fake.tickCount();
@@ -58,7 +58,7 @@ TEST_F(CommandsOnGuiThread, OnTheCommandThreadTheItemWaitsForTheTick)
 {
     const WindowHandle table = fake.addTable({200, 150}, {640, 480});
     fake.setSleepAdvancesTicks(false);
-    CommandDispatcher dispatcher;
+    CommandDispatcher dispatcher(ports());
     dispatcher.setSleeper([](int) {});
     std::atomic<bool> done{false};
     std::thread command([&] {

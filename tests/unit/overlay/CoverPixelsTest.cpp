@@ -116,3 +116,25 @@ TEST(ScaleLayoutPoint, ConvertsBothWaysAndSurvivesZeroSizes)
         EXPECT_EQ(out, c.out) << c.in.x << "," << c.in.y << " -> " << out.x << "," << out.y;
     }
 }
+
+// The pass works each pixel out in the word; it must give the rule's value
+// for every value of every colour byte at every opacity.
+TEST(OpacityPass, EveryByteValueAtEveryTransparencyFollowsTheRule)
+{
+    std::vector<uint32_t> input;
+    for (uint32_t v = 0; v < 256; ++v)
+        for (uint32_t shift : {0u, 8u, 16u})
+            input.push_back((v << shift) | ((255 - v) << ((shift + 8) % 24)) | 0xAB000000u);
+    for (int transparency = 0; transparency <= 100; ++transparency) {
+        std::vector<uint32_t> pixels = input;
+        applyOpacity(PixelView{pixels.data(), static_cast<int>(pixels.size()), 1, false},
+                     {0, 0, static_cast<int>(pixels.size()), 1}, transparency);
+        const uint32_t alpha = static_cast<uint32_t>(opacityForTransparency(transparency));
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            uint32_t expected = alpha << 24;
+            for (uint32_t shift : {0u, 8u, 16u})
+                expected |= std::max<uint32_t>((input[i] >> shift) & 0xFF, 1) * alpha / 255 << shift;
+            ASSERT_EQ(pixels[i], expected) << std::hex << input[i] << " at transparency " << std::dec << transparency;
+        }
+    }
+}

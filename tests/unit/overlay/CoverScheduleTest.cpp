@@ -19,7 +19,7 @@ protected:
     {
         if (!table)
             table = fake.addTable({200, 150}, {640, 480}, "Table One", 4242);
-        TableRef hud(new WindowUpdaterServer(id, table, "Stars", "layout", {640, 0, 640, 480}, 0));
+        TableRef hud(new WindowUpdaterServer(ports(), id, table, "Stars", "layout", {640, 0, 640, 480}, 0));
         tick();
         CoverSchedule::run(); // the first step, due at once
         return hud;
@@ -68,14 +68,14 @@ TEST_F(CoverScheduleTest, ABurstOfCommandsGivesOneRepaintPerFrame)
 {
     TableRef hud = runningHud();
     shownItem(hud, 1, Colour::fromRgb(0, 0, 255), {10, 10});
-    const int paints = fake.paintCount();
+    const uint64_t paints = hud->hud().repaintChecks();
     const int wakes = fake.wakeCount();
 
     for (int i = 0; i < 1000; ++i)
         clientChangesAndRefreshes(hud);
     EXPECT_EQ(fake.wakeCount(), wakes + 1) << "one wake-up for the whole burst";
     runFor(CoverClock::frameMs);
-    EXPECT_EQ(fake.paintCount(), paints + 1);
+    EXPECT_EQ(hud->hud().repaintChecks(), paints + 1);
 
     // Commands spread over 100 ms: at most one repaint per frame, and the last change shown.
     for (int ms = 0; ms < 100; ++ms) {
@@ -83,8 +83,8 @@ TEST_F(CoverScheduleTest, ABurstOfCommandsGivesOneRepaintPerFrame)
         runFor(1);
     }
     runFor(CoverClock::frameMs);
-    EXPECT_GE(fake.paintCount() - (paints + 1), 5);
-    EXPECT_LE(fake.paintCount() - (paints + 1), (100 + static_cast<int>(CoverClock::frameMs)) / static_cast<int>(CoverClock::frameMs) + 1);
+    EXPECT_GE(hud->hud().repaintChecks() - (paints + 1), 5);
+    EXPECT_LE(hud->hud().repaintChecks() - (paints + 1), (100 + static_cast<int>(CoverClock::frameMs)) / static_cast<int>(CoverClock::frameMs) + 1);
     EXPECT_FALSE(hud->hud().needsRedraw());
 }
 
@@ -94,7 +94,7 @@ TEST_F(CoverScheduleTest, ABurstOfCommandsGivesOneRepaintPerFrame)
 TEST_F(CoverScheduleTest, PaintingMemoryIsKeptWhileRepaintsFollowEachOtherAndGivenBackAfter)
 {
     TableRef hud = runningHud();
-    shownItem(hud, 1, Colour::fromRgb(0, 0, 255), {10, 10});
+    ItemRef first = shownItem(hud, 1, Colour::fromRgb(0, 0, 255), {10, 10});
     runFor(100);
     EXPECT_EQ(fake.surfaceCapacity(), (Size{})) << "quiet covers hold no painting memory";
     EXPECT_GT(fake.armedMs(), 100) << "and the clock is back on its tick alone";
@@ -104,6 +104,7 @@ TEST_F(CoverScheduleTest, PaintingMemoryIsKeptWhileRepaintsFollowEachOtherAndGiv
     const int made = fake.surfacesMade();
     const int paints = fake.paintCount();
     for (int round = 0; round < 50; ++round) {
+        static_cast<SolidItem*>(first.raw())->recolour(Colour::fromRgb(0, 0, static_cast<uint8_t>(round)));
         clientChangesAndRefreshes(hud);
         runFor(20);
     }
@@ -146,9 +147,9 @@ TEST_F(CoverScheduleTest, ShowHideAddRemoveAndAChangedNotesIconAskForAFrame)
         const int wakes = fake.wakeCount();
         c.command();
         EXPECT_EQ(fake.wakeCount(), wakes + 1) << c.what;
-        const int paints = fake.paintCount();
+        const uint64_t checks = hud->hud().repaintChecks();
         runFor(CoverClock::frameMs);
-        EXPECT_EQ(fake.paintCount(), paints + 1) << c.what << ": the step ran and repainted within a frame";
+        EXPECT_EQ(hud->hud().repaintChecks(), checks + 1) << c.what << ": the step ran and looked within a frame";
     }
 }
 

@@ -34,7 +34,7 @@ protected:
     TableRef runningHud()
     {
         table = fake.addTable({200, 150}, {640, 480}, "Doomed");
-        TableRef hud(new WindowUpdaterServer(7, table, "Stars", "layout", {640, 0, 640, 480}, 0));
+        TableRef hud(new WindowUpdaterServer(ports(), 7, table, "Stars", "layout", {640, 0, 640, 480}, 0));
         tick();
         hud->update();
         return hud;
@@ -50,7 +50,7 @@ TEST_F(DyingTableTest, TableClosedDuringARepaintEndsTheCoverAtTheNextStep)
     TableRef hud = runningHud();
     const WindowHandle cover = hud->getCoverWindow();
     ItemRef closer(new ActingItem(1, [this] { fake.closeWindow(table); }));
-    closer->setPosition(10, 10, false);
+    closer->setPosition(10, 10);
     closer->setVisible(true);
     hud->addTableItem(closer, 0);
     hud->addTableItem(solidItem(2, {4, 4}, Colour::fromRgb(255, 0, 0), {40, 10}), 0);
@@ -77,7 +77,7 @@ TEST_F(DyingTableTest, HandleInvalidBetweenTwoTicksLeavesOtherCoversPainting)
 {
     TableRef doomed = runningHud();
     const WindowHandle otherTable = fake.addTable({900, 150}, {640, 480}, "Living");
-    TableRef living(new WindowUpdaterServer(8, otherTable, "Stars", "layout", {640, 0, 640, 480}, 0));
+    TableRef living(new WindowUpdaterServer(ports(), 8, otherTable, "Stars", "layout", {640, 0, 640, 480}, 0));
     tick();
     living->addTableItem(solidItem(1, {4, 4}, Colour::fromRgb(255, 0, 0), {10, 10}), 0);
     living->update();

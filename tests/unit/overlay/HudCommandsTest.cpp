@@ -31,7 +31,7 @@ protected:
 
     TableRef newHud(const std::string& clientName = "Stars", int id = 7)
     {
-        return TableRef(new WindowUpdaterServer(id, table, clientName, "layout", {640, 0, 640, 480}, 0));
+        return TableRef(new WindowUpdaterServer(ports(), id, table, clientName, "layout", {640, 0, 640, 480}, 0));
     }
 
     TableRef runningHud()
@@ -150,7 +150,7 @@ TEST_F(HudCommandsTest, MenuIconPlacement)
     EXPECT_EQ(icon->getPosition(), (Point{30, 40}));
 
     // With three or more items an icon at (0, 0) goes back to the centre and is shown.
-    icon->setPosition(0, 0, false);
+    icon->setPosition(0, 0);
     icon->setVisible(false);
     hud->addTableItem(solidItem(1, {4, 4}, kRed, {0, 0}), 0);
     hud->update();
@@ -159,6 +159,27 @@ TEST_F(HudCommandsTest, MenuIconPlacement)
     hud->update();
     EXPECT_TRUE(icon->isVisible());
     EXPECT_EQ(icon->getPosition(), (Point{640 / 2 - icon->getSize().width / 2, 1}));
+}
+
+// The client places the icon right after "new", before the GUI thread made the
+// cover and with it the icon: the place is kept and taken when the icon comes.
+TEST_F(HudCommandsTest, AMenuIconPlaceAskedBeforeTheCoverIsTakenWithTheIcon)
+{
+    TableRef hud = newHud();
+    hud->setMenuItemPos(300, 10);
+    ASSERT_EQ(hud->hud().itemsSnapshot().count(), 0);
+    tick(); // the cover, and with it the icon
+    hud->update();
+    const ItemRef icon = hud->hud().itemsSnapshot().at(0);
+    EXPECT_EQ(icon->getPosition(), (Point{300, 10}));
+    EXPECT_TRUE(icon->isVisible());
+
+    // A place asked where no cover will come is dropped with a line.
+    fake.failCall("CreateWindow", 8);
+    TableRef failed = newHud("Stars", 10);
+    tick();
+    failed->setMenuItemPos(300, 10);
+    EXPECT_EQ(logLines("Menu icon place for table 10 dropped (item -1): its cover could not be created").size(), 1u);
 }
 
 TEST_F(HudCommandsTest, StopAndDeleteShutTheCoverDown)

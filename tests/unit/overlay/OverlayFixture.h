@@ -16,9 +16,11 @@
 #include "app/HudWindowMain.h"
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "items/DrawKey.h"
 #include "items/TableItemServer.h"
 #include "overlay/CoverSchedule.h"
 #include "overlay/OverlayState.h"
+#include "overlay/PointerSession.h"
 #include "overlay/TableHud.h"
 #include "overlay/WindowMouseMonitor.h"
 #include "overlay/WindowUpdaterServer.h"
@@ -28,11 +30,23 @@
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/FakePointerPlatform.h"
 #include "platform/native/NativePlatform.h"
+#include "support/PortDoubles.h"
 
-// An item that paints its whole rectangle in one colour, or throws from a chosen operation.
+// The listener the program hands to items that change themselves: it asks every cover for a frame.
+inline ItemChangeListener& coverFrameRequests()
+{
+    static CoverFrameRequests requests;
+    return requests;
+}
+
+// An item that paints its whole rectangle in one colour, or throws from a
+// chosen operation; its own changes wake the covers, as the notes icon's do.
 class SolidItem : public TableItemServer {
 public:
-    SolidItem(int id, Size size, Colour colour) : TableItemServer(id, "Solid"), size_(size), colour_(colour) {}
+    SolidItem(int id, Size size, Colour colour)
+        : TableItemServer(id, "Solid", &coverFrameRequests()), size_(size), colour_(colour)
+    {
+    }
 
     void calculate() override
     {
@@ -51,6 +65,12 @@ public:
             for (int column = std::max(x, 0); column < std::min(x + width, pixels.width); ++column)
                 pixels.at(column, row) = value;
     }
+    void addDrawKey(DrawKey& key) const override
+    {
+        TableItemServer::addDrawKey(key);
+        key.add(colour_);
+    }
+    // Marks the item changed without changing a pixel.
     void touch() { markChanged(); }
     bool takeChanged() override
     {
@@ -76,7 +96,7 @@ private:
 inline ItemRef solidItem(int id, Size size, Colour colour, Point at, bool visible = true)
 {
     ItemRef item(new SolidItem(id, size, colour));
-    item->setPosition(at.x, at.y, false);
+    item->setPosition(at.x, at.y);
     item->setVisible(visible);
     return item;
 }
@@ -99,7 +119,6 @@ protected:
         installNativePlatformForTesting({.overlay = &fake, .schedule = &fake, .pointer = &pointer});
         CoverSchedule::resetForTesting();
         frame = std::make_unique<HudWindowMain>(nullptr);
-        frame->install();
     }
 
     void TearDown() override
@@ -115,6 +134,10 @@ protected:
         Settings::resetForTesting();
     }
 
+    // What the HUDs a test makes are handed: lines recorded, GUI work run by
+    // the frame's tick, the items' own changes asking the covers for frames.
+    HudPorts ports() { return {outbox, *frame, coverFrameRequests(), fake, pointer}; }
+
     // Runs the main frame's tick: the queued executors run on this (the GUI) thread.
     void tick() { frame->onTimer(); }
 
@@ -125,6 +148,13 @@ protected:
     {
         hud->hud().noteClientChange();
         hud->refresh();
+    }
+
+    // The cover's tooltip timer fires, as the system fires it: only while it is armed.
+    void fireTooltipTimer(WindowHandle cover)
+    {
+        if (fake.window(cover).timers.count(PointerSession::kTooltipTimerId))
+            fake.deliver(cover, {WindowEvent::Kind::Timer, {}, PointerSession::kTooltipTimerId});
     }
 
     void coverTimerMessage(uint32_t key)
@@ -158,6 +188,7 @@ protected:
     FakeOverlayPlatform fake;
     FakePointerPlatform pointer{fake};
     std::unique_ptr<HudWindowMain> frame;
+    RecordingOutbox outbox;
 
 private:
     std::filesystem::path logPath_;

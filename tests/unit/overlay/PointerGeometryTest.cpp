@@ -9,7 +9,7 @@ namespace {
 ItemRef placed(Point at, Size size, bool visible = true)
 {
     ItemRef item(new TableItemServer(1, "probe"));
-    item->setPosition(at.x, at.y, false);
+    item->setPosition(at.x, at.y);
     item->setSize(size.width, size.height);
     item->setVisible(visible);
     return item;

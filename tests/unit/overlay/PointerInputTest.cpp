@@ -2,6 +2,7 @@
 
 #include "items/TableItemServerGroup.h"
 #include "items/TableItemServerPopup.h"
+#include "overlay/CoverClock.h"
 #include "overlay/OverlayFixture.h"
 #include "overlay/TableHud.h"
 #include "overlay/WindowPopup.h"
@@ -41,7 +42,7 @@ protected:
     // A running HUD over a 640x480 table laid out for reference (layout = client when equal).
     TableRef runningHud(Size reference = {640, 480})
     {
-        TableRef hud(new WindowUpdaterServer(7, table, "Stars", "layout", {640, 0, reference.width, reference.height},
+        TableRef hud(new WindowUpdaterServer(ports(), 7, table, "Stars", "layout", {640, 0, reference.width, reference.height},
                                              0));
         tick();
         hud->update();
@@ -69,10 +70,17 @@ protected:
     std::vector<std::string> sent(const std::string& fragment)
     {
         std::vector<std::string> found;
-        for (const std::string& line : frame->outboxForTesting())
+        for (const std::string& line : outbox.lines())
             if (line.find(fragment) != std::string::npos)
                 found.push_back(line);
         return found;
+    }
+
+    // The covers' clock runs the frames asked for since its last run.
+    void nextFrame()
+    {
+        fake.advanceTicks(CoverClock::frameMs);
+        CoverSchedule::run();
     }
 
     WindowHandle currentTip()
@@ -101,12 +109,12 @@ TEST_F(PointerInputTest, RestingOnAnItemOpensItsTooltipBelowThePointerUntilThePo
 
     at(Kind::MouseMove, {110, 105});
     EXPECT_EQ(fake.window(cover).timers.at(2), 300) << "the step is woken when the rest is over";
-    hud->update();
+    fireTooltipTimer(cover);
     tick();
     EXPECT_EQ(currentTip(), 0u) << "not before 300 ms at rest";
 
     fake.advanceTicks(300);
-    hud->update();
+    fireTooltipTimer(cover);
     tick();
     const WindowHandle tip = currentTip();
     ASSERT_NE(tip, 0u);
@@ -124,7 +132,7 @@ TEST_F(PointerInputTest, RestingOnAnItemOpensItsTooltipBelowThePointerUntilThePo
     // A new hover over the same text leaves the open tooltip alone.
     at(Kind::MouseMove, {111, 105});
     fake.advanceTicks(300);
-    hud->update();
+    fireTooltipTimer(cover);
     tick();
     EXPECT_EQ(currentTip(), tip);
 
@@ -159,7 +167,7 @@ TEST_F(PointerInputTest, ATooltipNeedsThePointerAtRestAndTheFirstItemUnderItDeci
         at(Kind::MouseMove, c.client);
         fake.advanceTicks(300);
         pointer.movePointer({kTableOrigin.x + c.restingAt.x, kTableOrigin.y + c.restingAt.y});
-        hud->update();
+        fireTooltipTimer(cover);
         tick();
         EXPECT_EQ(currentTip(), 0u);
     }
@@ -169,7 +177,7 @@ TEST_F(PointerInputTest, AClickRunsTheItemsActionOrOpensItsPopupAndASecondPopupR
 {
     TableRef hud = runningHud();
     auto clickable = SharedPtr<ClickableItem>(new ClickableItem);
-    clickable->setPosition(400, 50, false);
+    clickable->setPosition(400, 50);
     clickable->setVisible(true);
     add(hud, clickable);
     add(hud, solidItem(3, {30, 30}, kRed, {100, 300}));
@@ -246,10 +254,13 @@ TEST_F(PointerInputTest, ARightDragReportsEveryMoveInLayoutCoordinatesAndADropPa
     EXPECT_EQ(logLines("[WindowUpdaterServer] Item right clicked").size(), 1u);
     const int presents = fake.presentCount();
     at(Kind::MouseMove, {124, 112});
+    EXPECT_EQ(fake.presentCount(), presents) << "the move waits for the covers' next frame";
+    nextFrame();
     at(Kind::MouseMove, {144, 122});
+    nextFrame();
     EXPECT_EQ(sent("setPosition"),
               (std::vector<std::string>{"4\tTableItem\tsetPosition\t60,55", "4\tTableItem\tsetPosition\t70,60"}));
-    EXPECT_EQ(fake.presentCount(), presents + 2) << "each move repaints the cover";
+    EXPECT_EQ(fake.presentCount(), presents + 2) << "each move's frame repaints the cover";
     at(Kind::RightUp, {144, 122});
     EXPECT_EQ(pointer.captureCalls().back(), "release");
     EXPECT_EQ(sent("setPosition").size(), 2u) << "a drop inside the cover is not corrected";
@@ -265,7 +276,7 @@ TEST_F(PointerInputTest, ARightDragReportsEveryMoveInLayoutCoordinatesAndADropPa
 
     // A right press on empty space changes nothing; on a fixed item it takes no capture.
     auto fixed = SharedPtr<ClickableItem>(new ClickableItem);
-    fixed->setPosition(200, 20, false);
+    fixed->setPosition(200, 20);
     fixed->setVisible(true);
     add(hud, fixed);
     const size_t before = sent("setPosition").size();
@@ -308,7 +319,7 @@ TEST_F(PointerInputTest, RemovingItemsKeepsTheDragAndThePendingTooltipOnTheirOwn
     EXPECT_EQ(sent("setPosition"), (std::vector<std::string>{"3\tTableItem\tsetPosition\t310,110"}));
     pointer.movePointer({kTableOrigin.x + 105, kTableOrigin.y + 105});
     fake.advanceTicks(300);
-    hud->update();
+    fireTooltipTimer(cover);
     tick();
     ASSERT_NE(currentTip(), 0u);
     EXPECT_EQ(WindowToolTip::current()->text(), "mine");
@@ -334,7 +345,7 @@ TEST_F(PointerInputTest, WindowsDestroyedByTheirOwnerStopBeingCurrent)
 
     at(Kind::MouseMove, {110, 105});
     fake.advanceTicks(300);
-    hud->update();
+    fireTooltipTimer(cover);
     at(Kind::LeftUp, {110, 105});
     tick();
     const WindowHandle tip = currentTip();
@@ -351,7 +362,7 @@ TEST_F(PointerInputTest, WindowsDestroyedByTheirOwnerStopBeingCurrent)
     // So the same tooltip can open again.
     at(Kind::MouseMove, {111, 105});
     fake.advanceTicks(300);
-    hud->update();
+    fireTooltipTimer(cover);
     tick();
     EXPECT_NE(currentTip(), 0u);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "core/Format.h"
 #include "items/TableItemServerText.h"
@@ -10,6 +11,7 @@
 #include "overlay/WindowMenu.h"
 #include "overlay/WindowToolTip.h"
 #include "overlay/WindowUpdaterServer.h"
+#include "platform/DrawingDpi.h"
 #include "resources/FontManager.h"
 
 // Every cover draws its text for the DPI of its own table, as the system
@@ -35,7 +37,7 @@ protected:
     // 10-point statistic at layout (100, 40).
     TableRef hudWithStatistic(int id, WindowHandle table, ItemRef& statistic)
     {
-        TableRef hud(new WindowUpdaterServer(id, table, "Stars", "layout", {640, 0, 640, 480}, 0));
+        TableRef hud(new WindowUpdaterServer(ports(), id, table, "Stars", "layout", {640, 0, 640, 480}, 0));
         tick();
         statistic = ItemRef(new TableItemServerText(id * 10, "VPIP", "EE", Colour{0xFFFFFF}, Colour{0},
                                                     "10,74,Tahoma,90,90,false", 100, 40, "", "", -1, 0, {}));
@@ -100,6 +102,47 @@ TEST_F(TableDpiTest, EachCoverDrawsItsTextForItsOwnTablesDpi)
     // the same client point (cover 100 + 50, 40 + 50) whatever its DPI.
     for (const TableRef& hud : huds)
         EXPECT_EQ(fake.presented(hud->getCoverWindow()).at(150, 90), 0xFF010101u);
+}
+
+// A text is measured once per change, for the DPI its table shows it at, also
+// when the change comes from the command thread (which draws for no table);
+// the repaints after it reuse that extent. '<' and '=' are outside the font
+// cache's sample, so each measuring call leaves one "[2]" line.
+TEST_F(TableDpiTest, ATextChangeIsMeasuredOnceForItsTablesDpiAndItsRepaintsReuseTheExtent)
+{
+    int id = 1;
+    for (const int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        const WindowHandle table = fake.addTable({100, 100}, {640, 480});
+        fake.setWindowDpi(table, dpi);
+        ItemRef statistic;
+        TableRef hud = hudWithStatistic(id++, table, statistic);
+        hud->update();
+        auto text = statistic.dynamicCast<TableItemServerText>();
+        const auto measurements = [&] { return logLines("Needed to create MemoryDC [2] for text: a<b=c").size(); };
+        const size_t before = measurements();
+
+        std::thread command([&] { text->setText("a<b=c"); });
+        command.join();
+        EXPECT_EQ(measurements() - before, 1u) << "the change";
+        // The change's repaint, then two that draw the text again for a new colour.
+        for (int repaint = 0; repaint < 3; ++repaint) {
+            if (repaint > 0)
+                text->setFore(Colour{static_cast<uint32_t>(0x10 * repaint)});
+            const int paints = fake.paintCount();
+            hud->hud().refresh();
+            hud->update();
+            ASSERT_EQ(fake.paintCount(), paints + 1);
+        }
+        EXPECT_EQ(measurements() - before, 1u) << "the repaints after it";
+
+        Size expected;
+        {
+            const DrawingDpi::Scope scope(dpi);
+            expected = FontManager::instance().measureText(text->getFont(), "a<b=c");
+        }
+        EXPECT_EQ(text->getTextExtent(), (Size{expected.width + 2, expected.height + 2}));
+    }
 }
 
 TEST_F(TableDpiTest, ATableMovedToAMonitorOfAnotherScaleIsRedrawnAtItsDpiInTheNextStep)

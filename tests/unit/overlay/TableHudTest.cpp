@@ -28,7 +28,7 @@ protected:
     {
         if (!table)
             table = fake.addTable({200, 150}, {640, 480}, "Table One");
-        return TableRef(new WindowUpdaterServer(id, table, clientName, "layout", rectangle, 0));
+        return TableRef(new WindowUpdaterServer(ports(), id, table, clientName, "layout", rectangle, 0));
     }
 
     // A HUD whose cover exists and has had its first update step.
@@ -202,10 +202,10 @@ TEST_F(TableHudTest, ChangedItemsCauseOneRepaintThatAnswersEveryFlag)
     hud->addTableItem(first, 0);
     hud->addTableItem(second, 0);
     hud->update();
-    const int paints = fake.paintCount();
+    const uint64_t paints = hud->hud().repaintChecks();
 
     hud->update();
-    EXPECT_EQ(fake.paintCount(), paints) << "an idle step repaints nothing";
+    EXPECT_EQ(hud->hud().repaintChecks(), paints) << "an idle step repaints nothing";
     auto* firstItem = static_cast<SolidItem*>(first.raw());
     auto* secondItem = static_cast<SolidItem*>(second.raw());
     // No item anywhere marked itself changed since that step found them all clean.
@@ -216,13 +216,13 @@ TEST_F(TableHudTest, ChangedItemsCauseOneRepaintThatAnswersEveryFlag)
     firstItem->touch();
     secondItem->touch();
     hud->update();
-    EXPECT_EQ(fake.paintCount(), paints + 1);
+    EXPECT_EQ(hud->hud().repaintChecks(), paints + 1);
     EXPECT_EQ(logLines("[WindowUpdaterServer] Item needs refreshing...").size(), 1u);
     hud->update(); // the repaint drew both: the second item's flag was answered with the first
-    EXPECT_EQ(fake.paintCount(), paints + 1);
+    EXPECT_EQ(hud->hud().repaintChecks(), paints + 1);
     secondItem->touch();
     hud->update();
-    EXPECT_EQ(fake.paintCount(), paints + 2);
+    EXPECT_EQ(hud->hud().repaintChecks(), paints + 2);
 
     // A change of an item another HUD shows makes every HUD look again.
     SolidItem elsewhere(9, {4, 4}, kRed);
@@ -230,11 +230,11 @@ TEST_F(TableHudTest, ChangedItemsCauseOneRepaintThatAnswersEveryFlag)
     const int before = secondItem->takes;
     hud->update();
     EXPECT_GT(secondItem->takes, before);
-    EXPECT_EQ(fake.paintCount(), paints + 2);
+    EXPECT_EQ(hud->hud().repaintChecks(), paints + 2);
 
     clientChangesAndRefreshes(hud);
     hud->update();
-    EXPECT_EQ(fake.paintCount(), paints + 3);
+    EXPECT_EQ(hud->hud().repaintChecks(), paints + 3);
 }
 
 TEST_F(TableHudTest, OnlyWhatChangedReachesTheWindowAndTheWindowMatchesAFullRepaint)
@@ -242,7 +242,7 @@ TEST_F(TableHudTest, OnlyWhatChangedReachesTheWindowAndTheWindowMatchesAFullRepa
     TableRef hud = runningHud();
     auto* first = new SolidItem(1, {6, 6}, kRed);
     ItemRef firstRef(first);
-    firstRef->setPosition(5, 5, false); // cover (55, 55): inside the tile at (32, 32)
+    firstRef->setPosition(5, 5); // cover (55, 55)
     firstRef->setVisible(true);
     hud->addTableItem(firstRef, 0);
     hud->addTableItem(solidItem(2, {30, 20}, Colour::fromRgb(0, 0, 255), {400, 300}), 50);
@@ -254,17 +254,18 @@ TEST_F(TableHudTest, OnlyWhatChangedReachesTheWindowAndTheWindowMatchesAFullRepa
         const char* what;
         std::function<void()> change;
         bool presented;
-        Rect dirty; // in cover coordinates, whole tiles
+        Rect dirty; // in cover coordinates: the bounding box of the changed rectangles
     };
     const Step steps[] = {
         {"refresh with nothing new: no layered update", [&] { hud->refresh(); }, false, {}},
-        {"one item recoloured: its tile only", [&] { first->recolour(Colour::fromRgb(0, 255, 0)); }, true,
-         {32, 32, 32, 32}},
+        {"one item recoloured: its rectangle only", [&] { first->recolour(Colour::fromRgb(0, 255, 0)); }, true,
+         {55, 55, 6, 6}},
         {"moved far: the old and the new place", [&] {
-             firstRef->setPosition(600, 5, false);
+             firstRef->setPosition(600, 5);
              clientChangesAndRefreshes(hud);
-         }, true, {32, 32, 640, 32}},
-        {"hidden: its one tile", [&] { hud->hideTableItem(firstRef); }, true, {640, 32, 32, 32}},
+         }, true, {55, 55, 601, 6}},
+        {"hidden: its rectangle", [&] { hud->hideTableItem(firstRef); }, true, {650, 55, 6, 6}},
+        {"touched without a change: no layered update", [&] { first->touch(); }, false, {}},
     };
     for (const Step& step : steps) {
         const int before = fake.presentCount();
@@ -380,6 +381,8 @@ TEST_F(TableHudTest, AFailingItemIsLoggedOnceAndTheRestOfTheCoverKeepsRepainting
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.arm();
+        // A failure comes with a change, as real ones do: an unchanged item is not drawn again.
+        solid->recolour(Colour::fromRgb(254, 0, 0));
         for (int repaint = 0; repaint < 3; ++repaint) {
             clientChangesAndRefreshes(hud);
             hud->update();
@@ -397,6 +400,7 @@ TEST_F(TableHudTest, AFailingItemIsLoggedOnceAndTheRestOfTheCoverKeepsRepainting
 
         // Once it draws again it shows; a later failure is logged anew.
         solid->throwInDraw = solid->throwInCalculate = false;
+        solid->recolour(kRed);
         clientChangesAndRefreshes(hud);
         hud->update();
         EXPECT_EQ(fake.presented(hud->getCoverWindow()).at(60, 60), 0xFFFF0101u);
@@ -405,6 +409,7 @@ TEST_F(TableHudTest, AFailingItemIsLoggedOnceAndTheRestOfTheCoverKeepsRepainting
 
     // A stop request is carried out by the step whose repaint left an item out.
     solid->throwInDraw = true;
+    solid->recolour(Colour::fromRgb(254, 0, 0));
     const WindowHandle cover = hud->getCoverWindow();
     clientChangesAndRefreshes(hud);
     hud->stop();

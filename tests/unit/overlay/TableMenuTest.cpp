@@ -36,7 +36,7 @@ protected:
 
     TableRef runningHud(const std::string& clientName, int id = 7)
     {
-        TableRef hud(new WindowUpdaterServer(id, table, clientName, "layout", {640, 0, 640, 480}, kTreatAs6And2));
+        TableRef hud(new WindowUpdaterServer(ports(), id, table, clientName, "layout", {640, 0, 640, 480}, kTreatAs6And2));
         tick();
         hud->update();
         return hud;
@@ -90,7 +90,7 @@ protected:
     // The last line queued for the client (a tick hands the queue over).
     std::string lastSent()
     {
-        const std::vector<std::string> queued = frame->outboxForTesting();
+        const std::vector<std::string> queued = outbox.lines();
         return queued.empty() ? std::string() : queued.back();
     }
 
@@ -116,10 +116,10 @@ TEST_F(TableMenuTest, PopUpMenuChoiceSendsItsCommandForTheTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choice);
-        const size_t before = frame->outboxForTesting().size();
+        const size_t before = outbox.lines().size();
         popupMenu.choice = c.choice;
         EXPECT_TRUE(icon->onClick(3, 3, 0));
-        const std::vector<std::string> all = frame->outboxForTesting();
+        const std::vector<std::string> all = outbox.lines();
         const std::vector<std::string> sent(all.begin() + static_cast<long>(before), all.end());
         EXPECT_EQ(sent, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
     }
@@ -137,7 +137,7 @@ TEST_F(TableMenuTest, PopUpMenuMarksTheHandItShowedWhileNewHandsArrive)
     popupMenu.whileOpen = [&] { addHands(hud, 6, 6); };
     popupMenu.choice = 6762; // the oldest entry of the list the menu was built from
     iconOf(hud)->onClick(0, 0, 0);
-    EXPECT_EQ(frame->outboxForTesting(), std::vector<std::string>{"7\tWindowUpdater\tmarkHand\t1"});
+    EXPECT_EQ(outbox.lines(), std::vector<std::string>{"7\tWindowUpdater\tmarkHand\t1"});
     EXPECT_EQ(popupMenu.shown.back().entries.back().submenu.back().label, "#1 [no flop] ");
 }
 
@@ -152,7 +152,7 @@ TEST_F(TableMenuTest, ChoiceForATableClosedWhileTheMenuWasOpenIsDropped)
     ASSERT_EQ(popupMenu.held.size(), 1u);
     hud = TableRef();
     popupMenu.answerHeld();
-    EXPECT_TRUE(frame->outboxForTesting().empty());
+    EXPECT_TRUE(outbox.lines().empty());
     EXPECT_EQ(logLines("[TableItemServerMenu] Menu choice 6752 for table 7 dropped: the table is gone").size(), 1u);
 }
 
@@ -189,7 +189,7 @@ TEST_F(TableMenuTest, PolledTableOpensTheMenuWindowAtThePointer)
     fake.deliver(menu->window(), {WindowEvent::Kind::LeftUp, {2, 2}, 0});
     EXPECT_EQ(currentMenu(), menu);
     clickMenuEntry("Treat as 2 Max");
-    EXPECT_EQ(frame->outboxForTesting(), std::vector<std::string>{"7\tWindowUpdater\ttreatAs\t2"});
+    EXPECT_EQ(outbox.lines(), std::vector<std::string>{"7\tWindowUpdater\ttreatAs\t2"});
     EXPECT_EQ(currentMenu(), nullptr);
     EXPECT_FALSE(fake.window(menu->window()).exists);
 }
@@ -202,7 +202,7 @@ TEST_F(TableMenuTest, MenuWindowMarksTheHandItShowedWhileNewHandsArrive)
     tick();
     addHands(hud, 6, 6);
     clickMenuEntry("Mark for Review: #1 [no flop] ");
-    EXPECT_EQ(frame->outboxForTesting(), std::vector<std::string>{"7\tWindowUpdater\tmarkHand\t1"});
+    EXPECT_EQ(outbox.lines(), std::vector<std::string>{"7\tWindowUpdater\tmarkHand\t1"});
 }
 
 TEST_F(TableMenuTest, MenuWindowClosesOnAPressOutsideItOnASwitchElsewhereOnTheNextMenuAndWithItsCover)
@@ -263,7 +263,7 @@ TEST_F(TableMenuTest, MenuWindowClosesOnAPressOutsideItOnASwitchElsewhereOnTheNe
     const Point reset = entryPoint("Reset");
     // A late message to the replaced window does not act on the new one.
     fake.deliver(second->window(), {WindowEvent::Kind::LeftUp, reset, 0});
-    EXPECT_TRUE(frame->outboxForTesting().empty());
+    EXPECT_TRUE(outbox.lines().empty());
     EXPECT_EQ(currentMenu(), third);
 
     // The table closes with the menu open: the cover takes its menu window along.
@@ -271,7 +271,7 @@ TEST_F(TableMenuTest, MenuWindowClosesOnAPressOutsideItOnASwitchElsewhereOnTheNe
     EXPECT_FALSE(fake.window(third->window()).exists);
     EXPECT_EQ(currentMenu(), nullptr);
     third->onLeftUp(reset);
-    EXPECT_TRUE(frame->outboxForTesting().empty());
+    EXPECT_TRUE(outbox.lines().empty());
 }
 
 TEST_F(TableMenuTest, MenuWindowThatCannotBeCreatedLeavesTheOpenOneAndSaysSo)

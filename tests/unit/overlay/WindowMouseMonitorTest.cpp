@@ -4,10 +4,14 @@
 #include <chrono>
 #include <thread>
 
+#include "core/Guarded.h"
 #include "items/TableItemServerMenu.h"
+#include "overlay/CoverClock.h"
+#include "overlay/CoverSchedule.h"
 #include "overlay/OverlayFixture.h"
 #include "overlay/OverlayLock.h"
 #include "overlay/WindowPopup.h"
+#include "overlay/WindowToolTip.h"
 #include "overlay/TableHud.h"
 #include "overlay/WindowMenu.h"
 #include "overlay/WindowMouseMonitor.h"
@@ -15,19 +19,23 @@
 
 namespace {
 
-// An item that records its clicks, or throws from them.
+// An item that records its clicks, or throws from them. The monitor's thread
+// clicks it while the test reads what it recorded.
 class ClickItem : public TableItemServer {
 public:
     ClickItem() : TableItemServer(5, "Clicker") { setSize(30, 20); }
     bool onClick(int x, int y, int) override
     {
-        clicks.push_back({x, y});
+        recorded_.lock()->push_back({x, y});
         if (throws)
             throw Exception("click failed");
         return true;
     }
-    std::vector<Point> clicks;
-    bool throws = false;
+    std::vector<Point> clicks() const { return *recorded_.lock(); }
+    std::atomic<bool> throws{false};
+
+private:
+    Guarded<std::vector<Point>> recorded_;
 };
 
 class WindowMouseMonitorTest : public OverlayTest {
@@ -45,7 +53,7 @@ protected:
     {
         const int n = static_cast<int>(huds.size());
         const WindowHandle table = fake.addTable({200 + 700 * n, 150}, {640, 480}, "Table");
-        TableRef hud(new WindowUpdaterServer(n + 1, table, clientName, "layout", {640, 0, 640, 480}, 0));
+        TableRef hud(new WindowUpdaterServer(ports(), n + 1, table, clientName, "layout", {640, 0, 640, 480}, 0));
         tick();
         hud->update();
         pointer.setWindowAt({150 + 700 * n, 100, 740, 580}, hud->getCoverWindow());
@@ -58,7 +66,7 @@ protected:
     {
         auto* clicker = new ClickItem;
         const ItemRef item(clicker);
-        item->setPosition(100, 100, false);
+        item->setPosition(100, 100);
         item->setVisible(true);
         hud->addTableItem(item, 0);
         return clicker;
@@ -67,10 +75,87 @@ protected:
     // Screen point of a table client point of HUD n.
     static Point screenOf(int n, Point tablePoint) { return {200 + 700 * n + tablePoint.x, 150 + tablePoint.y}; }
 
+    // One pass of the monitor on a thread of its own, as the monitor's thread runs it.
+    static void passOnItsThread(WindowMouseMonitor& monitor)
+    {
+        std::thread thread([&] { monitor.pass(); });
+        thread.join();
+    }
+
+    // The covers' clock runs the frames asked for since its last run, on the GUI thread.
+    void nextFrame()
+    {
+        fake.advanceTicks(CoverClock::frameMs);
+        CoverSchedule::run();
+    }
+
     std::vector<TableRef> huds;
 };
 
 } // namespace
+
+// The monitor's thread only moves the item and asks the covers' clock for a
+// frame: the update step, which moves and repaints windows, stays on the GUI
+// thread, and the frame it runs shows the drag.
+TEST_F(WindowMouseMonitorTest, ADragOnTheMonitorsThreadRunsNoStepThereAndItsFrameShowsIt)
+{
+    TableRef hud = addHud("Stars");
+    const WindowHandle cover = hud->getCoverWindow();
+    ItemRef item = solidItem(4, {40, 20}, Colour::fromRgb(250, 20, 20), {100, 100});
+    item->calculate();
+    hud->addTableItem(item, 0);
+    nextFrame();
+    WindowMouseMonitor monitor;
+    monitor.add(hud->hud().key(), cover);
+    const int paints = fake.paintCount();
+
+    pointer.movePointer(screenOf(0, {105, 105}));
+    pointer.setButton(PointerButton::Right, true);
+    passOnItsThread(monitor);
+    pointer.movePointer(screenOf(0, {165, 125}));
+    passOnItsThread(monitor);
+    EXPECT_EQ(item->getPosition(), (Point{160, 120}));
+    EXPECT_EQ(fake.paintCount(), paints) << "no step ran on the monitor's thread";
+
+    nextFrame();
+    EXPECT_EQ(fake.paintCount(), paints + 1) << "one frame shows both moves";
+    const Image shown = fake.presented(cover);
+    const Point margin{50, 50};
+    EXPECT_EQ(alphaOf(shown.at(margin.x + 170, margin.y + 125)), 255u) << "the item where the drag took it";
+    EXPECT_EQ(alphaOf(shown.at(margin.x + 105, margin.y + 105)), 0u) << "and no longer where it was";
+    pointer.setButton(PointerButton::Right, false);
+    passOnItsThread(monitor);
+}
+
+// A hover heard on the monitor's thread arms the tooltip's timer through the
+// GUI thread's queue; the update step never opens a tooltip, the timer does.
+TEST_F(WindowMouseMonitorTest, AHoverOnTheMonitorsThreadOpensItsTooltipAtTheTimerNotAtAStep)
+{
+    TableRef hud = addHud("Stars");
+    const WindowHandle cover = hud->getCoverWindow();
+    ItemRef item = solidItem(4, {40, 20}, Colour::fromRgb(250, 20, 20), {100, 100});
+    item->calculate();
+    item->setToolTip("VPIP 23");
+    hud->addTableItem(item, 0);
+    WindowMouseMonitor monitor;
+    monitor.add(hud->hud().key(), cover);
+
+    pointer.movePointer(screenOf(0, {110, 105}));
+    passOnItsThread(monitor);
+    EXPECT_EQ(fake.window(cover).timers.count(PointerSession::kTooltipTimerId), 0u) << "no timer off the GUI thread";
+    tick();
+    EXPECT_EQ(fake.window(cover).timers.count(PointerSession::kTooltipTimerId), 1u) << "armed by the GUI thread";
+
+    fake.advanceTicks(300);
+    hud->update();
+    nextFrame();
+    tick();
+    EXPECT_FALSE(WindowToolTip::current()) << "steps open no tooltip";
+    fireTooltipTimer(cover);
+    tick();
+    ASSERT_TRUE(WindowToolTip::current());
+    EXPECT_EQ(WindowToolTip::current()->text(), "VPIP 23");
+}
 
 TEST_F(WindowMouseMonitorTest, RunsWhileAPolledTableIsOpen)
 {
@@ -136,7 +221,7 @@ TEST_F(WindowMouseMonitorTest, ButtonsOverAnItemReachTheHudAsTheCoverWould)
     EXPECT_EQ(logLines("[WindowMouseMonitor] Monitoring new window.").size(), 1u);
     EXPECT_EQ(logLines("[WindowMouseMonitor] Sending LButtonDown").size(), 1u);
     EXPECT_EQ(logLines("[WindowMouseMonitor] Sending LButtonUp").size(), 1u);
-    EXPECT_EQ(clicker->clicks, (std::vector<Point>{{6, 4}}));
+    EXPECT_EQ(clicker->clicks(), (std::vector<Point>{{6, 4}}));
 }
 
 TEST_F(WindowMouseMonitorTest, CoverThatHearsThePointerItselfIsNotServedTwice)
@@ -156,7 +241,7 @@ TEST_F(WindowMouseMonitorTest, CoverThatHearsThePointerItselfIsNotServedTwice)
         fake.deliver(cover, {left ? WindowEvent::Kind::LeftDown : WindowEvent::Kind::LeftUp, coverPoint, 0});
         monitor.pass();
     }
-    EXPECT_EQ(clicker->clicks.size(), 1u);
+    EXPECT_EQ(clicker->clicks().size(), 1u);
     EXPECT_TRUE(logLines("Sending LButton").empty());
     // The table's program keeps the next click from the cover: polling delivers it.
     pointer.movePointer(screenOf(0, {onItem.x + 1, onItem.y}));
@@ -164,7 +249,7 @@ TEST_F(WindowMouseMonitorTest, CoverThatHearsThePointerItselfIsNotServedTwice)
         pointer.setButton(PointerButton::Left, left);
         monitor.pass();
     }
-    EXPECT_EQ(clicker->clicks.size(), 2u);
+    EXPECT_EQ(clicker->clicks().size(), 2u);
 }
 
 TEST_F(WindowMouseMonitorTest, HandlerFailuresAreLoggedAndPollingGoesOn)
@@ -179,7 +264,7 @@ TEST_F(WindowMouseMonitorTest, HandlerFailuresAreLoggedAndPollingGoesOn)
         pointer.setButton(PointerButton::Left, left);
         EXPECT_NO_THROW(monitor.pass());
     }
-    EXPECT_EQ(clicker->clicks.size(), 2u); // the second click still arrives
+    EXPECT_EQ(clicker->clicks().size(), 2u); // the second click still arrives
     EXPECT_EQ(logLines("[WindowMouseMonitor (Error)] Exception: click failed").size(), 2u);
 }
 
@@ -200,10 +285,10 @@ TEST_F(WindowMouseMonitorTest, OpenMenuWindowIsServedByPolling)
     // The process's monitor thread polls the (fake) pointer every 10 ms.
     pointer.movePointer({bounds.x + reset.x + 5, bounds.y + reset.y + 5});
     pointer.setButton(PointerButton::Left, true);
-    for (int wait = 0; wait < 200 && frame->outboxForTesting().empty(); ++wait)
+    for (int wait = 0; wait < 200 && outbox.lines().empty(); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     pointer.setButton(PointerButton::Left, false);
-    EXPECT_EQ(frame->outboxForTesting(), std::vector<std::string>{"1\tWindowUpdater\treset"});
+    EXPECT_EQ(outbox.lines(), std::vector<std::string>{"1\tWindowUpdater\treset"});
     std::lock_guard lock(overlayLock());
     EXPECT_EQ(WindowMenu::current(), nullptr);
 }
@@ -231,8 +316,8 @@ TEST_F(WindowMouseMonitorTest, WherePointerEventsAreReportedARestingPointerWakes
     pointer.setButton(PointerButton::Left, true);
     ASSERT_TRUE(waitFor([&] { return !logLines("[WindowMouseMonitor] Sending LButtonDown").empty(); }));
     pointer.setButton(PointerButton::Left, false);
-    ASSERT_TRUE(waitFor([&] { return !clicker->clicks.empty(); }));
-    EXPECT_EQ(clicker->clicks, (std::vector<Point>{{5, 4}}));
+    ASSERT_TRUE(waitFor([&] { return !clicker->clicks().empty(); }));
+    EXPECT_EQ(clicker->clicks(), (std::vector<Point>{{5, 4}}));
 
     // The last cover going ends the thread and its watch.
     hud.reset();

@@ -37,7 +37,7 @@ protected:
 
     TableRef hudOn(int id, WindowHandle table)
     {
-        return TableRef(new WindowUpdaterServer(id, table, "Stars", "layout", {640, 0, 640, 480}, 0));
+        return TableRef(new WindowUpdaterServer(ports(), id, table, "Stars", "layout", {640, 0, 640, 480}, 0));
     }
 
     int place(WindowHandle window)
@@ -121,7 +121,7 @@ TEST_F(WindowStackingTest, EveryCoverOperationLeavesTheTablesInTheirOrder)
         pointer.movePointer({200 + 110, 150 + 105});
         fake.deliver(lowerCover, {Kind::MouseMove, {110 + kMargin.x, 105 + kMargin.y}, 0});
         fake.advanceTicks(300);
-        lowerHud->update();
+        fireTooltipTimer(lowerCover);
         tick();
         const auto tip = WindowToolTip::current();
         ASSERT_TRUE(tip);

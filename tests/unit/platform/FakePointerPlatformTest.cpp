@@ -12,7 +12,7 @@ using FakePointerPlatformTest = OverlayTest;
 TEST_F(FakePointerPlatformTest, ConvertsThroughTheCoversPlaceAndAnswersTheTopmostWindow)
 {
     const WindowHandle table = fake.addTable({200, 150}, {640, 480});
-    TableRef hud(new WindowUpdaterServer(1, table, "Stars", "layout", {640, 0, 640, 480}, 0));
+    TableRef hud(new WindowUpdaterServer(ports(), 1, table, "Stars", "layout", {640, 0, 640, 480}, 0));
     tick();
     hud->update();
     const WindowHandle cover = hud->getCoverWindow();
