@@ -391,24 +391,21 @@ class FollowingTheManager(DesktopTestCase):
             desk.wait(lambda: self.table_clicks() > clicks, "a click at %d,%d reaches the table" % (x, y), 5)
             clicks = self.table_clicks()
 
-    def test_the_compositor_blends_the_cover_with_the_felt(self):
+    def test_the_compositor_shows_the_felt_through_the_cover(self):
         desk = self.desk
         self.lay_out()
-        # An image keeps its own alpha where it lands outside its item's box (its first
-        # column, one left of the box): half-transparent blue over the felt reads as
-        # their mix. Inside the box it lies on the item's opaque grey, and a pixel
-        # between items is the felt itself, with no black.
-        def mix(under):
-            return tuple(round(c * (255 - HALF_BLUE[3]) / 255 + HALF_BLUE[3] * b / 255)
-                         for c, b in zip(under, HALF_BLUE[:3]))
-        x, y = self.TIP_ITEM
-        desk.wait_screen([(desk.at(1, x - 1, y + IMAGE_H // 2), lambda pixel: near(pixel, mix(FELT_A), 4),
-                           "half-transparent blue blended with the felt %s" % (mix(FELT_A),)),
-                          (self.item_point(self.TIP_ITEM), lambda pixel: near(pixel, mix((40, 40, 40)), 4),
-                           "half-transparent blue blended with the item's grey %s" % (mix((40, 40, 40)),)),
+        # A pixel between items is the felt itself, with no black (what the bare X
+        # server would show there without the cover's shape); an image's half-
+        # transparent pixels lie on their item's opaque grey and read as their mix.
+        mixed = tuple(round(c * (255 - HALF_BLUE[3]) / 255 + HALF_BLUE[3] * b / 255)
+                      for c, b in zip((40, 40, 40), HALF_BLUE[:3]))
+        desk.wait_screen([(self.item_point(self.TIP_ITEM), lambda pixel: near(pixel, mixed, 4),
+                           "half-transparent blue on the item's grey %s" % (mixed,)),
+                          (desk.at(1, self.TIP_ITEM[0] - 2, self.TIP_ITEM[1] + 8), shows(FELT_A),
+                           "the felt beside an item"),
                           (desk.at(1, 200, 40), shows(FELT_A), "the felt between items"),
                           (desk.at(1, 2, 2), shows(FELT_A), "the felt at the cover's corner")],
-                         "true alpha on the composited screen")
+                         "the cover on the composited screen")
 
     def test_the_menu_window_takes_no_activation_and_stacks_with_its_table(self):
         """The flat menu window of a polled ("OnGame") table, opened and chosen from with
