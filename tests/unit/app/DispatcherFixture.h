@@ -18,6 +18,8 @@
 #include "overlay/HudPorts.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/FakePointerPlatform.h"
+#include "platform/native/FakePopupMenu.h"
+#include "platform/Platform.h"
 #include "platform/native/NativePlatform.h"
 #include "platform/ProcessControl.h"
 #include "support/TestPng.h"
@@ -48,7 +50,8 @@ protected:
     // A new dispatcher whose pauses are only counted.
     void freshDispatcher()
     {
-        dispatcher_ = std::make_unique<CommandDispatcher>(HudPorts{*frame_, *frame_, itemChanges_, windows_, pointer_});
+        dispatcher_ = std::make_unique<CommandDispatcher>(HudPorts{*frame_, *frame_, itemChanges_, windows_, pointer_, popupMenu_, testFontText(),
+                                                                         windows_});
         dispatcher_->setSleeper([](int milliseconds) { sleptMilliseconds() += milliseconds; });
     }
 
@@ -130,6 +133,7 @@ protected:
 
     FakeOverlayPlatform windows_;
     FakePointerPlatform pointer_{windows_};
+    FakePopupMenu popupMenu_;
     std::unique_ptr<HudWindowMain> frame_;
     CoverFrameRequests itemChanges_;
     TempDirectory directory_;
