@@ -9,12 +9,14 @@ class CoverSchedulePlatform;
 class OverlayPlatform;
 class PointerPlatform;
 class PopupMenuPlatform;
+class ProcessControl;
 class TextBackend;
 
 // What a table's HUD and the windows it opens reach outside the overlay:
 // the outbox to the client, the GUI thread's work queue, the listener the
 // items tell of their own changes, the system's windows, pointer, pop-up
-// menu and text, and the cover clock's view of the foreground window. The
+// menu and text, the cover clock's view of the foreground window, and the
+// control of processes (null: affinity and integrity are left alone). The
 // program makes them and hands them down through the dispatcher; every part
 // of a HUD that uses one keeps the reference. All of them live from start-up
 // to exit.
@@ -27,6 +29,7 @@ struct HudPorts {
     PopupMenuPlatform& popupMenu;
     TextBackend& text;
     CoverSchedulePlatform& schedule;
+    ProcessControl* processes = nullptr;
 
     ItemPorts items() const { return {outbox, changes}; }
     TableMenuPorts menuPorts() const { return {outbox, gui, pointer, popupMenu}; }

@@ -22,7 +22,7 @@ TableHud::TableHud(const HudPorts& ports, int id, WindowHandle tableWindow, std:
                 rectangle,
                 menuValue,
                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this))},
-      ports_(ports), items_(std::move(layout)), cover_(identity_, ports_.windows, flags_, items_),
+      ports_(ports), items_(std::move(layout)), cover_(identity_, ports_.windows, ports_.processes, flags_, items_),
       step_(identity_, ports_.windows, flags_, items_, cover_, pointer_), pointer_(identity_, ports_, flags_, items_, cover_, step_.dpi())
 {
 }

@@ -103,7 +103,7 @@ void assemble(Program& program)
     program.dispatcher = std::make_unique<CommandDispatcher>(HudPorts{frame, frame, program.itemChanges, overlayPlatform(),
                                                                       pointerPlatform(), popupMenuPlatform(),
                                                                       textBackend(),
-                                                                      coverSchedulePlatform()});
+                                                                      coverSchedulePlatform(), processControl()});
     program.dispatcher->setBetweenLines([ipc] { ipc->duringBatch(); });
     coverSchedulePlatform().listen(&program.clockListener);
     program.conversation = std::make_unique<ClientConversation>(*ipc);

@@ -44,6 +44,7 @@ protected:
         setLogFile(logPath_);
         consumed_ = logText().size();
         sleptMilliseconds() = 0;
+        processes_ = nullptr;
         freshDispatcher();
     }
 
@@ -51,8 +52,15 @@ protected:
     void freshDispatcher()
     {
         dispatcher_ = std::make_unique<CommandDispatcher>(HudPorts{*frame_, *frame_, itemChanges_, windows_, pointer_, popupMenu_, testFontText(),
-                                                                         windows_});
+                                                                         windows_, processes_});
         dispatcher_->setSleeper([](int milliseconds) { sleptMilliseconds() += milliseconds; });
+    }
+
+    // A new dispatcher that controls processes through control.
+    void handProcessControl(ProcessControl* control)
+    {
+        processes_ = control;
+        freshDispatcher();
     }
 
     static int& sleptMilliseconds()
@@ -134,6 +142,7 @@ protected:
     FakeOverlayPlatform windows_;
     FakePointerPlatform pointer_{windows_};
     FakePopupMenu popupMenu_;
+    ProcessControl* processes_ = nullptr;
     std::unique_ptr<HudWindowMain> frame_;
     CoverFrameRequests itemChanges_;
     TempDirectory directory_;
