@@ -30,6 +30,9 @@ set +e
 # paths catch most; this sees headers no source of their layer compiles).
 python3 scripts/check-layers.py
 record "includes follow the layer order" $?
+# Every system handle is made through its counted owner.
+python3 scripts/check-raw-handles.py
+record "handles are made through their counted owners" $?
 ctest --test-dir build/native --output-on-failure --timeout 120 -j"$(nproc)"
 record "native unit tests" $?
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 build/sanitize/tests/unit/unit_tests --gtest_brief=1

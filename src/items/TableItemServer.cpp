@@ -6,9 +6,15 @@
 #include "core/Format.h"
 #include "items/ClientOutbox.h"
 
-TableItemServer::TableItemServer(int id, std::string name) : id_(id), name_(std::move(name)) {}
+namespace {
+std::atomic<int> liveItems{0};
+}
 
-TableItemServer::~TableItemServer() = default;
+TableItemServer::TableItemServer(int id, std::string name) : id_(id), name_(std::move(name)) { ++liveItems; }
+
+TableItemServer::~TableItemServer() { --liveItems; }
+
+int TableItemServer::liveCount() { return liveItems.load(); }
 
 std::recursive_mutex& TableItemServer::itemLock()
 {

@@ -199,6 +199,8 @@ private:
     // Read by several threads without the HUD lock, hence atomic.
     std::atomic<WindowHandle> coverWindow_{0};
     std::atomic<bool> needsRedraw_{false};
+    // The last repaint got no surface (update step only).
+    bool surfaceRefused_ = false;
     // A client line changed the table since the last repaint: the client's next refresh draws.
     std::atomic<bool> clientChanged_{false};
     std::atomic<bool> stopRequested_{false};

@@ -4,6 +4,7 @@
 #include "overlay/TableHud.h"
 
 #include <exception>
+#include <utility>
 
 #include "core/Format.h"
 #include "core/Log.h"
@@ -238,10 +239,16 @@ void TableHud::repaint(int& stage, Point margin, Size client)
     PlatformFailure failure;
     std::unique_ptr<CoverPaint> paint = platform.beginCoverPaint(size, stage, failure);
     if (!paint) {
-        writeLog("WindowUpdateServer (Error)",
-                 formatText("Unable to %s (GetLastError: %d)", failure.call.c_str(), failure.lastError));
+        // The system refused the surface, most often at its limits: the next
+        // step tries again, so the cover is right as soon as the system has
+        // room, and the log says it once until a repaint gets its surface.
+        if (!std::exchange(surfaceRefused_, true))
+            writeLog("WindowUpdateServer (Error)",
+                     formatText("Unable to %s (GetLastError: %d)", failure.call.c_str(), failure.lastError));
+        needsRedraw_ = true;
         return;
     }
+    surfaceRefused_ = false;
     stage = UpdateStage::Canvas;
     Canvas& canvas = paint->canvas();
     const PixelView pixels = paint->pixels();

@@ -8,14 +8,18 @@
 
 #include <mmsystem.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <vector>
 #include <ctime>
 #include <memory>
 
 #include "app/CommandDispatcher.h"
 #include "app/HudWindowMain.h"
 #include "app/IPCServer.h"
+#include "app/ResourceReport.h"
 #include "core/Log.h"
+#include "core/ResourceCounts.h"
 #include "core/ThreadIdentity.h"
 #include "overlay/CoverSchedule.h"
 #include "overlay/WindowMouseMonitor.h"
@@ -70,8 +74,29 @@ void reportStartFailure(const std::string& what)
     writeLog("HudExe (Error)", std::string("Unable to start: ") + what + "; the process ends.");
 }
 
+// Test and benchmark switches, read from the environment and meant for
+// nothing else: GLIMMERSTACKHUD_TEST_REPORT_MS shortens the resource report's
+// 10 minutes; GLIMMERSTACKHUD_TEST_REFUSE ("kind:fromMs:forMs,...", kinds gdi,
+// dc, window, timer, hook, handle, menu, times from start) makes the owners
+// refuse creation for a while, as the system does at its limits.
+std::chrono::milliseconds reportInterval()
+{
+    const char* text = std::getenv("GLIMMERSTACKHUD_TEST_REPORT_MS");
+    const long ms = text ? std::atol(text) : 0;
+    return ms >= 100 ? std::chrono::milliseconds(ms) : ResourceReport::kDefaultInterval;
+}
+
+void scheduleTestRefusals(std::chrono::steady_clock::time_point start)
+{
+    const char* text = std::getenv("GLIMMERSTACKHUD_TEST_REFUSE");
+    std::vector<ResourceCounts::Refusal> refusals;
+    if (text && parseRefusals(text, start, refusals))
+        resourceCounts().scheduleRefusals(std::move(refusals));
+}
+
 // The objects that live from start-up to exit, in the order they are made.
 struct Program {
+    std::unique_ptr<ResourceReport> resources;
     std::unique_ptr<CommandDispatcher> dispatcher;
     std::unique_ptr<IPCServer> server;
     std::unique_ptr<HudWindowMain> frame;
@@ -82,6 +107,10 @@ struct Program {
 Program assemble()
 {
     Program program;
+    const auto start = std::chrono::steady_clock::now();
+    scheduleTestRefusals(start);
+    program.resources = std::make_unique<ResourceReport>(reportInterval(), start, &ResourceReport::processSample,
+                                                         &ResourceReport::processFigures);
     program.dispatcher = std::make_unique<CommandDispatcher>();
     CommandDispatcher* commands = program.dispatcher.get();
     program.server = std::make_unique<IPCServer>(
@@ -92,6 +121,8 @@ Program assemble()
     commands->setBetweenLines([ipc] { ipc->duringBatch(); });
     program.frame = std::make_unique<HudWindowMain>(ipc);
     program.frame->install();
+    ResourceReport* resources = program.resources.get();
+    program.frame->setEveryTick([resources] { resources->onTick(std::chrono::steady_clock::now()); });
     installCoverClockCallbacks({&CoverSchedule::run, &CoverSchedule::onWindowEvent});
     program.conversation = std::make_unique<ClientConversation>(*ipc);
     program.dde = std::make_unique<DdeServer>(*program.conversation);
@@ -112,6 +143,7 @@ int runMessageLoop()
 // tables and items go while the log still exists; the frame goes last.
 void takeDown(Program& program)
 {
+    program.resources->atExit();
     program.dde.reset();
     setConversationPartnerProcessId(0);
     program.server->stopWorker();

@@ -21,6 +21,9 @@
 // also stands in for the cover schedule's timer, wake-up and window-event hooks.
 class FakeOverlayPlatform : public OverlayPlatform, public CoverSchedulePlatform {
 public:
+    // The system's error for a creation it refuses at its limits (ERROR_NOT_ENOUGH_MEMORY).
+    static constexpr int kNotEnoughMemory = 8;
+
     struct Window {
         Point origin;        // client origin on the screen
         Size client;         // client size

@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "platform/WindowObjects.h"
+#include "platform/win32/CountedHandles.h"
+#include "platform/win32/GdiObjects.h"
 
 namespace {
 
@@ -90,8 +92,10 @@ LRESULT CALLBACK overlayWindowProcedure(HWND window, UINT message, WPARAM wParam
                                            WindowObjects::classErrorCategory(kind),
                                            {message, wParam, static_cast<uintptr_t>(lParam)});
     }
-    if (message == WM_NCDESTROY)
+    if (message == WM_NCDESTROY) {
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        windowDestroyed(window);
+    }
     if (!consumed)
         return DefWindowProcA(window, message, wParam, lParam);
     if (message == WM_PAINT)
@@ -119,11 +123,12 @@ WindowClassFailure registerOverlayWindowClasses()
 {
     using Kind = OverlayWindowKind;
     // The brushes live as long as the classes, which is the life of the process.
-    static HBRUSH grey = CreateSolidBrush(RGB(123, 123, 123));
+    static const GdiObject<HBRUSH> greyBrush = createSolidBrush(RGB(123, 123, 123));
+    HBRUSH grey = greyBrush.get();
     if (!registerClass(Kind::Cover, overlayWindowProcedure<Kind::Cover>, grey))
         return WindowClassFailure::Cover;
-    static HBRUSH tooltipBackground = CreateSolidBrush(GetSysColor(COLOR_INFOBK));
-    if (!registerClass(Kind::Tooltip, overlayWindowProcedure<Kind::Tooltip>, tooltipBackground))
+    static const GdiObject<HBRUSH> tooltipBackground = createSolidBrush(GetSysColor(COLOR_INFOBK));
+    if (!registerClass(Kind::Tooltip, overlayWindowProcedure<Kind::Tooltip>, tooltipBackground.get()))
         return WindowClassFailure::Tooltip;
     if (!registerClass(Kind::Popup, overlayWindowProcedure<Kind::Popup>, grey))
         return WindowClassFailure::Popup;

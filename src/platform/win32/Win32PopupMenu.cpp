@@ -15,6 +15,7 @@
 #include "core/Log.h"
 #include "platform/GuiWorkQueue.h"
 #include "platform/Platform.h"
+#include "platform/win32/CountedHandles.h"
 
 namespace {
 
@@ -22,11 +23,6 @@ constexpr const char* kErrorCategory = "TableMenu (Error)";
 // How long the exit waits for the menu's thread to end once its menu was told to close.
 constexpr auto kEndWait = std::chrono::seconds(2);
 
-// DestroyMenu also destroys the sub-menus attached to the menu.
-struct MenuDeleter {
-    void operator()(HMENU menu) const { DestroyMenu(menu); }
-};
-using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
 
 bool append(HMENU menu, const std::vector<PopupMenuEntry>& entries)
 {
@@ -35,13 +31,13 @@ bool append(HMENU menu, const std::vector<PopupMenuEntry>& entries)
             if (!AppendMenuA(menu, MF_SEPARATOR, 0, nullptr))
                 return false;
         } else if (!entry.submenu.empty()) {
-            MenuHandle submenu(CreatePopupMenu());
+            MenuOwner submenu;
             if (!submenu || !append(submenu.get(), entry.submenu))
                 return false;
             if (!AppendMenuA(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(submenu.get()),
                              entry.label.c_str()))
                 return false;
-            submenu.release(); // the menu owns it now
+            submenu.attach(); // the menu owns it now
         } else if (!AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(entry.id), entry.label.c_str())) {
             return false;
         }
@@ -136,8 +132,8 @@ private:
         translateFaultsOnThisThread();
         // A hidden window of the system's static class: it needs no procedure
         // of ours. Creating it gives the thread its message queue.
-        HWND owner = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                     GetModuleHandleA(nullptr), nullptr);
+        OwnedWindow ownerWindow(WS_EX_TOOLWINDOW, "STATIC", WS_POPUP);
+        HWND owner = ownerWindow.get();
         if (!owner)
             writeLog(kErrorCategory, formatText("Unable to create the menu's owner window (GetLastError: %d)",
                                                 static_cast<int>(GetLastError())));
@@ -153,8 +149,7 @@ private:
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
-        if (owner)
-            DestroyWindow(owner);
+        ownerWindow.reset();
         std::lock_guard lock(mutex_);
         owner_ = nullptr;
         finished_ = true;
@@ -195,7 +190,7 @@ private:
 
     int track(const Request& request)
     {
-        MenuHandle menu(CreatePopupMenu());
+        MenuOwner menu;
         if (!menu || !append(menu.get(), request.entries)) {
             writeLog(kErrorCategory,
                      formatText("Unable to build the menu (GetLastError: %d)", static_cast<int>(GetLastError())));
