@@ -136,10 +136,11 @@ bool parseRefusals(std::string_view text, ResourceCounts::Clock::time_point star
                    std::vector<ResourceCounts::Refusal>& refusals)
 {
     std::vector<ResourceCounts::Refusal> parsed;
-    while (!text.empty()) {
+    for (bool more = !text.empty(); more;) {
         const size_t comma = text.find(',');
         const std::string_view entry = text.substr(0, comma);
-        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+        more = comma != std::string_view::npos;
+        text = more ? text.substr(comma + 1) : std::string_view{};
         const size_t first = entry.find(':');
         const size_t second = first == std::string_view::npos ? first : entry.find(':', first + 1);
         if (second == std::string_view::npos)

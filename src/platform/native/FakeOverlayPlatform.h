@@ -75,6 +75,8 @@ public:
     // Repaints begun, whether or not they were presented.
     int paintCount() const { return paints_.load(); }
     int surfacesMade() const { return surface_.madeCount(); }
+    // Gives the kept surface back, as the quiet trim does.
+    void releaseSurfaceForTesting() { surface_.release(); }
     Size surfaceCapacity() const { return surface_.capacity(); }
     // Whether presenting keeps a copy of the pixels (benchmarks turn it off).
     void setKeepPresented(bool keep) { keepPresented_ = keep; }
