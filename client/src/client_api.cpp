@@ -74,6 +74,8 @@ gshud_status gshud_poll(gshud_client* client)
 {
     return guarded(client, [](ClientSession& session) {
         session.poll();
+        if (session.gaveUp())
+            return session.fail(GSHUD_GAVE_UP, session.gaveUpText());
         return session.connected() ? GSHUD_OK : GSHUD_DISCONNECTED;
     });
 }
@@ -116,6 +118,7 @@ const char* gshud_status_name(gshud_status status)
     case GSHUD_QUEUE_FULL: return "GSHUD_QUEUE_FULL";
     case GSHUD_DISCONNECTED: return "GSHUD_DISCONNECTED";
     case GSHUD_SERVER_STAYED: return "GSHUD_SERVER_STAYED";
+    case GSHUD_GAVE_UP: return "GSHUD_GAVE_UP";
     }
     return "unknown status";
 }
@@ -156,6 +159,8 @@ unsigned long gshud_server_process_id(const gshud_client* client)
 {
     return client ? client->session.serverProcessId() : 0;
 }
+
+unsigned gshud_restart_count(const gshud_client* client) { return client ? client->session.restartCount() : 0; }
 
 size_t gshud_area_size(void) { return ClientSession::areaSize; }
 

@@ -47,13 +47,6 @@ def held(message):
 
 
 class ResourcesUnderWine(TableTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.data = Path(tempfile.mkdtemp(prefix="hud-e2e-resources-"))
-        cls.addClassCleanup(shutil.rmtree, cls.data, True)
-        solid_png(cls.data / "Data" / "Images" / "Test" / "red.png", 30, 20, RED)
-
     def setUp(self):
         self.saved = dict(self.env.env)
         self.addCleanup(self.restore)
@@ -66,6 +59,7 @@ class ResourcesUnderWine(TableTestCase):
         self.env.env["GLIMMERSTACKHUD_TEST_REPORT_MS"] = "1000"
         for name, value in switches.items():
             self.env.env[name] = value
+        solid_png(Path(directory) / "Data" / "Images" / "Test" / "red.png", 30, 20, RED)
         session = TableSession(self.env)
         self.addCleanup(session.close)
         session.start_table(TABLE_X, TABLE_Y, TABLE_W, TABLE_H, FELT)
@@ -172,7 +166,10 @@ class ResourcesUnderWine(TableTestCase):
                     deadline = time.monotonic() + 5
                     while not [w for w in self.tooltips() if w["w"] > 10] and time.monotonic() < deadline:
                         time.sleep(0.2)
-                    self.assertTrue([w for w in self.tooltips() if w["w"] > 10], "the tooltip after the refusal")
+                    self.assertTrue([w for w in self.tooltips() if w["w"] > 10],
+                                    ("the tooltip after the refusal", session.client,
+                                     [l.message for l in harness.read_log(directory) if "Tool" in l.category
+                                      or "Pointer" in l.category or "(Error)" in l.category][-20:]))
                     self.env.xdotool("mousemove", *session.screen_point(5, TABLE_H - 5))
                     time.sleep(3)
 
