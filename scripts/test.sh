@@ -58,6 +58,10 @@ record "Windows tests under Wine ($HUD_WINEARCH)" $?
 if compgen -G "tests/e2e/test_*.py" >/dev/null; then
   timeout 1800 python3 -m unittest discover -s tests/e2e -p 'test_*.py' -v
   record "end-to-end tests under Wine ($HUD_WINEARCH)" $?
+  # A few minutes of a player's day: fails when a count grows at the same
+  # tables and items, on an error line, a long keep-alive gap or a lost line.
+  timeout 900 python3 bench/wine_day.py --ci
+  record "a day at the tables, accelerated ($HUD_WINEARCH)" $?
 fi
 
 # What ships is the 32-bit build. Where this kernel runs no 32-bit code, it runs

@@ -237,14 +237,16 @@ void ClientSession::readServerArea()
 
 void ClientSession::writeQueuedLines()
 {
-    if (revival_)
-        noteTakenBatch();
     // The HUD has taken the previous batch only once the area is empty again.
     if (outgoing_.empty() || !clientArea_.isOpen() || !clientArea_.isEmpty())
         return;
     // Nothing is written for a HUD that is gone, nor between the lines that rebuild its successor.
     if (revival_ && (reviving_ || !connected()))
         return;
+    // Only we fill the area: found empty here, it stays empty until the write
+    // below, so the batch before is surely taken.
+    if (revival_)
+        noteTakenBatch();
     std::string batch;
     size_t lines = 0;
     for (; lines < outgoing_.size() && batch.size() + outgoing_[lines].size() + 2 <= areaSize; ++lines) {

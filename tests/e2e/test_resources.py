@@ -154,7 +154,7 @@ class ResourcesUnderWine(TableTestCase):
                 time.sleep(1.5)
                 if kind == "window":
                     self.assertEqual(self.tooltips(), [], "no tooltip while windows are refused")
-                self.env.xdotool("mousemove", *session.screen_point(5, TABLE_H - 5))
+                self.env.xdotool("mousemove", 1100, 950)
                 self.at(start + EPISODE_MS + 2500)
                 self.assertEqual(self.cover_pixels(), reference_b, "the hand of the refusal, drawn once it ended")
                 self.hand(session, 0)
@@ -170,7 +170,7 @@ class ResourcesUnderWine(TableTestCase):
                                     ("the tooltip after the refusal", session.client,
                                      [l.message for l in harness.read_log(directory) if "Tool" in l.category
                                       or "Pointer" in l.category or "(Error)" in l.category][-20:]))
-                    self.env.xdotool("mousemove", *session.screen_point(5, TABLE_H - 5))
+                    self.env.xdotool("mousemove", 1100, 950)
                     time.sleep(3)
 
         log = harness.read_log(directory)

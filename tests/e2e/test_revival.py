@@ -68,10 +68,16 @@ class HudComesBack(TableTestCase):
         session.wait_for("recv " + RESTARTED, 60)
         restarted = time.monotonic()
         deadline = restarted + 20
-        while self.covers() != before and time.monotonic() < deadline:
+        while not self.same_covers(before, self.covers()) and time.monotonic() < deadline:
             time.sleep(0.1)
         back = time.monotonic()
-        self.assertEqual(self.covers(), before, "every cover as it was before the kill")
+        after = self.covers()
+        if not self.same_covers(before, after):
+            failed = Path(tempfile.gettempdir()) / "hud-revival-failed"
+            shutil.copytree(directory, failed, dirs_exist_ok=True)
+            for name, rows in (("before", before), ("after", after)):
+                (failed / (name + ".ppm")).write_bytes(b"P6 %d %d 255\n" % (TABLE_W, len(rows)) + b"".join(rows))
+        self.assertTrue(self.same_covers(before, after), "every cover as it was before the kill")
         print("\nkill to notice %.2f s, to every cover back %.2f s" % (restarted - killed, back - killed))
 
         session.send(["!sleep 1000", "!echo after"])
@@ -83,8 +89,13 @@ class HudComesBack(TableTestCase):
                     if line.message.startswith("Executing command: ")]
         tips = [text for text in executed if "setToolTip" in text]
         self.assertEqual(tips, outage, "the outage's lines, once each and in order")
-        last_start = max(i for i, text in enumerate(executed) if text.startswith("GSKH:Directory"))
-        self.assertLess(last_start, executed.index(outage[0]), "the state first, then the queued lines")
+        began = max(i for i, line in enumerate(runs) if line.message == "Hud process began.")
+        second = [line.message[len("Executing command: "):] for line in runs[began:]
+                  if line.message.startswith("Executing command: ")]
+        self.assertIn(outage[0], second, "the outage's lines reached the new HUD")
+        rebuilt = [i for i, text in enumerate(second) if "\tnew\t" in text and text.startswith("GSKH:WindowUpdater")]
+        self.assertEqual(len(rebuilt), 3, "every table made again")
+        self.assertLess(max(rebuilt), second.index(outage[0]), "the state first, then the queued lines")
         self.assertRegex(client_log.read_text(), r"Restarted: the HUD \(process \d+\) ended with exit code 9")
 
     def test_a_hud_that_exits_at_once_is_given_up_after_three_tries(self):
@@ -111,6 +122,20 @@ class HudComesBack(TableTestCase):
         self.assertIn("it is not started again", line)
         session.hud.wait(timeout=60)
         self.assertNotEqual(session.hud.returncode, 0, "the next line could not be sent: " + "\n".join(session.output))
+
+    @staticmethod
+    def same_covers(before, after):
+        """Every pixel the covers drew is back; where the felt showed through, the X server
+        (without a compositor) may show the stale black the killed HUD's windows left."""
+        felt, black = bytes.fromhex(FELT), b"\0\0\0"
+        for old, new in zip(before, after):
+            if old == new:
+                continue
+            for i in range(0, len(old), 3):
+                was, now = old[i:i + 3], new[i:i + 3]
+                if was != now and not (was == felt and now == black):
+                    return False
+        return True
 
     def covers(self):
         shot = self.env.screenshot()
