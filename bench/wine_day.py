@@ -50,7 +50,7 @@ from hudsession import TableSession, statistic_line  # noqa: E402
 TAB = "\t"
 SCREEN_W, SCREEN_H = 1280, 1024
 TABLE_W, TABLE_H = 300, 200
-SLACK = {"GDI objects": 16, "device contexts": 4, "windows": 4, "timers": 4, "hooks": 2, "kernel handles": 8,
+SLACK = {"GDI objects": 16, "device contexts": 4, "windows": 4, "timers": 4, "hooks": 4, "kernel handles": 8,
          "menus": 4}
 COUNTS = re.compile(r"tables (\d+), items (\d+); held: (.*?); the system: (.*)$")
 SYSTEM = re.compile(r"working set (\d+)")
@@ -163,8 +163,9 @@ class Day:
         o = self.options
         self.env.env["GLIMMERSTACKHUD_TEST_REPORT_MS"] = str(int(o.report * 1000))
         self.hud.start_hud("--no-revive")
-        self.send([command("GSKH:Directory", harness.win_path(self.directory)), command("GSKH:LogCommands", "true"),
-                   command("GSKH:Base", 0)])
+        # The directory opens the log, so its own line is the one no log shows executed.
+        self.hud.send([command("GSKH:Directory", harness.win_path(self.directory))])
+        self.send([command("GSKH:LogCommands", "true"), command("GSKH:Base", 0)])
         for slot in range(o.tables):
             self.open_table(slot)
         self.hud.send(["!echo tables-up"])

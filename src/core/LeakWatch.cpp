@@ -37,13 +37,15 @@ int64_t LeakWatch::lowestAt(int tables, int items, ResourceKind kind) const
 
 int64_t LeakWatch::slack(ResourceKind kind)
 {
-    // A tooltip, a popup and the menu open at once, with what each draws with.
+    // A tooltip, a popup and the menu open at once, with what each draws with;
+    // for hooks, a closed table's process still hooked for a moment (three)
+    // and an open popup's watch for clicks outside it.
     switch (kind) {
     case ResourceKind::GdiObject: return 16;
     case ResourceKind::DeviceContext: return 4;
     case ResourceKind::Window: return 4;
     case ResourceKind::Timer: return 4;
-    case ResourceKind::Hook: return 2;
+    case ResourceKind::Hook: return 4;
     case ResourceKind::KernelHandle: return 8;
     case ResourceKind::Menu: return 4;
     }

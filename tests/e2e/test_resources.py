@@ -145,12 +145,15 @@ class ResourcesUnderWine(TableTestCase):
         self.assertLess(time.monotonic() - self.started, EPISODES[0][1] / 1000.0,
                         "the HUD took too long to start for the refusals' schedule")
 
-        for kind, start in EPISODES:
+        for episode, (kind, start) in enumerate(EPISODES):
+            # A rest at the point of the last one opens no tooltip again: each rest has its own point.
+            rest = session.screen_point(HOVER[0] + 4 + 2 * episode, HOVER[1] + 6)
+            rest_after = session.screen_point(HOVER[0] + 5 + 2 * episode, HOVER[1] + 9)
             with self.subTest(kind=kind):
                 self.at(start + 500)
                 # A hand during the refusal; a tooltip asked for while windows are refused.
                 self.hand(session, 100)
-                self.env.xdotool("mousemove", *session.screen_point(HOVER[0] + 10, HOVER[1] + 8))
+                self.env.xdotool("mousemove", *rest)
                 time.sleep(1.5)
                 if kind == "window":
                     self.assertEqual(self.tooltips(), [], "no tooltip while windows are refused")
@@ -162,7 +165,7 @@ class ResourcesUnderWine(TableTestCase):
                 self.assertEqual(self.cover_pixels(), reference_a)
                 if kind == "window":
                     # Once windows can be made again, resting on the item opens its tooltip.
-                    self.env.xdotool("mousemove", *session.screen_point(HOVER[0] + 10, HOVER[1] + 8))
+                    self.env.xdotool("mousemove", *rest_after)
                     deadline = time.monotonic() + 5
                     while not [w for w in self.tooltips() if w["w"] > 10] and time.monotonic() < deadline:
                         time.sleep(0.2)
