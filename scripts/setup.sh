@@ -16,6 +16,9 @@ packages=(
   gcc-i686-linux-gnu libc6-dev-i386-cross
   xvfb xdotool x11-apps x11-utils imagemagick python3
   fonts-wine fonts-liberation
+  # The C# binding of the client library is compiled and checked against the DLL
+  # (scripts/check-csharp-binding.py); it is not run, so no .NET runtime is needed.
+  mono-mcs
 )
 
 missing=()

@@ -42,23 +42,19 @@ int main(int argc, char** argv)
         return failed("open", status, NULL);
 
     /* The log directory first, then the table (id 1) at a layout size of 800 x 600. */
-    snprintf(line, sizeof line, "GSKH:Directory\t%s", argv[3]);
-    gshud_send(client, line);
-    snprintf(line, sizeof line, "GSKH:WindowUpdater\t1\tnew\t%s\tExample Poker\tdefault\t800,0,800,600\t0", argv[2]);
-    gshud_send(client, line);
+    gshud_directory(client, argv[3]);
+    gshud_table_new(client, 1, atol(argv[2]), "Example Poker", "default", 800, 800, 600, 0);
     for (i = 0; i < 3; ++i) {
         /* A text item: white on dark blue, bold 10 pt, one decimal, a statistic per row. */
-        snprintf(line, sizeof line,
-                 "GSKH:TableItem\t%s\tnew\tTableItemText\t%s\t%s\t16777215\t6553600\t10,74,Tahoma,90,92,false"
-                 "\t%d,%d\t%s: \t\t1\t0\t",
-                 statistics[i][0], statistics[i][1], statistics[i][2], 40, 40 + 24 * i, statistics[i][1]);
-        gshud_send(client, line);
-        snprintf(line, sizeof line, "GSKH:WindowUpdater\t1\taddTableItem\t%s\t0", statistics[i][0]);
-        gshud_send(client, line);
-        snprintf(line, sizeof line, "GSKH:WindowUpdater\t1\tshowTableItem\t%s", statistics[i][0]);
-        gshud_send(client, line);
+        const int item = atoi(statistics[i][0]);
+        char prefix[16];
+        snprintf(prefix, sizeof prefix, "%s: ", statistics[i][1]);
+        gshud_item_new_text(client, item, statistics[i][1], statistics[i][2], 16777215, 6553600,
+                            "10,74,Tahoma,90,92,false", 40, 40 + 24 * i, prefix, "", 1, 0, "");
+        gshud_table_add_item(client, 1, item, 0);
+        gshud_table_show_item(client, 1, item);
     }
-    status = gshud_send(client, "GSKH:WindowUpdater\t1\trefresh");
+    status = gshud_table_refresh(client, 1);
     if (status != GSHUD_OK)
         return failed("send", status, client);
     status = gshud_flush(client, 10000);

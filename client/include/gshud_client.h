@@ -42,6 +42,13 @@ typedef enum gshud_status {
 
 typedef struct gshud_client gshud_client;
 
+/* Called with each line the HUD sends (zero-terminated, without its line end; length
+   is its length), on the library's own thread in the threaded mode. The line is the
+   library's: copy what you keep before returning. After the conversation ended (the
+   HUD closed it or died) it is called once more with line NULL and length 0. Never
+   call gshud_close from inside it. */
+typedef void (*gshud_line_callback)(void* context, const char* line, size_t length);
+
 typedef struct gshud_options {
     /* The HUD program to start (a Windows path), or NULL to attach to a HUD that runs already. */
     const char* server_path;
@@ -56,6 +63,15 @@ typedef struct gshud_options {
     /* 1: do not dispatch this thread's window messages in gshud_poll; a program with its own
        message loop on this thread delivers the conversation's messages itself. */
     int no_message_pump;
+    /* 1: the threaded mode. A thread of the library's own runs the conversation (it
+       polls, pumps its messages and writes the batches), so nobody has to poll; any
+       thread may call gshud_send, gshud_flush, gshud_receive and the rest, and the
+       lines go out in the order the calls returned. 0: the single-thread mode. */
+    int threaded;
+    /* Threaded mode only: each received line goes to this callback instead of the
+       queue that gshud_receive reads; context is handed to it unchanged. */
+    gshud_line_callback on_line;
+    void* callback_context;
     /* 1: keep an image of the session's state and, when the HUD this client started ends, start a
        new one, rebuild the state in it and then send what was queued meanwhile (docs/client.md,
        "A HUD that comes back"). Needs server_path. 0 (default): a HUD that ends stays gone. */
@@ -65,14 +81,17 @@ typedef struct gshud_options {
     const char* log_path;
 } gshud_options;
 
-/* Fills options with the defaults (attach, 30 s to connect, 4 MiB queue, no keep-alives). */
+/* Fills options with the defaults (attach, 30 s to connect, 4 MiB queue, no keep-alives,
+   single-thread mode). */
 GSHUD_API void gshud_options_init(gshud_options* options);
 
 /* Makes the client area, starts the HUD when options->server_path is set, and opens
    the conversation (which starts the HUD's command thread). The area must exist
    before that, so open the client first and send right after. One client per
-   process at a time; every call for a client comes from the thread that opened it.
-   On failure *client is NULL and gshud_error_text(NULL) says why. */
+   process at a time. In the single-thread mode every call for a client comes from
+   the thread that opened it; in the threaded mode any thread may call. options may
+   not be NULL (gshud_options_init gives the defaults). On failure *client is NULL
+   and gshud_error_text(NULL) says why. */
 GSHUD_API gshud_status gshud_open(const gshud_options* options, gshud_client** client);
 
 /* Queues one command line (fields separated by tabs, without a line end) and writes
@@ -83,7 +102,9 @@ GSHUD_API gshud_status gshud_send(gshud_client* client, const char* line);
 /* One exchange, without waiting: delivers the conversation's window messages, reads
    the HUD's lines into the receive queue and empties its area, writes the next batch
    when the client area is empty. Call it (or gshud_receive) at least every 100 ms:
-   the HUD keeps what it sends until the client empties its area. */
+   the HUD keeps what it sends until the client empties its area. In the threaded
+   mode the library's thread does this by itself, and gshud_poll only answers
+   whether the conversation is open. */
 GSHUD_API gshud_status gshud_poll(gshud_client* client);
 
 /* Waits until the HUD has taken every line sent so far. GSHUD_TIMEOUT when it has not. */
@@ -93,21 +114,102 @@ GSHUD_API gshud_status gshud_flush(gshud_client* client, int timeout_ms);
    polls while it waits up to timeout_ms (0: one poll, no waiting; negative: only the
    lines earlier polls brought, without polling again). *length (may be NULL) is the
    line's length; when the buffer is too small the line stays queued, *length says
-   what it needs, and the call returns GSHUD_BAD_ARGUMENT. */
+   what it needs, and the call returns GSHUD_BAD_ARGUMENT. In the threaded mode it
+   waits up to timeout_ms for the library's thread to bring a line (0 or negative:
+   no waiting); with an on_line callback the lines go there, and this call refuses. */
 GSHUD_API gshud_status gshud_receive(gshud_client* client, char* buffer, size_t size, size_t* length,
                                      int timeout_ms);
 
 /* Flushes (up to flush_timeout_ms), closes the conversation, waits up to
    exit_timeout_ms for a HUD this client started to exit (and ends it if it does
-   not), and frees the client. The client is freed whatever the result. */
+   not), and frees the client. The client is freed whatever the result, except when
+   called from the on_line callback (GSHUD_BAD_ARGUMENT: the library's thread cannot
+   wait for itself). It is the client's last call: in the threaded mode, make sure
+   no other thread is in a call for the client, or makes one after it. */
 GSHUD_API gshud_status gshud_close(gshud_client* client, int flush_timeout_ms, int exit_timeout_ms);
 
-/* What went wrong in the client's last failed call; with NULL, in the last failed
-   gshud_open or gshud_close of this thread (the client is gone by then). Never NULL. */
+/* What went wrong in this thread's last failed call for a client; with NULL, in
+   this thread's last failed gshud_open or gshud_close (the client is gone by then).
+   Never NULL; valid until this thread's next call into the library. */
 GSHUD_API const char* gshud_error_text(const gshud_client* client);
 
 /* A fixed name for a status, e.g. "GSHUD_QUEUE_FULL". */
 GSHUD_API const char* gshud_status_name(gshud_status status);
+
+/* ---- Typed calls: one per command, each sends one line ----
+
+   Each builds the command line from its arguments and sends it as gshud_send does
+   (same queue, same order, same errors). A text argument holding a TAB, CR or LF is
+   refused with GSHUD_LINE_REFUSED and the error text names the field; a NULL text
+   is GSHUD_BAD_ARGUMENT. Ids are the client's own, 0 to 999999. Colours are
+   0x00BBGGRR (red is 255). Booleans are 0 or not 0. See docs/protocol.md for what
+   each command does. */
+
+/* Process commands. */
+GSHUD_API gshud_status gshud_directory(gshud_client* client, const char* path);
+GSHUD_API gshud_status gshud_process(gshud_client* client, unsigned long process_id);
+GSHUD_API gshud_status gshud_best_performance(gshud_client* client);
+GSHUD_API gshud_status gshud_performance_option(gshud_client* client, int option);
+GSHUD_API gshud_status gshud_base(gshud_client* client, int base);
+/* GSKH:Close: writes "Closing" to the HUD's log (gshud_close ends the HUD). */
+GSHUD_API gshud_status gshud_log_closing(gshud_client* client);
+GSHUD_API gshud_status gshud_cover_overlap(gshud_client* client, int pixels);
+GSHUD_API gshud_status gshud_adjust_window_pos(gshud_client* client, int keep_place);
+GSHUD_API gshud_status gshud_log_commands(gshud_client* client, int every_line);
+
+/* Tables (GSKH:WindowUpdater). window is the table's HWND as a 32-bit value;
+   centre_width is the width the menu icon is centred on while unplaced; the
+   reference size is the client size at which item positions are given. */
+GSHUD_API gshud_status gshud_table_new(gshud_client* client, int table, long window, const char* poker_client,
+                                       const char* layout, int centre_width, int reference_width,
+                                       int reference_height, int menu_value);
+GSHUD_API gshud_status gshud_table_add_item(gshud_client* client, int table, int item, int transparency);
+GSHUD_API gshud_status gshud_table_show_item(gshud_client* client, int table, int item);
+GSHUD_API gshud_status gshud_table_hide_item(gshud_client* client, int table, int item);
+GSHUD_API gshud_status gshud_table_remove_item(gshud_client* client, int table, int item);
+GSHUD_API gshud_status gshud_table_remove_all_items(gshud_client* client, int table);
+GSHUD_API gshud_status gshud_table_refresh(gshud_client* client, int table);
+GSHUD_API gshud_status gshud_table_set_menu_item_pos(gshud_client* client, int table, int x, int y);
+GSHUD_API gshud_status gshud_table_set_layout(gshud_client* client, int table, const char* layout);
+GSHUD_API gshud_status gshud_table_hand(gshud_client* client, int table, const char* hand_id, const char* board,
+                                        const char* tag, const char* players);
+GSHUD_API gshud_status gshud_table_stop(gshud_client* client, int table);
+GSHUD_API gshud_status gshud_table_delete(gshud_client* client, int table);
+
+/* New items (GSKH:TableItem new). font is "size,family,face,style,weight,underline";
+   colour_ranges is "low,high,colour|..." or "". */
+GSHUD_API gshud_status gshud_item_new_text(gshud_client* client, int item, const char* name, const char* text,
+                                           unsigned long text_colour, unsigned long background_colour,
+                                           const char* font, int x, int y, const char* prefix, const char* suffix,
+                                           int decimals, int alignment, const char* colour_ranges);
+GSHUD_API gshud_status gshud_item_new_cards(gshud_client* client, int item, int x, int y, int cards_only);
+/* children is an item list "i,j,k". */
+GSHUD_API gshud_status gshud_item_new_group(gshud_client* client, int item, const char* name, int layout_mode,
+                                            int spacing, int flag, unsigned long background_colour,
+                                            const char* children);
+GSHUD_API gshud_status gshud_item_new_line_break(gshud_client* client, int item);
+GSHUD_API gshud_status gshud_item_new_line(gshud_client* client, int item, unsigned long line_colour,
+                                           unsigned long background_colour);
+GSHUD_API gshud_status gshud_item_new_notes_icon(gshud_client* client, int item);
+GSHUD_API gshud_status gshud_item_new_popup(gshud_client* client, int item);
+
+/* Every item (GSKH:TableItem). */
+GSHUD_API gshud_status gshud_item_set_position(gshud_client* client, int item, int x, int y);
+GSHUD_API gshud_status gshud_item_set_size(gshud_client* client, int item, int width, int height);
+GSHUD_API gshud_status gshud_item_set_tooltip(gshud_client* client, int item, const char* tooltip);
+GSHUD_API gshud_status gshud_item_set_popup(gshud_client* client, int item, int popup);
+GSHUD_API gshud_status gshud_item_set_popup_group(gshud_client* client, int item, const char* popups);
+GSHUD_API gshud_status gshud_item_set_popup_index(gshud_client* client, int item, int index);
+GSHUD_API gshud_status gshud_item_calculate(gshud_client* client, int item);
+GSHUD_API gshud_status gshud_item_delete(gshud_client* client, int item);
+
+/* Kind-specific. */
+GSHUD_API gshud_status gshud_text_set_text(gshud_client* client, int item, const char* text);
+GSHUD_API gshud_status gshud_text_set_fore(gshud_client* client, int item, unsigned long colour);
+GSHUD_API gshud_status gshud_text_set_back(gshud_client* client, int item, unsigned long colour);
+GSHUD_API gshud_status gshud_cards_set_cards(gshud_client* client, int item, const char* cards, double amount);
+GSHUD_API gshud_status gshud_notes_set_notes(gshud_client* client, int item, const char* player,
+                                             const char* notes);
 
 /* ---- For tools and tests of the HUD itself ---- */
 

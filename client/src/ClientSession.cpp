@@ -1,5 +1,7 @@
 #include "ClientSession.h"
 
+#include "ClientDefaults.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -7,8 +9,6 @@
 namespace {
 
 constexpr const char* kKeepAlive = "-1\tPing\tPing";
-constexpr int kDefaultConnectTimeoutMs = 30000;
-constexpr size_t kDefaultQueueLimit = 4u << 20;
 
 // DDEML calls back without user data; there is one session per process.
 ClientSession* openSession = nullptr;
@@ -43,9 +43,9 @@ ClientSession::ClientSession(const gshud_options& options) : options_(options)
         serverPath_ = options.server_path;
     options_.server_path = nullptr;
     if (options_.connect_timeout_ms <= 0)
-        options_.connect_timeout_ms = kDefaultConnectTimeoutMs;
+        options_.connect_timeout_ms = clientDefaults::connectTimeoutMs;
     if (options_.queue_limit_bytes == 0)
-        options_.queue_limit_bytes = kDefaultQueueLimit;
+        options_.queue_limit_bytes = clientDefaults::queueLimitBytes;
     if (options_.keep_state && !serverPath_.empty())
         revival_ = std::make_unique<HudRevival>(options.log_path ? options.log_path : "");
     options_.log_path = nullptr;
@@ -168,14 +168,26 @@ void ClientSession::disconnect()
     conversation_ = nullptr;
 }
 
+gshud_status ClientSession::refusal(const char* line, size_t length, std::string& text)
+{
+    if (std::memchr(line, '\r', length) || std::memchr(line, '\n', length)) {
+        text = "a command line cannot hold a CR or LF (the HUD splits lines at CR LF)";
+        return GSHUD_LINE_REFUSED;
+    }
+    if (length + 2 > areaSize) {
+        text = formatted("a command line of %lu bytes does not fit into the area (at most %lu with its line end)",
+                         ul(length), ul(areaSize - 2));
+        return GSHUD_LINE_REFUSED;
+    }
+    return GSHUD_OK;
+}
+
 gshud_status ClientSession::send(const char* line)
 {
     const size_t length = std::strlen(line);
-    if (std::strpbrk(line, "\r\n"))
-        return fail(GSHUD_LINE_REFUSED, "a command line cannot hold a CR or LF (the HUD splits lines at CR LF)");
-    if (length + 2 > areaSize)
-        return fail(GSHUD_LINE_REFUSED, formatted("a command line of %lu bytes does not fit into the area "
-                                                  "(at most %lu with its line end)", ul(length), ul(areaSize - 2)));
+    std::string text;
+    if (const gshud_status status = refusal(line, length, text); status != GSHUD_OK)
+        return fail(status, text);
     if (options_.no_client_area)
         return fail(GSHUD_AREA_FAILED, "this client has no client area (opened with no_client_area)");
     if (revival_) {
@@ -192,10 +204,23 @@ gshud_status ClientSession::send(const char* line)
             return fail(GSHUD_QUEUE_FULL, formatted("%lu bytes wait for the HUD to take them (limit %lu)",
                                                     ul(queuedBytes_), ul(options_.queue_limit_bytes)));
     }
-    outgoing_.emplace_back(line, length);
-    queuedBytes_ += length;
+    enqueue(std::string(line, length));
     writeQueuedLines();
     return GSHUD_OK;
+}
+
+void ClientSession::enqueue(std::string line)
+{
+    queuedBytes_ += line.size();
+    outgoing_.push_back(std::move(line));
+}
+
+void ClientSession::takeReceived(std::deque<std::string>& into)
+{
+    while (!received_.empty()) {
+        into.push_back(std::move(received_.front()));
+        received_.pop_front();
+    }
 }
 
 void ClientSession::pumpMessages()
@@ -209,11 +234,28 @@ void ClientSession::pumpMessages()
     }
 }
 
+void ClientSession::noticeDeadHud()
+{
+    constexpr ULONGLONG kLifeCheckMs = 200;
+    if (!conversation_ || now() < nextLifeCheck_)
+        return;
+    nextLifeCheck_ = now() + kLifeCheckMs;
+    bool gone = process_ && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+    if (!gone) {
+        CONVINFO info{};
+        info.cb = sizeof info;
+        gone = DdeQueryConvInfo(conversation_, QID_SYNC, &info) && info.hwndPartner && !IsWindow(info.hwndPartner);
+    }
+    if (gone)
+        disconnect();
+}
+
 void ClientSession::poll()
 {
     if (revival_)
         reviveIfEnded();
     pumpMessages();
+    noticeDeadHud();
     if (reading_)
         readServerArea();
     writeQueuedLines();

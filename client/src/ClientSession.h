@@ -17,7 +17,10 @@
 // The client's half of the wire: the client area it makes and fills, the HUD's
 // area it reads and empties, the DDE conversation that marks its presence, and
 // the HUD process when it started one. Single-threaded: every call comes from
-// the thread that opened it.
+// the thread that opened it (in the threaded mode that is ClientThread's own).
+//
+// Two places carry the wire: connect() is where the conversation is established,
+// writeQueuedLines() is where command lines leave for the HUD.
 class ClientSession {
 public:
     static constexpr const char* serviceName = "GlimmerstackHud:IPC";
@@ -32,6 +35,10 @@ public:
 
     gshud_status open();
     gshud_status send(const char* line);
+    // Why a line cannot be sent whatever the state (a CR or LF, too long), or GSHUD_OK.
+    static gshud_status refusal(const char* line, size_t length, std::string& text);
+    // Queues a line that passed the checks, past the queue limit (the caller keeps it).
+    void enqueue(std::string line);
     void poll();
     gshud_status flush(int timeoutMs);
     gshud_status receive(char* buffer, size_t size, size_t* length, int timeoutMs);
@@ -40,6 +47,11 @@ public:
     bool connected() const { return conversation_ != nullptr; }
     bool areaEmpty() { return !clientArea_.isOpen() || clientArea_.isEmpty(); }
     size_t queuedLines() const { return outgoing_.size(); }
+    size_t queuedBytes() const { return queuedBytes_; }
+    // Every line queued was written and the HUD has taken it.
+    bool drained() { return outgoing_.empty() && areaEmpty(); }
+    // Moves the received lines, oldest first, to the end of into.
+    void takeReceived(std::deque<std::string>& into);
     void setReading(bool reading) { reading_ = reading; }
     gshud_status writeRaw(const void* bytes, size_t size, int timeoutMs);
     void disconnect();
@@ -62,6 +74,9 @@ private:
     gshud_status startServer();
     gshud_status connect();
     void pumpMessages();
+    // A HUD that died ends no conversation: its windows are simply gone. Seen
+    // here, the conversation is closed from this side.
+    void noticeDeadHud();
     void readServerArea();
     void writeQueuedLines();
     // Polls until done() holds or timeoutMs passed; true when done() held.
@@ -88,6 +103,7 @@ private:
     HSZ service_ = nullptr;
     HSZ topic_ = nullptr;
     HCONV conversation_ = nullptr;
+    ULONGLONG nextLifeCheck_ = 0;
     HANDLE process_ = nullptr;
     DWORD processId_ = 0;
     std::string error_;

@@ -4,13 +4,14 @@
 #include "core/Format.h"
 #include "core/Log.h"
 #include "platform/win32/CountedHandles.h"
+#include "platform/HudWindowNames.h"
 #include "program/resource.h"
 
 namespace {
 
 constexpr UINT_PTR timerId = 6009;
 constexpr UINT tickMs = 100;
-constexpr const char* className = "GlimmerstackHudFrame";
+constexpr const char* className = hudWindowNames::frame.className;
 
 LRESULT CALLBACK frameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -60,8 +61,8 @@ HWND create(HINSTANCE instance, HudWindowMain& frame)
         return nullptr;
     }
     // A tool window at (1,1) of size 0x0, never shown: no taskbar button, nothing on screen.
-    HWND window = createCountedWindow(WS_EX_TOOLWINDOW, className, "GlimmerstackHud", WS_POPUP, 1, 1, 0, 0, nullptr,
-                                      nullptr);
+    HWND window = createCountedWindow(WS_EX_TOOLWINDOW, className, hudWindowNames::frame.title, WS_POPUP, 1, 1, 0, 0,
+                                      nullptr, nullptr);
     if (!window) {
         writeLog("HudWindowMain (Error)", formatText("CreateWindow failed (GLE:%d)", static_cast<int>(GetLastError())));
         return nullptr;

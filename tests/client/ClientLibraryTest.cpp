@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -52,13 +59,16 @@ private:
     std::string path_;
 };
 
-class ClientLibrary : public ::testing::Test {
+// Every test of the library runs in both modes: the caller's thread runs the
+// conversation, or the library's own thread does.
+class ClientLibrary : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
         if (serverPath().empty())
             GTEST_SKIP() << "GSHUD_TEST_SERVER does not name the HUD program";
         gshud_options_init(&options_);
+        options_.threaded = GetParam() ? 1 : 0;
         path_ = serverPath();
         options_.server_path = path_.c_str();
         options_.connect_timeout_ms = 120000; // a cold Wine can take long to start a program
@@ -83,6 +93,20 @@ protected:
         return data.log();
     }
 
+    // A HUD started by the test itself, for a client to attach to; its process handle.
+    HANDLE startHud()
+    {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        std::string commandLine = "\"" + path_ + "\"";
+        if (!CreateProcessA(path_.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process))
+            return nullptr;
+        CloseHandle(process.hThread);
+        return process.hProcess;
+    }
+
     gshud_options options_{};
     std::string path_;
     gshud_client* client_ = nullptr;
@@ -100,7 +124,7 @@ std::string closingLine(int executed) { return "Closing. " + std::to_string(exec
 
 // More text than one area holds goes out in several batches, every line whole and
 // in order; the HUD's closing line counts what it executed.
-TEST_F(ClientLibrary, LinesReachTheHudInOrderAcrossBatches)
+TEST_P(ClientLibrary, LinesReachTheHudInOrderAcrossBatches)
 {
     TempDirectory data;
     ASSERT_EQ(open(), GSHUD_OK);
@@ -128,7 +152,7 @@ TEST_F(ClientLibrary, LinesReachTheHudInOrderAcrossBatches)
 
 // A HUD that does not take lines pushes back: past the queue limit a line is
 // refused, nothing is lost, and once the HUD took the queue the next one goes.
-TEST_F(ClientLibrary, BackPressureRefusesLinesUntilTheHudCatchesUp)
+TEST_P(ClientLibrary, BackPressureRefusesLinesUntilTheHudCatchesUp)
 {
     TempDirectory data;
     options_.queue_limit_bytes = 4096;
@@ -151,21 +175,18 @@ TEST_F(ClientLibrary, BackPressureRefusesLinesUntilTheHudCatchesUp)
 }
 
 // A client can attach to a HUD that runs already; the HUD ends with the conversation.
-TEST_F(ClientLibrary, AttachesToARunningHud)
+TEST_P(ClientLibrary, AttachesToARunningHud)
 {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::string commandLine = "\"" + path_ + "\"";
-    ASSERT_TRUE(CreateProcessA(path_.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &process));
-    CloseHandle(process.hThread);
+    const HANDLE hud = startHud();
+    ASSERT_NE(hud, nullptr);
 
     TempDirectory data;
     options_.server_path = nullptr;
     options_.deliver_keepalives = 1;
     ASSERT_EQ(open(), GSHUD_OK);
     EXPECT_EQ(gshud_server_process(client_), nullptr);
+    // How a tracker finds a running HUD without opening a conversation.
+    EXPECT_NE(FindWindowA("GlimmerstackHudFrame", "GlimmerstackHud"), nullptr);
     EXPECT_EQ(gshud_send(client_, ("GSKH:Directory\t" + data.path()).c_str()), GSHUD_OK);
 
     // The keep-alive, asked for here, comes about ten times a second.
@@ -183,13 +204,37 @@ TEST_F(ClientLibrary, AttachesToARunningHud)
 
     EXPECT_EQ(gshud_close(client_, 10000, 10000), GSHUD_OK);
     client_ = nullptr;
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0) << "the HUD outlived its client";
-    CloseHandle(process.hProcess);
+    EXPECT_EQ(WaitForSingleObject(hud, 20000), WAIT_OBJECT_0) << "the HUD outlived its client";
+    CloseHandle(hud);
     EXPECT_NE(data.log().find("Closing. 1 executed."), std::string::npos);
 }
 
+// A HUD that dies closes no conversation; the client sees its DDE window gone
+// and stops sending, whether it started the HUD or attached to it.
+TEST_P(ClientLibrary, AnAttachedClientSeesTheHudDie)
+{
+    const HANDLE hud = startHud();
+    ASSERT_NE(hud, nullptr);
+    options_.server_path = nullptr;
+    TempDirectory data;
+    ASSERT_EQ(open(), GSHUD_OK);
+    ASSERT_EQ(gshud_directory(client_, data.path().c_str()), GSHUD_OK);
+    ASSERT_EQ(gshud_flush(client_, 10000), GSHUD_OK);
+    ASSERT_TRUE(TerminateProcess(hud, 3));
+    WaitForSingleObject(hud, 10000);
+    CloseHandle(hud);
+    gshud_status status = GSHUD_OK;
+    for (int waited = 0; waited < 10000 && (status = gshud_poll(client_)) == GSHUD_OK; waited += 20)
+        Sleep(20);
+    EXPECT_EQ(status, GSHUD_DISCONNECTED);
+    EXPECT_EQ(gshud_send(client_, "GSKH:Base\t1"), GSHUD_DISCONNECTED);
+    EXPECT_EQ(FindWindowA("GlimmerstackHudFrame", "GlimmerstackHud"), nullptr);
+    gshud_close(client_, 1000, 1000);
+    client_ = nullptr;
+}
+
 // Errors are codes with a text that says what to do about them.
-TEST_F(ClientLibrary, ErrorsAreCodesWithAText)
+TEST_P(ClientLibrary, ErrorsAreCodesWithAText)
 {
     struct OpenCase {
         const char* name;
@@ -204,6 +249,7 @@ TEST_F(ClientLibrary, ErrorsAreCodesWithAText)
         SCOPED_TRACE(c.name);
         gshud_options options;
         gshud_options_init(&options);
+        options.threaded = options_.threaded;
         options.server_path = c.serverPath;
         options.connect_timeout_ms = 300;
         gshud_client* client = reinterpret_cast<gshud_client*>(1);
@@ -211,6 +257,12 @@ TEST_F(ClientLibrary, ErrorsAreCodesWithAText)
         EXPECT_EQ(client, nullptr);
         EXPECT_NE(std::string(gshud_error_text(nullptr)).find(c.inText), std::string::npos) << gshud_error_text(nullptr);
     }
+
+    // Options are not optional: the defaults come from gshud_options_init.
+    gshud_client* none = reinterpret_cast<gshud_client*>(1);
+    EXPECT_EQ(gshud_open(nullptr, &none), GSHUD_BAD_ARGUMENT);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_NE(std::string(gshud_error_text(nullptr)).find("gshud_options_init"), std::string::npos);
 
     TempDirectory data;
     ASSERT_EQ(open(), GSHUD_OK);
@@ -244,5 +296,182 @@ TEST_F(ClientLibrary, ErrorsAreCodesWithAText)
     EXPECT_EQ(gshud_wait_server(client_, 20000, &code), GSHUD_OK) << gshud_error_text(client_);
     EXPECT_EQ(code, 0u);
 }
+
+// The typed calls write the lines a tracker would write by hand, and the HUD runs
+// them; a field that would break its line is refused, named, and nothing is queued.
+TEST_P(ClientLibrary, TypedCallsSendTheLinesTheHudRuns)
+{
+    TempDirectory data;
+    ASSERT_EQ(open(), GSHUD_OK);
+    ASSERT_EQ(gshud_directory(client_, data.path().c_str()), GSHUD_OK);
+    ASSERT_EQ(gshud_log_commands(client_, 1), GSHUD_OK);
+    EXPECT_EQ(gshud_item_new_text(client_, 10, "vpip", "23", 16777215, 0, "8,74,Tahoma,90,92,false", 100, 200, "VPIP: ",
+                                  "", 0, 0, "0,20,255|20,100,65280"),
+              GSHUD_OK);
+    EXPECT_EQ(gshud_text_set_text(client_, 10, "24"), GSHUD_OK);
+    EXPECT_EQ(gshud_item_set_tooltip(client_, 10, "VPIP\t23"), GSHUD_LINE_REFUSED);
+    EXPECT_NE(std::string(gshud_error_text(client_)).find("\"tooltip\""), std::string::npos)
+        << gshud_error_text(client_);
+    EXPECT_EQ(gshud_text_set_text(client_, 10, nullptr), GSHUD_BAD_ARGUMENT);
+    EXPECT_EQ(gshud_cards_set_cards(client_, 11, "Ah,Kd", -3.5), GSHUD_OK);
+    EXPECT_EQ(gshud_base(client_, 7), GSHUD_OK);
+    EXPECT_EQ(gshud_log_closing(client_), GSHUD_OK);
+    ASSERT_EQ(gshud_flush(client_, 20000), GSHUD_OK) << gshud_error_text(client_);
+    for (int waited = 0; waited < 20000 && data.log().find("Closing\r\n") == std::string::npos; waited += 50)
+        Sleep(50);
+
+    const std::string log = closeAndReadLog(data);
+    for (const char* line : {
+             "GSKH:TableItem\t10\tnew\tTableItemText\tvpip\t23\t16777215\t0\t8,74,Tahoma,90,92,false\t100,200\t"
+             "VPIP: \t\t0\t0\t0,20,255|20,100,65280\r\n",
+             "GSKH:TableItemText\t10\tsetText\t24\r\n",
+             "GSKH:TableItemCards\t11\tsetCards\tAh,Kd\t-3.5\r\n",
+             "GSKH:Base\t7\r\n",
+             "GSKH:Close\r\n",
+         }) {
+        EXPECT_NE(log.find(std::string("Executing command: ") + line), std::string::npos) << line;
+    }
+    EXPECT_EQ(log.find("setToolTip"), std::string::npos) << "a refused call queued nothing";
+    EXPECT_NE(log.find(closingLine(7)), std::string::npos) << log;
+}
+
+// ---- The threaded mode's own promises ----
+
+class ThreadedClient : public ClientLibrary {};
+
+// Several threads send at once: every line arrives once, and each thread's lines
+// arrive in the order that thread sent them.
+TEST_P(ThreadedClient, LinesFromSeveralThreadsArriveWholeAndInEachThreadsOrder)
+{
+    TempDirectory data;
+    ASSERT_EQ(open(), GSHUD_OK);
+    ASSERT_EQ(gshud_send(client_, ("GSKH:Directory\t" + data.path()).c_str()), GSHUD_OK);
+    ASSERT_EQ(gshud_send(client_, "GSKH:LogCommands\ttrue"), GSHUD_OK);
+    constexpr int kThreads = 4;
+    constexpr int kLines = 600;
+    std::vector<std::thread> senders;
+    std::atomic<int> refused{0};
+    for (int t = 0; t < kThreads; ++t) {
+        senders.emplace_back([this, t, &refused] {
+            for (int i = 0; i < kLines; ++i) {
+                const std::string line = "GSKH:Base\t" + std::to_string((t + 1) * 100000 + i) + std::string(100, ' ');
+                gshud_status status;
+                // Back-pressure may refuse for a moment; nothing is lost when the sender retries.
+                while ((status = gshud_send(client_, line.c_str())) == GSHUD_QUEUE_FULL)
+                    Sleep(1);
+                if (status != GSHUD_OK)
+                    ++refused;
+            }
+        });
+    }
+    for (std::thread& sender : senders)
+        sender.join();
+    EXPECT_EQ(refused.load(), 0);
+    ASSERT_EQ(gshud_flush(client_, 60000), GSHUD_OK) << gshud_error_text(client_);
+    const std::string lastOf = "Executing command: GSKH:Base\t";
+    for (int waited = 0; waited < 30000 && count(data.log(), lastOf) < size_t(kThreads * kLines); waited += 50)
+        Sleep(50);
+
+    const std::string log = closeAndReadLog(data);
+    EXPECT_EQ(count(log, lastOf), size_t(kThreads * kLines));
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE("thread " + std::to_string(t));
+        size_t previous = 0;
+        for (int i = 0; i < kLines; ++i) {
+            const size_t at = log.find(lastOf + std::to_string((t + 1) * 100000 + i) + " ");
+            ASSERT_NE(at, std::string::npos) << "line " << i << " is missing";
+            ASSERT_GT(at, previous) << "line " << i << " ran before the line sent before it";
+            previous = at;
+        }
+    }
+    EXPECT_NE(log.find(closingLine(kThreads * kLines + 2)), std::string::npos);
+}
+
+// Nobody polls: the library's thread keeps the HUD's area emptied, and the
+// callback hears each line on that thread, then once more when the HUD is gone.
+TEST_P(ThreadedClient, TheCallbackHearsEveryLineAndTheHudsEndWithoutPolling)
+{
+    struct Heard {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int pings = 0;
+        int others = 0;
+        bool ended = false;
+        std::set<DWORD> threads;
+    } heard;
+    options_.deliver_keepalives = 1;
+    options_.on_line = [](void* context, const char* line, size_t length) {
+        Heard& h = *static_cast<Heard*>(context);
+        std::lock_guard<std::mutex> lock(h.mutex);
+        h.threads.insert(GetCurrentThreadId());
+        if (!line)
+            h.ended = true;
+        else if (std::string(line, length) == "-1\tPing\tPing")
+            ++h.pings;
+        else
+            ++h.others;
+        h.changed.notify_all();
+    };
+    options_.callback_context = &heard;
+    TempDirectory data;
+    ASSERT_EQ(open(), GSHUD_OK);
+    ASSERT_EQ(gshud_send(client_, ("GSKH:Directory\t" + data.path()).c_str()), GSHUD_OK);
+    // Two seconds of nothing from this thread: about twenty keep-alives come meanwhile.
+    Sleep(2000);
+    {
+        std::unique_lock<std::mutex> lock(heard.mutex);
+        EXPECT_GE(heard.pings, 10);
+        EXPECT_EQ(heard.others, 0);
+        EXPECT_EQ(heard.threads.count(GetCurrentThreadId()), 0u) << "the callback ran on the caller's thread";
+        EXPECT_EQ(heard.threads.size(), 1u);
+    }
+    char line[64];
+    EXPECT_EQ(gshud_receive(client_, line, sizeof line, nullptr, 0), GSHUD_BAD_ARGUMENT)
+        << "the lines went to the callback";
+
+    // The HUD dies: the conversation ends, the callback says so once, sending stops.
+    ASSERT_TRUE(TerminateProcess(static_cast<HANDLE>(gshud_server_process(client_)), 3));
+    {
+        std::unique_lock<std::mutex> lock(heard.mutex);
+        EXPECT_TRUE(heard.changed.wait_for(lock, std::chrono::seconds(20), [&] { return heard.ended; }));
+    }
+    for (int waited = 0; waited < 5000 && gshud_connected(client_); waited += 10)
+        Sleep(10);
+    EXPECT_EQ(gshud_send(client_, "GSKH:Base\t1"), GSHUD_DISCONNECTED);
+    EXPECT_EQ(gshud_poll(client_), GSHUD_DISCONNECTED);
+    gshud_close(client_, 1000, 1000);
+    client_ = nullptr;
+}
+
+// Without a callback, the lines wait in the queue that gshud_receive reads, from any thread.
+TEST_P(ThreadedClient, ReceiveWaitsOnAnyThreadWithoutAPollingDuty)
+{
+    options_.deliver_keepalives = 1;
+    TempDirectory data;
+    ASSERT_EQ(open(), GSHUD_OK);
+    ASSERT_EQ(gshud_send(client_, ("GSKH:Directory\t" + data.path()).c_str()), GSHUD_OK);
+    Sleep(1500);
+    char line[64];
+    int queued = 0;
+    while (gshud_receive(client_, line, sizeof line, nullptr, 0) == GSHUD_OK)
+        ++queued;
+    EXPECT_GE(queued, 8) << "the library's thread emptied the HUD's area meanwhile";
+    std::string other;
+    std::thread reader([&] {
+        char buffer[64];
+        if (gshud_receive(client_, buffer, sizeof buffer, nullptr, 5000) == GSHUD_OK)
+            other = buffer;
+    });
+    reader.join();
+    EXPECT_EQ(other, "-1\tPing\tPing");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ThreadedClient, ::testing::Values(true),
+                         [](const ::testing::TestParamInfo<bool>&) { return std::string("Threaded"); });
+
+INSTANTIATE_TEST_SUITE_P(Modes, ClientLibrary, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Threaded" : "SingleThread");
+                         });
 
 } // namespace

@@ -52,6 +52,7 @@ class ReplayTest(unittest.TestCase):
 
         # The replay: the same place and felt for the logged table, four times as fast.
         log = data / "GlimmerstackHud.log"
+        played = log.read_bytes()
         replay = self.env.wine(
             harness.program("hudctl.exe"), "--start", harness.win_path(harness.program("GlimmerstackHud.exe")),
             "--connect-timeout", "600000", "--quiet-pings", "--replay", harness.win_path(log), "--speed", "4",
@@ -71,11 +72,14 @@ class ReplayTest(unittest.TestCase):
         self.assertIn("replay done", text)
         self.assertNotIn("does not hold every command line", text)
         self.assertIn("0 cut line(s) skipped", text)
+        # Replayed in place, the HUD keeps its log in a copy of the data folder, never in the log played.
+        self.assertIn("is not written into", text)
         time.sleep(4)
         replayed = self.client_area(session.client)
         replay.stdin.write("!close\n!wait-exit 20000\n")
         replay.stdin.close()
         replay.wait(timeout=120)
+        self.assertEqual(log.read_bytes(), played, "the replay wrote into the log it played")
 
         differing = [(x, y) for y in range(TABLE["height"]) for x in range(TABLE["width"])
                      if original[y][x] != replayed[y][x]]

@@ -47,6 +47,34 @@ std::string fullPath(const std::string& path)
     return length > 0 && length < sizeof full ? std::string(full, length) : path;
 }
 
+bool samePath(const std::string& a, const std::string& b)
+{
+    return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, fullPath(a).c_str(), -1, fullPath(b).c_str(), -1) ==
+           CSTR_EQUAL;
+}
+
+// Copies the folder's files and folders below it into target (made here).
+bool copyFolder(const std::string& source, const std::string& target)
+{
+    if (!CreateDirectoryA(target.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((source + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return true;
+    bool copied = true;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        const std::string from = source + "\\" + name, to = target + "\\" + name;
+        copied &= (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? copyFolder(from, to)
+                                                                       : CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return copied;
+}
+
 // "X,Y,WxH" with an optional ",RRGGBB".
 struct Placement {
     int x = 0, y = 0, width = 0, height = 0;
@@ -117,8 +145,8 @@ bool Replay::prepare()
     if (!readTime("--from", options_.from, from_) || !readTime("--to", options_.to, to_))
         return false;
 
-    if (options_.dataDirectory.empty())
-        options_.dataDirectory = folderOf(fullPath(options_.logPath));
+    if (!chooseDataDirectory())
+        return false;
     if (options_.testTablePath.empty()) {
         char own[MAX_PATH];
         const DWORD length = GetModuleFileNameA(nullptr, own, sizeof own);
@@ -200,6 +228,30 @@ bool Replay::openTable(const std::string& logged, const std::string& referenceRe
     handles_[logged] = here;
     client_.info(formatText("replay: table %s is test table window %s at %d,%d %dx%d", logged.c_str(), here.c_str(),
                             placement.x, placement.y, placement.width, placement.height));
+    return true;
+}
+
+bool Replay::chooseDataDirectory()
+{
+    if (options_.dataDirectory.empty())
+        options_.dataDirectory = folderOf(fullPath(options_.logPath));
+    // The HUD appends its log to its data folder's GlimmerstackHud.log: replayed
+    // from there, the player's own log would be written into while it is read.
+    if (!samePath(options_.dataDirectory + "\\GlimmerstackHud.log", options_.logPath))
+        return true;
+    char temp[MAX_PATH];
+    const DWORD length = GetTempPathA(sizeof temp, temp);
+    const std::string copy = std::string(temp, length > 0 && length < sizeof temp ? length : 0) + "hudctl-replay-" +
+                             std::to_string(GetCurrentProcessId());
+    const bool made = CreateDirectoryA(copy.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+    if (!made || !copyFolder(options_.dataDirectory + "\\Data", copy + "\\Data")) {
+        HudClient::error("replay: cannot copy " + options_.dataDirectory + "\\Data to " + copy +
+                         "; give --data DIR, a folder other than the log's");
+        return false;
+    }
+    client_.info("replay: the HUD's data folder is " + copy + ", a copy of the images beside the log, so that " +
+                 options_.logPath + " is not written into");
+    options_.dataDirectory = copy;
     return true;
 }
 

@@ -16,7 +16,8 @@ struct ReplayOptions {
     std::string from, to;               // see replayTime
     int run = 0;                        // 1-based; 0: the log's last run with commands
     std::vector<std::string> tableMap;  // "HANDLE=X,Y,WxH[,RRGGBB]" or "HANDLE=window:N"
-    std::string dataDirectory;          // for "GSKH:Directory"; empty: the log's own folder
+    std::string dataDirectory;          // for "GSKH:Directory"; empty: the log's own folder (a copy
+                                        // of its Data folder when the HUD would log into the log played)
     std::string testTablePath;          // empty: testtable.exe beside hudctl.exe
 };
 
@@ -43,6 +44,8 @@ private:
         HANDLE process = nullptr;
     };
 
+    // Where the replay's HUD reads images and writes its log: never into the log played.
+    bool chooseDataDirectory();
     bool openTable(const std::string& logged, const std::string& referenceRect);
     std::string rewrite(const std::string& line) const;
 

@@ -45,7 +45,8 @@ const char* usage =
     "  --run N               replay the log's Nth run of the HUD (default: the last)\n"
     "  --table H=X,Y,WxH[,RRGGBB] | H=window:N\n"
     "                        where the logged table window H is replayed\n"
-    "  --data DIR            the data directory for the replay (default: the log's folder)\n"
+    "  --data DIR            the data directory for the replay (default: the log's folder,\n"
+    "                        or a copy of its Data folder when the HUD would log into LOG)\n"
     "  --testtable PATH      the test table program (default: beside hudctl)\n";
 
 enum Status { ok = 0, usageError = 1, unreachable = 2, directiveFailed = 3, serverStayed = 4 };

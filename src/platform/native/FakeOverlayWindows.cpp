@@ -5,6 +5,7 @@
 #include "core/Format.h"
 #include "core/ResourceCounts.h"
 #include "platform/Canvas.h"
+#include "platform/HudWindowNames.h"
 #include "platform/WindowObjects.h"
 #include "platform/native/SoftwareCanvas.h"
 
@@ -95,8 +96,8 @@ WindowHandle FakeOverlayPlatform::createOverlayWindow(OverlayWindowKind kind, Wi
                                                       uint32_t objectKey, int& lastError)
 {
     static const char* const kinds[] = {"", "tooltip ", "popup ", "menu "};
-    static const char* const titles[] = {"Glimmerstack3TableCover", "Glimmerstack3TableTooltip",
-                                         "Glimmerstack3TablePopup", "Glimmerstack3TableMenu"};
+    static const char* const titles[] = {hudWindowNames::cover.title, hudWindowNames::tooltip.title,
+                                         hudWindowNames::popup.title, hudWindowNames::menu.title};
     const int index = static_cast<int>(kind);
     std::lock_guard lock(mutex_);
     record(formatText("create %s%d,%d %dx%d", kinds[index], bounds.x, bounds.y, bounds.width, bounds.height));

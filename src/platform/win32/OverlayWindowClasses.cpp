@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/HudWindowNames.h"
 #include "platform/WindowObjects.h"
 #include "platform/win32/CountedHandles.h"
 #include "platform/win32/GdiObjects.h"
@@ -15,11 +16,12 @@ namespace {
 // window switcher.
 constexpr DWORD kPassive = WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
 
+namespace names = hudWindowNames;
 const OverlayWindowClass kClasses[] = {
-    {"Glimmerstack3TableCoverClass", "Glimmerstack3TableCover", WS_EX_LAYERED | kPassive},
-    {"Glimmerstack3TableTooltipClass", "Glimmerstack3TableTooltip", kPassive},
-    {"Glimmerstack3TablePopupClass", "Glimmerstack3TablePopup", kPassive},
-    {"Glimmerstack3TableMenuClass", "Glimmerstack3TableMenu", kPassive},
+    {names::cover.className, names::cover.title, WS_EX_LAYERED | kPassive},
+    {names::tooltip.className, names::tooltip.title, kPassive},
+    {names::popup.className, names::popup.title, kPassive},
+    {names::menu.className, names::menu.title, kPassive},
 };
 
 // Mouse messages carry the point in client coordinates as two signed 16-bit
