@@ -118,9 +118,10 @@ class ResourcesUnderWine(TableTestCase):
         self.assertEqual(items, 11, "nine statistics, the image and the menu icon")
         self.assertGreater(counts["windows"], 0)
         self.assertGreater(counts["GDI objects"], 0)
-        # Wine keeps no GUI object counts; it does count handles and memory.
+        # Wine keeps no GUI object counts (and reads 0 handles); the working set it does keep.
+        print("\nwhat Wine answers: " + system)
         self.assertIn("GDI objects unknown, USER objects unknown", system)
-        self.assertRegex(system, r"handles \d+, private bytes \d+, working set \d+")
+        self.assertRegex(system, r"handles (\d+|unknown), private bytes (\d+|unknown), working set \d+")
         # Hands that repeat the same four states end where they began: the same
         # values at the same state, nothing judged a leak.
         steady = [held(m)[2] for m in messages[1:] if held(m)[:2] == (1, 11)]

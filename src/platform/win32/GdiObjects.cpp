@@ -12,10 +12,33 @@ bool mayCreate(ResourceKind kind, const char* call)
     return false;
 }
 
+// The answers of a system out of objects or memory. Anything else (an owner
+// window that is gone, a process that may not be opened, a name that is not
+// there) is the caller's failure, which the caller reports.
+bool atItsLimits(DWORD error)
+{
+    switch (error) {
+    case ERROR_SUCCESS: // GDI at its limit often sets no error at all
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES:
+    case ERROR_NONPAGED_SYSTEM_RESOURCES:
+    case ERROR_PAGED_SYSTEM_RESOURCES:
+    case ERROR_WORKING_SET_QUOTA:
+    case ERROR_PAGEFILE_QUOTA:
+    case ERROR_NOT_ENOUGH_QUOTA:
+    case ERROR_COMMITMENT_LIMIT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void failed(ResourceKind kind, const char* call)
 {
     const DWORD error = GetLastError();
-    resourceCounts().creationFailed(kind, call, error);
+    if (atItsLimits(error))
+        resourceCounts().creationFailed(kind, call, error);
     SetLastError(error);
 }
 

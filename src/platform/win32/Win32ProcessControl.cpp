@@ -148,20 +148,26 @@ public:
     {
         ProcessFigures figures;
         HANDLE self = GetCurrentProcess();
-        // 0 with an error means the system keeps no count (Wine's stub); a
-        // process always holds some GDI and USER objects of its own.
+        // A process always holds some GDI and USER objects, handles and
+        // private memory of its own: a 0 is a figure the system does not keep
+        // (Wine's GetGuiResources is a stub, its handle count and private
+        // usage read 0), and it stays unknown.
         if (const DWORD gdi = GetGuiResources(self, GR_GDIOBJECTS))
             figures.gdiObjects = gdi;
         if (const DWORD user = GetGuiResources(self, GR_USEROBJECTS))
             figures.userObjects = user;
         DWORD handles = 0;
-        if (GetProcessHandleCount(self, &handles))
+        if (GetProcessHandleCount(self, &handles) && handles != 0)
             figures.handles = handles;
         PROCESS_MEMORY_COUNTERS_EX memory{};
         memory.cb = sizeof memory;
         if (GetProcessMemoryInfo(self, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory)) {
-            figures.privateBytes = static_cast<int64_t>(memory.PrivateUsage);
-            figures.workingSet = static_cast<int64_t>(memory.WorkingSetSize);
+            // The commit charge is the private memory too, where the private usage is not kept.
+            const SIZE_T privateBytes = memory.PrivateUsage != 0 ? memory.PrivateUsage : memory.PagefileUsage;
+            if (privateBytes != 0)
+                figures.privateBytes = static_cast<int64_t>(privateBytes);
+            if (memory.WorkingSetSize != 0)
+                figures.workingSet = static_cast<int64_t>(memory.WorkingSetSize);
         }
         return figures;
     }
