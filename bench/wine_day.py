@@ -255,8 +255,12 @@ class Day:
         if errors:
             failures.append("%d error lines, the first: [%s] %s" % (len(errors), errors[0].category,
                                                                      errors[0].message))
-        pings = [float(line.split()[0]) for line in self.hud.output
-                 if line.endswith("recv " + harness.KEEP_ALIVE)]
+        # Only the day itself counts: not the start of 24 tables, nor their closing at the end.
+        day = self.hud.output
+        marks = [i for i, line in enumerate(day) if "echo tables-up" in line or "echo day-over" in line]
+        if len(marks) == 2:
+            day = day[marks[0]:marks[1]]
+        pings = [float(line.split()[0]) for line in day if line.endswith("recv " + harness.KEEP_ALIVE)]
         gaps = [b - a for a, b in zip(pings, pings[1:])]
         if gaps:
             figures["keep-alive gap median, max ms"] = (round(statistics.median(gaps)), round(max(gaps)))
