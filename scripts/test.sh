@@ -33,6 +33,9 @@ record "includes follow the layer order" $?
 # Every mutex declared under src/ is in LOCKS.md, the lock order's one place.
 python3 scripts/check-locks.py
 record "every lock is in the lock list" $?
+# Every system handle is made through its counted owner.
+python3 scripts/check-raw-handles.py
+record "handles are made through their counted owners" $?
 ctest --test-dir build/native --output-on-failure --timeout 120 -j"$(nproc)"
 record "native unit tests" $?
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 build/sanitize/tests/unit/unit_tests --gtest_brief=1
@@ -58,6 +61,10 @@ record "Windows tests under Wine ($HUD_WINEARCH)" $?
 if compgen -G "tests/e2e/test_*.py" >/dev/null; then
   timeout 1800 python3 -m unittest discover -s tests/e2e -p 'test_*.py' -v
   record "end-to-end tests under Wine ($HUD_WINEARCH)" $?
+  # A few minutes of a player's day: fails when a count grows at the same
+  # tables and items, on an error line, a long keep-alive gap or a lost line.
+  timeout 900 python3 bench/wine_day.py --ci
+  record "a day at the tables, accelerated ($HUD_WINEARCH)" $?
 fi
 
 # Where both Wines run, the x64 build (which the other route tests alone) is run

@@ -17,7 +17,8 @@ static class Gshud
     public enum Status : int
     {
         Ok = 0, Timeout = 1, BadArgument = -1, AreaFailed = -2, StartFailed = -3, Unreachable = -4,
-        LineRefused = -5, QueueFull = -6, Disconnected = -7, ServerStayed = -8
+        LineRefused = -5, QueueFull = -6, Disconnected = -7, ServerStayed = -8,
+        GaveUp = -9
     }
 
     // Called on the library's own thread; line is NULL once the conversation has ended.
@@ -36,6 +37,8 @@ static class Gshud
         public int threaded;
         public IntPtr on_line;            // Marshal.GetFunctionPointerForDelegate
         public IntPtr callback_context;
+        public int keep_state;
+        public IntPtr log_path;           // an ANSI string the caller owns until gshud_open returns
     }
 
     [DllImport(Dll, CallingConvention = CallingConvention.Cdecl)]

@@ -35,7 +35,9 @@ typedef enum gshud_status {
     GSHUD_LINE_REFUSED = -5,      /* the line holds a CR or LF, or is too long for the area */
     GSHUD_QUEUE_FULL = -6,        /* back-pressure: the HUD is not taking lines; poll, then send again */
     GSHUD_DISCONNECTED = -7,      /* the conversation is closed: nothing more can be sent */
-    GSHUD_SERVER_STAYED = -8      /* a HUD this client started did not exit in time after the close */
+    GSHUD_SERVER_STAYED = -8,     /* a HUD this client started did not exit in time after the close */
+    GSHUD_GAVE_UP = -9            /* with keep_state: the HUD this client started ended three times within
+                                     five minutes and is not started again */
 } gshud_status;
 
 typedef struct gshud_client gshud_client;
@@ -70,6 +72,13 @@ typedef struct gshud_options {
        queue that gshud_receive reads; context is handed to it unchanged. */
     gshud_line_callback on_line;
     void* callback_context;
+    /* 1: keep an image of the session's state and, when the HUD this client started ends, start a
+       new one, rebuild the state in it and then send what was queued meanwhile (docs/client.md,
+       "A HUD that comes back"). Needs server_path. 0 (default): a HUD that ends stays gone. */
+    int keep_state;
+    /* With keep_state: a file the library appends a line to at each restart and at giving up
+       (when and why). NULL: no such log. */
+    const char* log_path;
 } gshud_options;
 
 /* Fills options with the defaults (attach, 30 s to connect, 4 MiB queue, no keep-alives,
@@ -223,6 +232,8 @@ GSHUD_API gshud_status gshud_wait_server(gshud_client* client, int timeout_ms, u
 /* The process handle (a Windows HANDLE) and id of a HUD this client started; NULL and 0 otherwise. */
 GSHUD_API void* gshud_server_process(const gshud_client* client);
 GSHUD_API unsigned long gshud_server_process_id(const gshud_client* client);
+/* How many times a new HUD was started in place of one that ended (keep_state). */
+GSHUD_API unsigned gshud_restart_count(const gshud_client* client);
 /* The size of each shared-memory area in bytes. */
 GSHUD_API size_t gshud_area_size(void);
 

@@ -46,6 +46,9 @@ ClientSession::ClientSession(const gshud_options& options) : options_(options)
         options_.connect_timeout_ms = clientDefaults::connectTimeoutMs;
     if (options_.queue_limit_bytes == 0)
         options_.queue_limit_bytes = clientDefaults::queueLimitBytes;
+    if (options_.keep_state && !serverPath_.empty())
+        revival_ = std::make_unique<HudRevival>(options.log_path ? options.log_path : "");
+    options_.log_path = nullptr;
 }
 
 ClientSession::~ClientSession()
@@ -122,12 +125,15 @@ gshud_status ClientSession::startServer()
 
 gshud_status ClientSession::connect()
 {
-    if (DdeInitializeA(&ddeInstance_, &ddeCallback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) {
-        ddeInstance_ = 0;
-        return fail(GSHUD_UNREACHABLE, "cannot initialise DDE");
+    // A revived HUD is reached through the instance of the first.
+    if (!ddeInstance_) {
+        if (DdeInitializeA(&ddeInstance_, &ddeCallback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) {
+            ddeInstance_ = 0;
+            return fail(GSHUD_UNREACHABLE, "cannot initialise DDE");
+        }
+        service_ = DdeCreateStringHandleA(ddeInstance_, serviceName, CP_WINANSI);
+        topic_ = DdeCreateStringHandleA(ddeInstance_, serviceName, CP_WINANSI);
     }
-    service_ = DdeCreateStringHandleA(ddeInstance_, serviceName, CP_WINANSI);
-    topic_ = DdeCreateStringHandleA(ddeInstance_, serviceName, CP_WINANSI);
     // The HUD registers its service a moment after it starts: retry until then.
     const ULONGLONG deadline = now() + static_cast<ULONGLONG>(options_.connect_timeout_ms);
     for (;;) {
@@ -155,6 +161,7 @@ void ClientSession::conversationEnded(HCONV conversation)
 
 void ClientSession::disconnect()
 {
+    leaving_ = true;
     if (!conversation_)
         return;
     DdeDisconnect(conversation_);
@@ -183,7 +190,13 @@ gshud_status ClientSession::send(const char* line)
         return fail(status, text);
     if (options_.no_client_area)
         return fail(GSHUD_AREA_FAILED, "this client has no client area (opened with no_client_area)");
-    if (!connected())
+    if (revival_) {
+        reviveIfEnded();
+        if (revival_->gaveUp())
+            return fail(GSHUD_GAVE_UP, revival_->gaveUpText());
+    }
+    // While a HUD that is ending is replaced, lines wait for the new one.
+    if (!connected() && (!revival_ || leaving_))
         return fail(GSHUD_DISCONNECTED, "the conversation is closed");
     if (queuedBytes_ + length > options_.queue_limit_bytes) {
         poll();
@@ -239,6 +252,8 @@ void ClientSession::noticeDeadHud()
 
 void ClientSession::poll()
 {
+    if (revival_)
+        reviveIfEnded();
     pumpMessages();
     noticeDeadHud();
     if (reading_)
@@ -267,6 +282,13 @@ void ClientSession::writeQueuedLines()
     // The HUD has taken the previous batch only once the area is empty again.
     if (outgoing_.empty() || !clientArea_.isOpen() || !clientArea_.isEmpty())
         return;
+    // Nothing is written for a HUD that is gone, nor between the lines that rebuild its successor.
+    if (revival_ && (reviving_ || !connected()))
+        return;
+    // Only we fill the area: found empty here, it stays empty until the write
+    // below, so the batch before is surely taken.
+    if (revival_)
+        noteTakenBatch();
     std::string batch;
     size_t lines = 0;
     for (; lines < outgoing_.size() && batch.size() + outgoing_[lines].size() + 2 <= areaSize; ++lines) {
@@ -276,6 +298,8 @@ void ClientSession::writeQueuedLines()
     // A batch that could not be written stays queued for the next poll.
     if (!clientArea_.write(batch.data(), batch.size()))
         return;
+    if (revival_)
+        lastBatch_.assign(outgoing_.begin(), outgoing_.begin() + static_cast<long>(lines));
     for (; lines > 0; --lines) {
         queuedBytes_ -= outgoing_.front().size();
         outgoing_.pop_front();
@@ -346,8 +370,13 @@ gshud_status ClientSession::waitServer(int timeoutMs, unsigned long* exitCode)
 {
     if (!process_)
         return fail(GSHUD_BAD_ARGUMENT, "this client did not start the HUD");
-    if (!pollUntil([this] { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }, timeoutMs))
+    // A caller waiting for the HUD to exit expects the end: it is not revived.
+    awaitingExit_ = true;
+    const bool ended = pollUntil([this] { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }, timeoutMs);
+    awaitingExit_ = false;
+    if (!ended)
         return fail(GSHUD_TIMEOUT, formatted("the HUD did not exit within %d ms", timeoutMs));
+    leaving_ = true;
     DWORD code = 0;
     GetExitCodeProcess(process_, &code);
     if (exitCode)

@@ -6,8 +6,11 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "HudRevival.h"
 #include "SharedArea.h"
 #include "gshud_client.h"
 
@@ -56,6 +59,10 @@ public:
     HANDLE serverProcess() const { return process_; }
     unsigned long serverProcessId() const { return processId_; }
 
+    unsigned restartCount() const { return revival_ ? revival_->restarts() : 0; }
+    bool gaveUp() const { return revival_ && revival_->gaveUp(); }
+    const std::string& gaveUpText() const { return revival_->gaveUpText(); }
+
     const std::string& errorText() const { return error_; }
     gshud_status fail(gshud_status status, const std::string& text);
 
@@ -75,6 +82,15 @@ private:
     // Polls until done() holds or timeoutMs passed; true when done() held.
     template <class Done> bool pollUntil(Done done, int timeoutMs);
 
+    // With keep_state: when the HUD this client started has ended, starts a
+    // new one, rebuilds the session's state in it and lets the queued lines
+    // follow (ClientRevival.cpp).
+    void reviveIfEnded();
+    // The image learns a batch once the HUD has taken it: a batch the HUD
+    // never took is sent again to its successor instead.
+    void noteTakenBatch();
+    bool writeRebuild();
+
     gshud_options options_;
     std::string serverPath_;
     SharedArea clientArea_;
@@ -91,4 +107,10 @@ private:
     HANDLE process_ = nullptr;
     DWORD processId_ = 0;
     std::string error_;
+    // keep_state: the image and the record of ends; null without keep_state.
+    std::unique_ptr<HudRevival> revival_;
+    std::vector<std::string> lastBatch_; // the lines of the last write, while revival_ is set
+    bool leaving_ = false;  // the client closed the conversation itself: an end of the HUD is no death
+    bool reviving_ = false; // a revival is under way (its own polls write nothing queued)
+    bool awaitingExit_ = false; // the caller waits for the HUD to exit
 };

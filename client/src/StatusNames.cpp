@@ -13,6 +13,7 @@ std::span<const StatusName> statusNames()
         {GSHUD_QUEUE_FULL, "GSHUD_QUEUE_FULL"},
         {GSHUD_DISCONNECTED, "GSHUD_DISCONNECTED"},
         {GSHUD_SERVER_STAYED, "GSHUD_SERVER_STAYED"},
+        {GSHUD_GAVE_UP, "GSHUD_GAVE_UP"},
     };
     return names;
 }

@@ -124,6 +124,8 @@ gshud_status gshud_poll(gshud_client* client)
         client,
         [](ClientSession& session) {
             session.poll();
+            if (session.gaveUp())
+                return session.fail(GSHUD_GAVE_UP, session.gaveUpText());
             return session.connected() ? GSHUD_OK : GSHUD_DISCONNECTED;
         },
         [](ClientThread& thread, std::string& error) {
@@ -242,6 +244,12 @@ unsigned long gshud_server_process_id(const gshud_client* client)
     if (!client)
         return 0;
     return client->thread ? client->thread->serverProcessId() : client->session->serverProcessId();
+}
+
+unsigned gshud_restart_count(const gshud_client* client)
+{
+    // The threaded mode's session belongs to its thread; its restarts show as the notice line.
+    return client && !client->thread ? client->session->restartCount() : 0;
 }
 
 size_t gshud_area_size(void) { return ClientSession::areaSize; }

@@ -71,6 +71,8 @@ bool HudWindowMain::onTimer()
         runExecutors(executors);
         handOver(messages);
         close = serveConnection();
+        if (everyTick_)
+            everyTick_();
     } catch (const std::exception& error) {
         logTickError(error);
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,6 +36,9 @@ public:
     // when the frame should close.
     bool onTimer();
 
+    // Runs at the end of every tick (the program's account of its resources).
+    void setEveryTick(std::function<void()> hook) { everyTick_ = std::move(hook); }
+
     // For tests: what is queued, oldest first.
     std::vector<std::string> outboxForTesting();
     size_t queuedExecutorCount();
@@ -61,4 +65,5 @@ private:
     IPCServer* server_;
     bool threadSeenRunning_ = false;
     bool tickRunning_ = false;
+    std::function<void()> everyTick_;
 };

@@ -7,12 +7,19 @@
 #include "items/DrawKey.h"
 #include "items/ItemPorts.h"
 
+namespace {
+std::atomic<int> liveItems{0};
+}
+
 TableItemServer::TableItemServer(int id, std::string name, ItemChangeListener* changes)
     : id_(id), name_(std::move(name)), changes_(changes)
 {
+    ++liveItems;
 }
 
-TableItemServer::~TableItemServer() = default;
+TableItemServer::~TableItemServer() { --liveItems; }
+
+int TableItemServer::liveCount() { return liveItems.load(); }
 
 std::recursive_mutex& TableItemServer::itemLock()
 {

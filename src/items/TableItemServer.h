@@ -84,6 +84,8 @@ public:
     // was set: a scan that read this before finding every flag clear has
     // nothing to find until the count moves on.
     static uint32_t changeCount();
+    // Items alive in the process (those of the client and each cover's menu icon).
+    static int liveCount();
 
     // The client changed the item (any line addressed to it): its flag is set
     // and counted, without asking the covers for a frame. The change shows at

@@ -54,6 +54,7 @@ private:
         TableResponse tableResponse;
         bool itemsClean = false; // the last scan found no flag set, when the change count was itemsCleanAt
         uint32_t itemsCleanAt = 0;
+        bool surfaceRefused = false; // the last repaint got no surface
     };
     using Step = Guarded<State>::Access;
 

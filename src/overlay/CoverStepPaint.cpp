@@ -4,6 +4,8 @@
 // table's DPI, and only their part presented.
 #include "overlay/CoverStep.h"
 
+#include <utility>
+
 #include "core/Format.h"
 #include "core/Log.h"
 #include "items/TableItemServer.h"
@@ -56,10 +58,16 @@ void CoverStep::repaint(State& state, int& stage, Point margin, Size client)
     PlatformFailure failure;
     std::unique_ptr<CoverPaint> paint = windows_.beginCoverPaint(size, stage, failure);
     if (!paint) {
-        writeLog("WindowUpdateServer (Error)",
-                 formatText("Unable to %s (GetLastError: %d)", failure.call.c_str(), failure.lastError));
+        // The system refused the surface, most often at its limits: the next
+        // step tries again, so the cover is right as soon as the system has
+        // room, and the log says it once until a repaint gets its surface.
+        if (!std::exchange(state.surfaceRefused, true))
+            writeLog("WindowUpdateServer (Error)",
+                     formatText("Unable to %s (GetLastError: %d)", failure.call.c_str(), failure.lastError));
+        flags_.needsRedraw = true;
         return;
     }
+    state.surfaceRefused = false;
     stage = UpdateStage::Canvas;
     stage = UpdateStage::Pen; // the canvas fills without a pen: the transparent pen is its only mode
     const std::optional<bool> leftOut = items_.paint(*paint, identity_.key, size, *collected, plan, logItem, stage);

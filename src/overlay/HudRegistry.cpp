@@ -40,6 +40,12 @@ void remove(uint32_t key)
 
 std::shared_ptr<TableHud> find(uint32_t key) { return std::dynamic_pointer_cast<TableHud>(WindowObjects::find(key)); }
 
+int count()
+{
+    std::lock_guard lock(keysMutex);
+    return static_cast<int>(liveKeys().size());
+}
+
 void forEach(const std::function<void(TableHud&)>& visit)
 {
     std::vector<uint32_t> keys;

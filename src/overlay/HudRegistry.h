@@ -16,6 +16,8 @@ void add(uint32_t key, const std::weak_ptr<TableHud>& hud);
 void remove(uint32_t key);
 // The HUD, or null when it is gone.
 std::shared_ptr<TableHud> find(uint32_t key);
+// How many HUDs are live.
+int count();
 // Every live HUD.
 void forEach(const std::function<void(TableHud&)>& visit);
 

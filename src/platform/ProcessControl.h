@@ -2,6 +2,16 @@
 
 #include <cstdint>
 
+// The system's own figures for this process; -1 where the system does not
+// answer (under Wine the GUI object counts are not kept).
+struct ProcessFigures {
+    int64_t gdiObjects = -1;
+    int64_t userObjects = -1;
+    int64_t handles = -1;
+    int64_t privateBytes = -1;
+    int64_t workingSet = -1;
+};
+
 // What the process does to processes: its own and the client's. The Win32
 // layer implements it with kernel32/user32 calls; native builds install a fake.
 //
@@ -33,6 +43,9 @@ public:
     // will not tell.
     virtual bool ownIntegrityLevel(uint32_t& level) = 0;
     virtual bool processIntegrityLevel(uint32_t processId, uint32_t& level) = 0;
+
+    // GetGuiResources, GetProcessHandleCount and the memory counters of this process.
+    virtual ProcessFigures ownFigures() = 0;
 };
 
 // The system's name of an integrity level ("Medium", "High", ...), or "Unknown".

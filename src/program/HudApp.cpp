@@ -9,14 +9,18 @@
 
 #include <mmsystem.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <vector>
 #include <ctime>
 #include <memory>
 
 #include "app/CommandDispatcher.h"
 #include "app/HudWindowMain.h"
 #include "app/IPCServer.h"
+#include "app/ResourceReport.h"
 #include "core/Log.h"
+#include "core/ResourceCounts.h"
 #include "core/ThreadIdentity.h"
 #include "overlay/CoverSchedule.h"
 #include "overlay/HudPorts.h"
@@ -75,10 +79,31 @@ void reportStartFailure(const std::string& what)
     writeLog("HudExe (Error)", std::string("Unable to start: ") + what + "; the process ends.");
 }
 
+// Test and benchmark switches, read from the environment and meant for
+// nothing else: GLIMMERSTACKHUD_TEST_REPORT_MS shortens the resource report's
+// 10 minutes; GLIMMERSTACKHUD_TEST_REFUSE ("kind:fromMs:forMs,...", kinds gdi,
+// dc, window, timer, hook, handle, menu, times from start) makes the owners
+// refuse creation for a while, as the system does at its limits.
+std::chrono::milliseconds reportInterval()
+{
+    const char* text = std::getenv("GLIMMERSTACKHUD_TEST_REPORT_MS");
+    const long ms = text ? std::atol(text) : 0;
+    return ms >= 100 ? std::chrono::milliseconds(ms) : ResourceReport::kDefaultInterval;
+}
+
+void scheduleTestRefusals(std::chrono::steady_clock::time_point start)
+{
+    const char* text = std::getenv("GLIMMERSTACKHUD_TEST_REFUSE");
+    std::vector<ResourceCounts::Refusal> refusals;
+    if (text && parseRefusals(text, start, refusals))
+        resourceCounts().scheduleRefusals(std::move(refusals));
+}
+
 // The objects that live from start-up to exit, in the order they are made.
 struct Program {
     CoverFrameRequests itemChanges;
     CoverScheduleRunner clockListener;
+    std::unique_ptr<ResourceReport> resources;
     std::unique_ptr<IPCServer> server;
     std::unique_ptr<HudWindowMain> frame;
     std::unique_ptr<CommandDispatcher> dispatcher;
@@ -91,6 +116,10 @@ struct Program {
 // sends through.
 void assemble(Program& program)
 {
+    const auto start = std::chrono::steady_clock::now();
+    scheduleTestRefusals(start);
+    program.resources = std::make_unique<ResourceReport>(reportInterval(), start, &ResourceReport::processSample,
+                                                         &ResourceReport::processFigures);
     program.server = std::make_unique<IPCServer>(
         [&program](const std::string& text, bool& executed, bool& stop) {
             program.dispatcher->executeText(text, executed, stop);
@@ -106,6 +135,8 @@ void assemble(Program& program)
                                                                       coverSchedulePlatform(), processControl()});
     program.dispatcher->setBetweenLines([ipc] { ipc->duringBatch(); });
     coverSchedulePlatform().listen(&program.clockListener);
+    ResourceReport* resources = program.resources.get();
+    program.frame->setEveryTick([resources] { resources->onTick(std::chrono::steady_clock::now()); });
     program.conversation = std::make_unique<ClientConversation>(*ipc);
     program.dde = std::make_unique<DdeServer>(*program.conversation);
 }
@@ -124,6 +155,7 @@ int runMessageLoop()
 // tables and items go while the log still exists; the frame goes last.
 void takeDown(Program& program)
 {
+    program.resources->atExit();
     program.dde.reset();
     setConversationPartnerProcessId(0);
     program.server->stopWorker();

@@ -3,6 +3,7 @@
 #include "app/HudWindowMain.h"
 #include "core/Format.h"
 #include "core/Log.h"
+#include "platform/win32/CountedHandles.h"
 #include "platform/HudWindowNames.h"
 #include "program/resource.h"
 
@@ -20,7 +21,7 @@ LRESULT CALLBACK frameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
             if (wParam == timerId) {
                 auto* frame = reinterpret_cast<HudWindowMain*>(GetWindowLongPtrA(window, GWLP_USERDATA));
                 if (frame && frame->onTimer()) {
-                    KillTimer(window, timerId);
+                    killCountedTimer(window, timerId);
                     DestroyWindow(window);
                 }
                 return 0;
@@ -30,6 +31,9 @@ LRESULT CALLBACK frameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
             SetWindowLongPtrA(window, GWLP_USERDATA, 0);
             PostQuitMessage(0);
             return 0;
+        case WM_NCDESTROY:
+            windowDestroyed(window);
+            break;
         default:
             break;
         }
@@ -57,8 +61,8 @@ HWND create(HINSTANCE instance, HudWindowMain& frame)
         return nullptr;
     }
     // A tool window at (1,1) of size 0x0, never shown: no taskbar button, nothing on screen.
-    HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, className, hudWindowNames::frame.title, WS_POPUP, 1, 1, 0, 0,
-                                  nullptr, nullptr, instance, nullptr);
+    HWND window = createCountedWindow(WS_EX_TOOLWINDOW, className, hudWindowNames::frame.title, WS_POPUP, 1, 1, 0, 0,
+                                      nullptr, nullptr);
     if (!window) {
         writeLog("HudWindowMain (Error)", formatText("CreateWindow failed (GLE:%d)", static_cast<int>(GetLastError())));
         return nullptr;
@@ -71,7 +75,7 @@ HWND create(HINSTANCE instance, HudWindowMain& frame)
         DestroyWindow(window);
         return nullptr;
     }
-    if (!SetTimer(window, timerId, tickMs, nullptr)) {
+    if (!setCountedTimer(window, timerId, tickMs)) {
         writeLog("HudWindowMain (Error)", formatText("SetTimer failed (GLE:%d)", static_cast<int>(GetLastError())));
         DestroyWindow(window);
         return nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Log.h"
+#include "core/ResourceCounts.h"
 #include "platform/DrawingDpi.h"
 #include "platform/TextBackend.h"
 
@@ -35,6 +36,13 @@ const FontManager::FontEntry& FontManager::addEntry(const Font& font, int dpi)
         const auto index = static_cast<unsigned char>(character);
         entry->extents[index] = backend.measure(font, dpi, std::string_view(&character, 1));
         entry->known[index] = true;
+    }
+    // Measured while the system refused fonts or contexts, the extents are
+    // those of a stand-in (or none): used for this measurement only, so the
+    // font is measured again once the system has room for it.
+    if (resourceCounts().failing(ResourceKind::GdiObject) || resourceCounts().failing(ResourceKind::DeviceContext)) {
+        provisional_ = std::move(entry);
+        return *provisional_;
     }
     entries_.push_back(std::move(entry));
     return *entries_.back();

@@ -62,4 +62,6 @@ private:
 
     mutable std::mutex lock_;
     std::vector<std::unique_ptr<const FontEntry>> entries_;
+    // The last entry measured while the system refused fonts: not kept.
+    std::unique_ptr<const FontEntry> provisional_;
 };

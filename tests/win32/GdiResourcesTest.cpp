@@ -154,7 +154,7 @@ TEST_F(Win32Resources, DrawsOverAnOutsideBottomUpDibAndMixesFillsWithText)
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
     MemoryDc dc(nullptr);
-    GdiObject<HBITMAP> dib(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    GdiObject<HBITMAP> dib = createDibSection(dc.get(), info, &bits);
     ASSERT_TRUE(dib);
     SelectedObject selected(dc.get(), dib.get());
     auto* memory = static_cast<uint32_t*>(bits);

@@ -54,6 +54,9 @@ bool HudClient::open(const std::string& serverPath, int connectTimeoutMs)
     options.no_client_area = options_.createArea ? 0 : 1;
     // hudctl queues a whole script at once; the server takes it a batch at a time.
     options.queue_limit_bytes = static_cast<size_t>(1) << 30;
+    // A HUD that ends is brought back with the session's state, as a tracker would want it.
+    options.keep_state = options_.revive ? 1 : 0;
+    options.log_path = options_.clientLog.empty() ? nullptr : options_.clientLog.c_str();
     const gshud_status status = gshud_open(&options, &client_);
     if (status != GSHUD_OK) {
         error(gshud_error_text(nullptr));
@@ -114,7 +117,11 @@ void HudClient::idle(int ms)
 
 void HudClient::readServerArea()
 {
-    gshud_poll(client_);
+    if (gshud_poll(client_) == GSHUD_GAVE_UP && !gaveUpReported_) {
+        gaveUpReported_ = true;
+        error(std::string("gave up: ") + gshud_error_text(client_));
+        info(std::string("gave up: ") + gshud_error_text(client_));
+    }
     const double now = elapsedMs();
     static std::vector<char> buffer(gshud_area_size() + 1);
     while (gshud_receive(client_, buffer.data(), buffer.size(), nullptr, -1) == GSHUD_OK) {
@@ -149,6 +156,17 @@ bool HudClient::waitForServerExit(int timeoutMs)
     info(formatText("server exited with code %lu after %.1f ms", code, elapsedMs() - from));
     serverExitReported_ = true;
     return true;
+}
+
+bool HudClient::killServer()
+{
+    if (!hasServerProcess()) {
+        error("!kill-server needs a server started with --start");
+        return false;
+    }
+    // As a crash ends it: the library brings it back when it keeps the session's state.
+    info(formatText("killing server, process %lu", gshud_server_process_id(client_)));
+    return TerminateProcess(serverProcess(), 9) != FALSE;
 }
 
 void HudClient::terminateServer()

@@ -15,6 +15,8 @@ public:
     struct Options {
         bool createArea = true;   // false: never create the client area
         bool quietPings = false;  // do not print keep-alives (they are still received)
+        bool revive = true;       // start a new HUD with the session's state when the one started ends
+        std::string clientLog;    // where the client library logs its restarts; empty: nowhere
     };
 
     explicit HudClient(const Options& options);
@@ -55,6 +57,8 @@ public:
     // Waits for the started server to end; false on time-out. Prints the exit.
     bool waitForServerExit(int timeoutMs);
     void terminateServer();
+    // Ends the server as a crash would (the script's "!kill-server").
+    bool killServer();
 
     // Pick-up latency: writes `line` `count` times, each after `gapMs`, and
     // measures from the write until the server emptied the area. Prints a summary.
@@ -98,6 +102,7 @@ private:
     bool readingPaused_ = false;
     bool conversationSeen_ = false;
     bool serverExitReported_ = false;
+    bool gaveUpReported_ = false;
     LARGE_INTEGER start_{};
     LARGE_INTEGER frequency_{};
 };

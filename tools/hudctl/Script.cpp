@@ -161,6 +161,8 @@ bool ScriptRunner::directive(const std::string& text)
         closed_ = true;
         return taken;
     }
+    if (name == "kill-server" && rest.empty())
+        return client_.killServer();
     if (name == "wait-exit" && readInt(rest, number)) {
         if (!client_.hasServerProcess()) {
             HudClient::error("!wait-exit needs a server started with --start");

@@ -28,6 +28,9 @@ const char* usage =
     "Reads command lines and directives from SCRIPT, or standard input without one.\n"
     "  --start PATH          start the server program first\n"
     "  --quiet-pings         do not print keep-alive lines\n"
+    "  --no-revive           let a started server that ends stay gone (by default a new one\n"
+    "                        is started and given the session's state)\n"
+    "  --client-log PATH     where the client library logs its restarts of the server\n"
     "  --no-area             never create the client area (commands cannot be sent)\n"
     "  --linger MS           keep reading for MS after the input ends\n"
     "  --connect-timeout MS  how long to retry reaching the server (default 30000)\n"
@@ -133,6 +136,10 @@ int run(int argc, char** argv)
             startPath = argv[++i];
         } else if (argument == "--quiet-pings") {
             clientOptions.quietPings = true;
+        } else if (argument == "--no-revive") {
+            clientOptions.revive = false;
+        } else if (argument == "--client-log" && hasValue) {
+            clientOptions.clientLog = argv[++i];
         } else if (argument == "--no-area") {
             clientOptions.createArea = false;
         } else if (argument == "--escape-tabs") {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/Format.h"
+#include "core/ResourceCounts.h"
 #include "platform/Canvas.h"
 #include "platform/native/SoftwareCanvas.h"
 #include "platform/native/TrueTypeText.h"
@@ -26,6 +27,9 @@ public:
     Canvas& canvas() override { return *canvas_; }
 
 private:
+    // What the system's surface holds: a memory context and a bitmap.
+    CountedResource dc_{ResourceKind::DeviceContext};
+    CountedResource bitmap_{ResourceKind::GdiObject};
     std::vector<uint32_t> buffer_;
     PixelView view_;
     std::unique_ptr<SoftwareCanvas> canvas_;
@@ -41,6 +45,12 @@ std::unique_ptr<PaintSurface> FakeOverlayPlatform::makeSurface(Size size, int& s
         stage = CoverPaintStage::ScreenDc + i;
         if (failing(steps[i], failure.lastError)) {
             failure.call = steps[i];
+            return nullptr;
+        }
+        const ResourceKind kind = i == 2 ? ResourceKind::GdiObject : ResourceKind::DeviceContext;
+        if (!resourceCounts().mayCreate(kind)) {
+            failure = {steps[i], kNotEnoughMemory};
+            resourceCounts().creationFailed(kind, steps[i], kNotEnoughMemory);
             return nullptr;
         }
     }

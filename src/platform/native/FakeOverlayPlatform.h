@@ -23,6 +23,9 @@ class TrueTypeFace;
 
 class FakeOverlayPlatform : public OverlayPlatform, public CoverSchedulePlatform {
 public:
+    // The system's error for a creation it refuses at its limits (ERROR_NOT_ENOUGH_MEMORY).
+    static constexpr int kNotEnoughMemory = 8;
+
     struct Window {
         Point origin;        // client origin on the screen
         Size client;         // client size
@@ -74,6 +77,8 @@ public:
     // Repaints begun, whether or not they were presented.
     int paintCount() const { return paints_.load(); }
     int surfacesMade() const { return surface_.madeCount(); }
+    // Gives the kept surface back, as the quiet trim does.
+    void releaseSurfaceForTesting() { surface_.release(); }
     Size surfaceCapacity() const { return surface_.capacity(); }
     // Whether presenting keeps a copy of the pixels (benchmarks turn it off).
     void setKeepPresented(bool keep) { keepPresented_ = keep; }

@@ -3,6 +3,7 @@
 #include "platform/native/FakeOverlayPlatform.h"
 
 #include "core/Format.h"
+#include "core/ResourceCounts.h"
 #include "platform/Canvas.h"
 #include "platform/HudWindowNames.h"
 #include "platform/WindowObjects.h"
@@ -102,6 +103,12 @@ WindowHandle FakeOverlayPlatform::createOverlayWindow(OverlayWindowKind kind, Wi
     record(formatText("create %s%d,%d %dx%d", kinds[index], bounds.x, bounds.y, bounds.width, bounds.height));
     if (failing("CreateWindow", lastError))
         return 0;
+    // Refused as the system refuses a window at its limit of USER objects.
+    if (!resourceCounts().mayCreate(ResourceKind::Window)) {
+        lastError = kNotEnoughMemory;
+        resourceCounts().creationFailed(ResourceKind::Window, "CreateWindowEx", kNotEnoughMemory);
+        return 0;
+    }
     auto found = windows_.find(owner);
     if (owner != 0 && (found == windows_.end() || !found->second.exists)) {
         lastError = 1400; // an invalid owner window, as the system reports it
@@ -118,6 +125,7 @@ WindowHandle FakeOverlayPlatform::createOverlayWindow(OverlayWindowKind kind, Wi
     w.link = objectKey;
     w.title = titles[index];
     stack_.insert(stack_.begin(), handle);
+    resourceCounts().created(ResourceKind::Window);
     return handle;
 }
 
@@ -139,6 +147,8 @@ void FakeOverlayPlatform::destroyWindow(WindowHandle window)
             return;
         w.exists = false;
         w.visible = false;
+        if (w.isOverlay)
+            resourceCounts().released(ResourceKind::Window);
         for (const auto& [handle, other] : windows_) {
             if (other.owner == window && other.exists)
                 owned.push_back(handle);

@@ -17,6 +17,7 @@ public:
     bool setOwnAffinity(uint64_t mask) override;
     bool ownIntegrityLevel(uint32_t& level) override;
     bool processIntegrityLevel(uint32_t processId, uint32_t& level) override;
+    ProcessFigures ownFigures() override { return figures; }
 
     int processors = 2;
     std::map<uint32_t, uint64_t> processAffinity;
@@ -24,5 +25,6 @@ public:
     // Processes whose integrity level can be read; others fail, as an inaccessible one does.
     std::map<uint32_t, uint32_t> integrityLevels;
     uint32_t ownIntegrity = 0x2000;
+    ProcessFigures figures;
     std::vector<std::string> calls;
 };

@@ -23,10 +23,9 @@ PixelView makeDib(detail::OwnedDib& dib, int width, int height)
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    dib.bitmap = GdiObject<HBITMAP>(CreateDIBSection(dib.dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    dib.bitmap = createDibSection(dib.dc.get(), info, &bits);
     if (!dib.bitmap || !bits) {
-        writeLog("GdiCanvas (Error)",
-                 formatText("CreateDIBSection %dx%d failed (error %lu)", width, height, GetLastError()));
+        // The owner said so in the log, once for the whole episode of failures.
         dib.bitmap.reset();
         return PixelView{};
     }

@@ -93,10 +93,10 @@ HFONT gdiFont(const Font& font, int dpi)
         if (cached->dpi == dpi && cached->font == font)
             return cached->handle.get();
     const LOGFONTA logFont = logFontFor(font, dpi);
-    GdiObject<HFONT> handle(CreateFontIndirectA(&logFont));
+    GdiObject<HFONT> handle = createFont(logFont);
     if (!handle) {
-        writeLog("GdiFonts (Error)", formatText("CreateFontIndirect failed for \"%s\" %d pt at %d DPI (error %lu)",
-                                                 font.faceName.c_str(), font.pointSize, dpi, GetLastError()));
+        // Not kept: the next paint asks again, and gets the font once the system has room for it.
+        // The owner logged the failure, once per episode.
         return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     }
     logCreated(font, dpi, handle.get());

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/win32/CountedHandles.h"
+
 namespace {
 
 // The hook runs on the thread that installed it (the GUI thread), as do the
@@ -38,14 +40,14 @@ void watchClicksOutside(HWND window)
     if (std::find(watched.begin(), watched.end(), window) == watched.end())
         watched.push_back(window);
     if (!hook)
-        hook = SetWindowsHookExA(WH_MOUSE_LL, mouseHook, GetModuleHandleA(nullptr), 0);
+        hook = setCountedMouseHook(mouseHook);
 }
 
 void unwatchClicksOutside(HWND window)
 {
     watched.erase(std::remove(watched.begin(), watched.end(), window), watched.end());
     if (watched.empty() && hook) {
-        UnhookWindowsHookEx(hook);
+        unhookCounted(hook);
         hook = nullptr;
     }
 }

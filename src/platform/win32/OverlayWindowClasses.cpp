@@ -4,6 +4,8 @@
 
 #include "platform/HudWindowNames.h"
 #include "platform/WindowObjects.h"
+#include "platform/win32/CountedHandles.h"
+#include "platform/win32/GdiObjects.h"
 #include "platform/win32/ManagedStacking.h"
 
 namespace {
@@ -93,8 +95,10 @@ LRESULT CALLBACK overlayWindowProcedure(HWND window, UINT message, WPARAM wParam
                                            WindowObjects::classErrorCategory(kind),
                                            {message, wParam, static_cast<uintptr_t>(lParam)});
     }
-    if (message == WM_NCDESTROY)
+    if (message == WM_NCDESTROY) {
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        windowDestroyed(window);
+    }
     if constexpr (kind == OverlayWindowKind::Cover) {
         if (message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP)
             restackAfterClick(window);
@@ -140,11 +144,12 @@ WindowClassFailure registerOverlayWindowClasses()
 {
     using Kind = OverlayWindowKind;
     // The brushes live as long as the classes, which is the life of the process.
-    static HBRUSH grey = CreateSolidBrush(RGB(123, 123, 123));
+    static const GdiObject<HBRUSH> greyBrush = createSolidBrush(RGB(123, 123, 123));
+    HBRUSH grey = greyBrush.get();
     if (!registerClass(Kind::Cover, overlayWindowProcedure<Kind::Cover>, grey))
         return WindowClassFailure::Cover;
-    static HBRUSH tooltipBackground = CreateSolidBrush(GetSysColor(COLOR_INFOBK));
-    if (!registerClass(Kind::Tooltip, overlayWindowProcedure<Kind::Tooltip>, tooltipBackground))
+    static const GdiObject<HBRUSH> tooltipBackground = createSolidBrush(GetSysColor(COLOR_INFOBK));
+    if (!registerClass(Kind::Tooltip, overlayWindowProcedure<Kind::Tooltip>, tooltipBackground.get()))
         return WindowClassFailure::Tooltip;
     if (!registerClass(Kind::Popup, overlayWindowProcedure<Kind::Popup>, grey))
         return WindowClassFailure::Popup;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/win32/CountedHandles.h"
+
 namespace {
 
 // The event of the one hook: the hook procedure has no context of its own.
@@ -27,7 +29,7 @@ LRESULT CALLBACK pointerHook(int code, WPARAM wParam, LPARAM lParam)
 // never be the thread that answers.
 class HookedPointerEvents final : public PointerEvents {
 public:
-    explicit HookedPointerEvents(HANDLE event) : event_(event) {}
+    explicit HookedPointerEvents(KernelHandle event) : event_(std::move(event)) {}
 
     ~HookedPointerEvents() override
     {
@@ -36,27 +38,25 @@ public:
             thread_.join();
         }
         hookedEvent = nullptr;
-        CloseHandle(event_);
     }
 
     // False when the hook could not be installed; the object is then only to be destroyed.
     bool start()
     {
-        const HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        const KernelHandle ready = createEvent(true, false);
         if (!ready)
             return false;
         bool hooked = false;
-        thread_ = std::thread([this, ready, &hooked] { answerHook(ready, hooked); });
-        WaitForSingleObject(ready, INFINITE);
-        CloseHandle(ready);
+        thread_ = std::thread([this, signal = ready.get(), &hooked] { answerHook(signal, hooked); });
+        WaitForSingleObject(ready.get(), INFINITE);
         if (!hooked)
             thread_.join();
         return hooked;
     }
 
-    void wait(int timeoutMs) override { WaitForSingleObject(event_, static_cast<DWORD>(timeoutMs)); }
+    void wait(int timeoutMs) override { WaitForSingleObject(event_.get(), static_cast<DWORD>(timeoutMs)); }
 
-    void wake() override { SetEvent(event_); }
+    void wake() override { SetEvent(event_.get()); }
 
 private:
     void answerHook(HANDLE ready, bool& hooked)
@@ -65,7 +65,7 @@ private:
         MSG message;
         PeekMessageA(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
         threadId_ = GetCurrentThreadId();
-        const HHOOK hook = SetWindowsHookExA(WH_MOUSE_LL, pointerHook, GetModuleHandleA(nullptr), 0);
+        const HHOOK hook = setCountedMouseHook(pointerHook);
         hooked = hook != nullptr;
         SetEvent(ready);
         if (!hook)
@@ -75,10 +75,10 @@ private:
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
-        UnhookWindowsHookEx(hook);
+        unhookCounted(hook);
     }
 
-    HANDLE event_;
+    KernelHandle event_;
     std::thread thread_;
     DWORD threadId_ = 0;
 };
@@ -87,15 +87,13 @@ private:
 
 std::unique_ptr<PointerEvents> hookPointerEvents()
 {
-    const HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    KernelHandle event = createEvent(false, false);
     if (!event)
         return nullptr;
     HANDLE expected = nullptr;
-    if (!hookedEvent.compare_exchange_strong(expected, event)) {
-        CloseHandle(event);
+    if (!hookedEvent.compare_exchange_strong(expected, event.get()))
         return nullptr;
-    }
-    auto events = std::make_unique<HookedPointerEvents>(event);
+    auto events = std::make_unique<HookedPointerEvents>(std::move(event));
     if (!events->start())
         return nullptr; // the destructor gives the event back
     return events;

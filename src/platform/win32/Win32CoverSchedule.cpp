@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "platform/CoverSchedulePlatform.h"
 #include "platform/WindowObjects.h"
+#include "platform/win32/CountedHandles.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ LRESULT CALLBACK clockProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
         runSchedule(window, message, wParam, lParam);
         return 0;
     }
+    if (message == WM_NCDESTROY)
+        windowDestroyed(window);
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -97,10 +100,10 @@ public:
         if (!clock)
             return;
         if (ms < 0)
-            KillTimer(clock, kClockTimer);
+            killCountedTimer(clock, kClockTimer);
         else if (ms == 0)
             wake(clock); // a timer cannot fire sooner than 10 ms
-        else if (!SetTimer(clock, kClockTimer, static_cast<UINT>(std::max<int>(ms, USER_TIMER_MINIMUM)), nullptr))
+        else if (!setCountedTimer(clock, kClockTimer, static_cast<UINT>(std::max<int>(ms, USER_TIMER_MINIMUM))))
             reportClockFailure("SetTimer");
     }
 
@@ -118,8 +121,8 @@ public:
         auto* set = new ProcessHooks;
         bool any = false;
         for (int i = 0; i < 3; ++i) {
-            set->hooks[i] = SetWinEventHook(ranges[i][0], ranges[i][1], nullptr, &onWinEvent, processId, 0,
-                                            WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+            set->hooks[i] = setCountedWinEventHook(ranges[i][0], ranges[i][1], &onWinEvent, processId,
+                                                   WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
             any = any || set->hooks[i];
         }
         if (!any) {
@@ -133,8 +136,7 @@ public:
     {
         auto* set = reinterpret_cast<ProcessHooks*>(hook);
         for (HWINEVENTHOOK handle : set->hooks)
-            if (handle)
-                UnhookWinEvent(handle);
+            unhookCounted(handle);
         delete set;
     }
 
@@ -157,8 +159,7 @@ private:
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = kClassName;
         RegisterClassA(&windowClass);
-        HWND created = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                       GetModuleHandleA(nullptr), nullptr);
+        HWND created = createCountedWindow(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr);
         window_ = created;
         return created;
     }

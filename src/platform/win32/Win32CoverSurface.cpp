@@ -32,7 +32,7 @@ bool Win32CoverSurface::create(Size size, int& stage, PlatformFailure& failure)
     info.bmiHeader.biSizeImage = static_cast<DWORD>(size.width) * static_cast<DWORD>(size.height) * 4;
     stage = CoverPaintStage::Bitmap;
     void* bits = nullptr;
-    bitmap_ = GdiObject<HBITMAP>(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    bitmap_ = createDibSection(screen.get(), info, &bits);
     if (!bitmap_ || !bits)
         return fail(failure, "CreateDIBSection");
     stage = CoverPaintStage::Select;

@@ -9,6 +9,7 @@
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/ThreadIdentity.h"
+#include "platform/win32/CountedHandles.h"
 #include "platform/win32/OverlayWindowClasses.h"
 #include "platform/win32/DesktopSession.h"
 #include "platform/win32/GdiCanvas.h"
@@ -114,10 +115,10 @@ public:
         const OverlayWindowClass& windowClass = overlayWindowClass(kind);
         // The key travels as creation data: the procedure links the window at
         // its first message, so no message can miss its object.
-        HWND window = CreateWindowExA(windowClass.extendedStyle, windowClass.name, windowClass.title,
-                                      overlayWindowStyle(windowManagerKeepsWindows()),
-                                      bounds.x, bounds.y, bounds.width, bounds.height, toHwnd(owner), nullptr,
-                                      GetModuleHandleA(nullptr), reinterpret_cast<void*>(uintptr_t{objectKey}));
+        HWND window = createCountedWindow(windowClass.extendedStyle, windowClass.name, windowClass.title,
+                                          overlayWindowStyle(windowManagerKeepsWindows()), bounds.x, bounds.y,
+                                          bounds.width, bounds.height, toHwnd(owner),
+                                          reinterpret_cast<void*>(uintptr_t{objectKey}));
         if (!window)
             lastError = static_cast<int>(GetLastError());
         return reinterpret_cast<WindowHandle>(window);
@@ -166,11 +167,11 @@ public:
 
     void setWindowTimer(WindowHandle window, uintptr_t timerId, int periodMs) override
     {
-        if (!SetTimer(toHwnd(window), timerId, static_cast<UINT>(periodMs), nullptr))
+        if (!setCountedTimer(toHwnd(window), timerId, static_cast<UINT>(periodMs)))
             reportFailure("SetTimer", window);
     }
 
-    void killWindowTimer(WindowHandle window, uintptr_t timerId) override { KillTimer(toHwnd(window), timerId); }
+    void killWindowTimer(WindowHandle window, uintptr_t timerId) override { killCountedTimer(toHwnd(window), timerId); }
 
     void invalidateWindow(WindowHandle window) override { InvalidateRect(toHwnd(window), nullptr, FALSE); }
 

@@ -16,6 +16,7 @@
 #include "core/Log.h"
 #include "platform/GuiWorkQueue.h"
 #include "platform/Platform.h"
+#include "platform/win32/CountedHandles.h"
 
 namespace {
 
@@ -28,11 +29,6 @@ constexpr const char* kOwnerClassName = "GlimmerstackHudMenuOwner";
 // How long the exit waits for the menu's thread to end once its menu was told to close.
 constexpr auto kEndWait = std::chrono::seconds(2);
 
-// DestroyMenu also destroys the sub-menus attached to the menu.
-struct MenuDeleter {
-    void operator()(HMENU menu) const { DestroyMenu(menu); }
-};
-using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
 
 bool append(HMENU menu, const std::vector<PopupMenuEntry>& entries)
 {
@@ -41,13 +37,13 @@ bool append(HMENU menu, const std::vector<PopupMenuEntry>& entries)
             if (!AppendMenuA(menu, MF_SEPARATOR, 0, nullptr))
                 return false;
         } else if (!entry.submenu.empty()) {
-            MenuHandle submenu(CreatePopupMenu());
+            MenuOwner submenu;
             if (!submenu || !append(submenu.get(), entry.submenu))
                 return false;
             if (!AppendMenuA(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(submenu.get()),
                              entry.label.c_str()))
                 return false;
-            submenu.release(); // the menu owns it now
+            submenu.attach(); // the menu owns it now
         } else if (!AppendMenuA(menu, MF_STRING, static_cast<UINT_PTR>(entry.id), entry.label.c_str())) {
             return false;
         }
@@ -58,14 +54,22 @@ bool append(HMENU menu, const std::vector<PopupMenuEntry>& entries)
 // Registered by the first menu, on the GUI thread, before the menu thread
 // needs it; a failed registration is tried again at the next menu. Two
 // registrations at once are harmless: the second finds the class there.
+LRESULT CALLBACK menuOwnerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCDESTROY)
+        windowDestroyed(window);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
 bool registerOwnerClass()
 {
     static std::atomic<bool> registered{false};
     if (registered.load())
         return true;
     WNDCLASSA windowClass{};
-    // The owner needs nothing but the default handling: WM_CANCELMODE ends its menu.
-    windowClass.lpfnWndProc = &DefWindowProcA;
+    // The owner needs nothing but the default handling (WM_CANCELMODE ends
+    // its menu) and the count of its end.
+    windowClass.lpfnWndProc = &menuOwnerProcedure;
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = kOwnerClassName;
     const bool made = RegisterClassA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
@@ -266,7 +270,7 @@ private:
 
     int track(const Request& request, HWND owner)
     {
-        MenuHandle menu(CreatePopupMenu());
+        MenuOwner menu;
         if (!menu || !append(menu.get(), request.entries)) {
             writeLog(kErrorCategory,
                      formatText("Unable to build the menu (GetLastError: %d)", static_cast<int>(GetLastError())));
@@ -315,8 +319,7 @@ private:
 
 HWND makeMenuOwnerWindow()
 {
-    return CreateWindowExA(WS_EX_TOOLWINDOW, kOwnerClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
+    return createCountedWindow(WS_EX_TOOLWINDOW, kOwnerClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr);
 }
 
 PopupMenuPlatform& win32PopupMenu()

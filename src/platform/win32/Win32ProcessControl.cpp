@@ -2,19 +2,19 @@
 
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <memory>
 #include <vector>
 
 #include "core/Format.h"
 #include "core/Log.h"
 #include "platform/ProcessControl.h"
+#include "platform/win32/CountedHandles.h"
 
 namespace {
 
-struct HandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using ProcessHandle = std::unique_ptr<void, HandleCloser>;
+using ProcessHandle = KernelHandle;
 
 struct LibraryFreer {
     void operator()(HMODULE module) const { FreeLibrary(module); }
@@ -27,9 +27,9 @@ void logFailure(const char* call, uint32_t processId)
              formatText("%s failed for process %u (error %lu)", call, static_cast<unsigned>(processId), GetLastError()));
 }
 
-ProcessHandle openProcess(DWORD rights, uint32_t processId)
+ProcessHandle openLogged(DWORD rights, uint32_t processId)
 {
-    ProcessHandle handle(OpenProcess(rights, FALSE, processId));
+    ProcessHandle handle = openProcess(rights, processId);
     if (!handle)
         logFailure("OpenProcess", processId);
     return handle;
@@ -38,12 +38,11 @@ ProcessHandle openProcess(DWORD rights, uint32_t processId)
 // The last sub-authority of the token's mandatory label is its integrity level.
 bool tokenIntegrityLevel(HANDLE process, uint32_t processId, uint32_t& level)
 {
-    HANDLE rawToken = nullptr;
-    if (!OpenProcessToken(process, TOKEN_QUERY, &rawToken)) {
+    const ProcessHandle token = openProcessToken(process, TOKEN_QUERY);
+    if (!token) {
         logFailure("OpenProcessToken", processId);
         return false;
     }
-    ProcessHandle token(rawToken);
     DWORD size = 0;
     GetTokenInformation(token.get(), TokenIntegrityLevel, nullptr, 0, &size);
     if (size == 0) {
@@ -91,7 +90,7 @@ public:
 
     bool changeProcessAffinity(uint32_t processId, uint64_t (*newMask)(uint64_t)) override
     {
-        ProcessHandle process = openProcess(PROCESS_QUERY_INFORMATION | PROCESS_SET_INFORMATION, processId);
+        ProcessHandle process = openLogged(PROCESS_QUERY_INFORMATION | PROCESS_SET_INFORMATION, processId);
         if (!process)
             return false;
         DWORD_PTR processMask = 0;
@@ -112,7 +111,7 @@ public:
 
     bool setProcessAffinity(uint32_t processId, uint64_t mask) override
     {
-        ProcessHandle process = openProcess(PROCESS_SET_INFORMATION, processId);
+        ProcessHandle process = openLogged(PROCESS_SET_INFORMATION, processId);
         if (!process)
             return false;
         if (!SetProcessAffinityMask(process.get(), static_cast<DWORD_PTR>(mask))) {
@@ -131,7 +130,7 @@ public:
     bool processIntegrityLevel(uint32_t processId, uint32_t& level) override
     {
         // The limited right is granted even for a process above this one's level.
-        ProcessHandle process = openProcess(PROCESS_QUERY_LIMITED_INFORMATION, processId);
+        ProcessHandle process = openLogged(PROCESS_QUERY_LIMITED_INFORMATION, processId);
         return process && tokenIntegrityLevel(process.get(), processId, level);
     }
 
@@ -143,6 +142,34 @@ public:
             return false;
         }
         return true;
+    }
+
+    ProcessFigures ownFigures() override
+    {
+        ProcessFigures figures;
+        HANDLE self = GetCurrentProcess();
+        // A process always holds some GDI and USER objects, handles and
+        // private memory of its own: a 0 is a figure the system does not keep
+        // (Wine's GetGuiResources is a stub, its handle count and private
+        // usage read 0), and it stays unknown.
+        if (const DWORD gdi = GetGuiResources(self, GR_GDIOBJECTS))
+            figures.gdiObjects = gdi;
+        if (const DWORD user = GetGuiResources(self, GR_USEROBJECTS))
+            figures.userObjects = user;
+        DWORD handles = 0;
+        if (GetProcessHandleCount(self, &handles) && handles != 0)
+            figures.handles = handles;
+        PROCESS_MEMORY_COUNTERS_EX memory{};
+        memory.cb = sizeof memory;
+        if (GetProcessMemoryInfo(self, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory)) {
+            // The commit charge is the private memory too, where the private usage is not kept.
+            const SIZE_T privateBytes = memory.PrivateUsage != 0 ? memory.PrivateUsage : memory.PagefileUsage;
+            if (privateBytes != 0)
+                figures.privateBytes = static_cast<int64_t>(privateBytes);
+            if (memory.WorkingSetSize != 0)
+                figures.workingSet = static_cast<int64_t>(memory.WorkingSetSize);
+        }
+        return figures;
     }
 };
 

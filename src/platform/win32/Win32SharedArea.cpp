@@ -2,27 +2,16 @@
 
 #include <windows.h>
 
+#include "platform/win32/CountedHandles.h"
+
 namespace {
-
-class HandleOwner {
-public:
-    explicit HandleOwner(HANDLE handle = nullptr) : handle_(handle) {}
-    ~HandleOwner()
-    {
-        if (handle_)
-            CloseHandle(handle_);
-    }
-    HandleOwner(const HandleOwner&) = delete;
-    HandleOwner& operator=(const HandleOwner&) = delete;
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 class Win32SharedArea : public SharedArea {
 public:
-    Win32SharedArea(HANDLE mutex, HANDLE mapping, void* view) : mutex_(mutex), mapping_(mapping), view_(view) {}
+    Win32SharedArea(KernelHandle mutex, KernelHandle mapping, void* view)
+        : mutex_(std::move(mutex)), mapping_(std::move(mapping)), view_(view)
+    {
+    }
     ~Win32SharedArea() override
     {
         // The view goes before the mapping handle, the mapping before the mutex.
@@ -46,8 +35,8 @@ public:
     uint8_t* bytes() override { return static_cast<uint8_t*>(view_); }
 
 private:
-    HandleOwner mutex_;
-    HandleOwner mapping_;
+    KernelHandle mutex_;
+    KernelHandle mapping_;
     void* view_;
 };
 
@@ -58,25 +47,20 @@ Win32SharedAreaProvider theProvider;
 std::unique_ptr<SharedArea> Win32SharedAreaProvider::open(const std::string& baseName, uint32_t size, bool create,
                                                           SharedAreaFailure& failure)
 {
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, (baseName + "_mutex").c_str());
+    KernelHandle mutex = createMutex((baseName + "_mutex").c_str());
     if (!mutex) {
         failure = {SharedAreaFailure::Step::Mutex, GetLastError()};
         return nullptr;
     }
     const std::string mappingName = baseName + "_file";
-    HANDLE mapping = create ? CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size,
-                                                 mappingName.c_str())
-                            : OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, mappingName.c_str());
+    KernelHandle mapping = create ? createFileMapping(size, mappingName.c_str()) : openFileMapping(mappingName.c_str());
     if (!mapping) {
         failure = {SharedAreaFailure::Step::Mapping, GetLastError()};
-        CloseHandle(mutex);
         return nullptr;
     }
-    void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+    void* view = MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0);
     if (!view) {
         failure = {SharedAreaFailure::Step::View, GetLastError()};
-        CloseHandle(mapping);
-        CloseHandle(mutex);
         return nullptr;
     }
     // A mapping that another program made smaller than the area would let a
@@ -85,11 +69,9 @@ std::unique_ptr<SharedArea> Win32SharedAreaProvider::open(const std::string& bas
     if (VirtualQuery(view, &region, sizeof region) == 0 || region.RegionSize < size) {
         failure = {SharedAreaFailure::Step::View, ERROR_BAD_LENGTH};
         UnmapViewOfFile(view);
-        CloseHandle(mapping);
-        CloseHandle(mutex);
         return nullptr;
     }
-    return std::make_unique<Win32SharedArea>(mutex, mapping, view);
+    return std::make_unique<Win32SharedArea>(std::move(mutex), std::move(mapping), view);
 }
 
 SharedAreaProvider& win32SharedAreaProvider() { return theProvider; }

@@ -289,7 +289,7 @@ TEST_F(TableHudTest, OnlyWhatChangedReachesTheWindowAndTheWindowMatchesAFullRepa
     EXPECT_TRUE(full.pixels == partial.pixels);
 }
 
-TEST_F(TableHudTest, RepaintFailuresAreLoggedAndClearTheRequest)
+TEST_F(TableHudTest, RefusedSurfacesAreRetriedEachStepAndLoggedOncePerRun)
 {
     struct Case {
         const char* call;
@@ -299,7 +299,6 @@ TEST_F(TableHudTest, RepaintFailuresAreLoggedAndClearTheRequest)
         {"GetDC", "[WindowUpdateServer (Error)] Unable to GetDC (GetLastError: 5)"},
         {"CreateCompatibleDC", "[WindowUpdateServer (Error)] Unable to CreateCompatibleDC (GetLastError: 5)"},
         {"CreateDIBSection", "[WindowUpdateServer (Error)] Unable to CreateDIBSection (GetLastError: 5)"},
-        {"UpdateLayeredWindow", "[WindowUpdateServer (Error)] Unable to UpdateLayeredWindow (GetLastError: 5)"},
     };
     TableRef hud = runningHud();
     Size client{640, 480};
@@ -309,11 +308,29 @@ TEST_F(TableHudTest, RepaintFailuresAreLoggedAndClearTheRequest)
         fake.resizeWindow(table, client);
         fake.failCall(c.call, 5);
         clientChangesAndRefreshes(hud);
-        hud->update();
-        EXPECT_EQ(logLines(c.line).size(), 1u) << c.call;
-        EXPECT_FALSE(hud->hud().needsRedraw()) << c.call;
+        const int presents = fake.presentCount();
+        for (int step = 0; step < 3; ++step)
+            hud->update();
+        EXPECT_EQ(logLines(c.line).size(), 1u) << c.call << ": once for the whole run of failures";
+        EXPECT_TRUE(hud->hud().needsRedraw()) << c.call << ": the repaint is still owed";
+        EXPECT_EQ(fake.presentCount(), presents) << c.call;
         fake.clearFailures();
+        hud->update();
+        EXPECT_EQ(fake.presentCount(), presents + 1) << c.call << ": the next step after the refusal presents";
+        EXPECT_FALSE(hud->hud().needsRedraw()) << c.call;
     }
+}
+
+TEST_F(TableHudTest, AFailedPresentationClearsTheRequestUntilTheClientRefreshes)
+{
+    TableRef hud = runningHud();
+    fake.resizeWindow(table, {660, 480});
+    fake.failCall("UpdateLayeredWindow", 5);
+    clientChangesAndRefreshes(hud);
+    hud->update();
+    EXPECT_EQ(logLines("[WindowUpdateServer (Error)] Unable to UpdateLayeredWindow (GetLastError: 5)").size(), 1u);
+    EXPECT_FALSE(hud->hud().needsRedraw());
+    fake.clearFailures();
     // Nothing is retried until something asks for a repaint again.
     const int presents = fake.presentCount();
     const int made = fake.surfacesMade();
