@@ -229,8 +229,25 @@ def compile_problems(source, where):
     return []
 
 
+def built_dlls():
+    """The default builds' libraries, leaving out one older than the header: a
+    build folder that this checkout's build did not bring up to date (the x64
+    one, which the test script builds only where it runs it) says nothing of
+    today's exports."""
+    built = []
+    for dll in DEFAULT_DLLS:
+        if not dll.exists():
+            continue
+        if dll.stat().st_mtime < HEADER.stat().st_mtime:
+            print("check-csharp-binding: %s is older than %s, left out" % (dll.relative_to(ROOT), HEADER.name),
+                  file=sys.stderr)
+            continue
+        built.append(dll)
+    return built
+
+
 def main(arguments):
-    dlls = [pathlib.Path(a) for a in arguments] or [d for d in DEFAULT_DLLS if d.exists()]
+    dlls = [pathlib.Path(a) for a in arguments] or built_dlls()
     if not dlls:
         print("check-csharp-binding: no gshudclient.dll built (bash scripts/build.sh win)", file=sys.stderr)
         return 1
