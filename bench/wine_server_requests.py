@@ -14,11 +14,13 @@ rounds one --gap apart (a round is one batch of lines from hudctl):
 - one: one item per table a new text, then the refresh;
 - all: every item a new text, then the refresh.
 
-Rounds are told apart by hudctl's own requests (it is silent between batches); everything our
-process asks from one batch to the next counts for that round, the quiet gap included, so the
-idle phase's rate is what a gap costs. Prints, per phase, the median per round of each request
-kind of our process, and of the tables' processes. Fails when a phase has no rounds, when our
-process or hudctl cannot be found in the trace, or when hudctl failed.
+hudctl reads the server's area every millisecond while it sleeps and is silent through "!idle":
+a long silence of its requests marks each phase, a short one each round's batch. Everything our
+process asks from one batch to the next counts for that round, the quiet second included, so the
+idle phase's figure is what a gap costs. Prints, per phase, the median per round of each request
+kind of each of our threads, and the tables' requests. Fails when the trace does not show the
+phases or a phase has no rounds, when our process or hudctl cannot be found in it, or when hudctl
+failed. --server runs another build's GlimmerstackHud.exe instead.
 """
 
 import argparse
@@ -133,6 +135,7 @@ def main():
     parser.add_argument("--gap", type=int, default=1000, help="ms between rounds")
     parser.add_argument("--idle", type=int, default=10, help="idle seconds")
     parser.add_argument("--keep-trace", help="write the stamped trace to this file")
+    parser.add_argument("--server", help="another build's GlimmerstackHud.exe (side by side)")
     parser.add_argument("--analyse", help="count a trace kept by --keep-trace again (same options)")
     options = parser.parse_args()
 
@@ -178,7 +181,7 @@ def main():
             done.wait(0.5)
     done = threading.Event()
     threading.Thread(target=watch, daemon=True).start()
-    run = env.hudctl(lines, "--quiet-pings", timeout=600)
+    run = env.hudctl(lines, "--quiet-pings", timeout=600, server=options.server)
     done.set()
     time.sleep(0.5)
 
