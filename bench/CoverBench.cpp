@@ -24,6 +24,7 @@
 #include "overlay/WindowUpdaterServer.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/FakePointerPlatform.h"
+#include "platform/native/FakePopupMenu.h"
 #include "platform/native/NativePlatform.h"
 #include "platform/native/TrueTypeText.h"
 #include "resources/FontManager.h"
@@ -102,6 +103,7 @@ void withGlyphs(benchmark::State& state)
 struct BusyCover {
     FakeOverlayPlatform platform;
     FakePointerPlatform pointer{platform};
+    FakePopupMenu menus;
     std::optional<TrueTypeTextBackend> glyphText;
     std::unique_ptr<HudWindowMain> frame;
     CoverFrameRequests itemChanges;
@@ -124,7 +126,8 @@ struct BusyCover {
         platform.setKeepPresented(false);
         frame = std::make_unique<HudWindowMain>(nullptr);
         const WindowHandle table = platform.addTable({100, 100}, kTable, "Busy");
-        hud = TableRef(new WindowUpdaterServer(HudPorts{*frame, *frame, itemChanges, platform, pointer}, 1, table, "Stars",
+        hud = TableRef(new WindowUpdaterServer(HudPorts{*frame, *frame, itemChanges, platform, pointer, menus,
+                                                        *installedPlatform().text, platform}, 1, table, "Stars",
                                                "layout", {1000, 0, 1000, 750}, 0));
         frame->onTimer();
         for (int seat = 0; seat < 9; ++seat) {

@@ -15,6 +15,7 @@
 #include "overlay/CoverSchedule.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/FakePointerPlatform.h"
+#include "platform/native/FakePopupMenu.h"
 #include "platform/native/NativePlatform.h"
 
 namespace {
@@ -113,7 +114,8 @@ void DispatcherFullArea(benchmark::State& state)
     HudWindowMain frame(nullptr);
     CoverFrameRequests itemChanges;
     FakePointerPlatform pointer(platform);
-    CommandDispatcher dispatcher(HudPorts{frame, frame, itemChanges, platform, pointer});
+    FakePopupMenu menus;
+    CommandDispatcher dispatcher(HudPorts{frame, frame, itemChanges, platform, pointer, menus, testFontText(), platform});
     dispatcher.setSleeper([](int) {});
     bool executed = false;
     bool stop = false;

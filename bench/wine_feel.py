@@ -3,7 +3,7 @@
 offset from its place while the table is dragged.
 
     HUD_WIN_BUILD=build/win64 HUD_WINEARCH=win64 python3 bench/wine_feel.py [--trials 25]
-        [--server /path/to/other/GlimmerstackHud.exe]
+        [--server /path/to/other/GlimmerstackHud.exe] [--desktop [--raises 20]]
 
 (with the 64-bit Wine first on PATH, see scripts/wine64-shims.sh; --server runs another
 build's server, e.g. today's main, with this build's hudctl and test table).
@@ -23,6 +23,15 @@ build's server, e.g. today's main, with this build's hudctl and test table).
    server's notifications; the cover's offset from its place is read from that record
    every millisecond between the table's first and last move (median, p95, max), and the
    time from the last move until the cover is exactly in place.
+
+3. raises (--desktop only): two overlapping tables with a HUD each, raised in turn by
+   the window manager (xdotool windowactivate); each raise is timed until the composited
+   screen shows the raised table's statistic where the other table's lay over it and
+   the other table's statistic hidden under it (median, p95). The HUD makes no call for
+   a raise: the manager restacks each cover with its table.
+
+--desktop runs all of it on a desktop with a window manager and a compositor (openbox,
+picom) instead of the bare X server.
 
 The script ends with status 1 and a "FAILED:" line when a figure lacks its work:
 no latency result (a trial whose pixels never changed ends hudctl's measurement),
@@ -50,6 +59,15 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
 
 
+def settled_table(env, directory, x, y, width, height):
+    """A test table, its state read again once a window manager has framed it."""
+    table = test_covers.TestTable(env, directory, x, y, width, height)
+    if env.desktop:
+        time.sleep(1)
+        table.send("where")
+    return table
+
+
 # A change may take this long to reach the screen and still feel immediate.
 LATENCY_BUDGET_MS = 50
 
@@ -73,7 +91,7 @@ def latency_trials(setter, table):
 def run_latency(env, options, setter):
     """One HUD run timing the setter's trials; returns (failures, median or None)."""
     directory = Path(harness.tempfile.mkdtemp(prefix="hud-feel-"))
-    table = test_covers.TestTable(env, directory, 200, 150, 640, 480)
+    table = settled_table(env, directory, 200, 150, 640, 480)
     item, box, toggle = latency_trials(setter, table)
     run = env.hudctl([
         "GSKH:Directory\t" + harness.win_path(directory),
@@ -145,7 +163,7 @@ def record_drag(env, helper, table, step, every, count):
 def run_drag(env, options):
     directory = Path(harness.tempfile.mkdtemp(prefix="hud-feel-"))
     helper = build_helper(directory)
-    table = test_covers.TestTable(env, directory, 100, 100, 640, 480)
+    table = settled_table(env, directory, 100, 100, 640, 480)
     count = max(2, int(round(options.drag * 1000 / options.drag_every)))
     result = {}
     worker = threading.Thread(target=lambda: result.setdefault("run", env.hudctl([
@@ -204,6 +222,68 @@ def run_drag(env, options):
     return failures
 
 
+def run_raises(env, options):
+    """Tables A and B overlapping, raised in turn; seconds from each raise until the screen
+    shows it (see the module's text)."""
+    import test_desktop  # the desktop's tables and HUD
+
+    class Owner:  # what test_desktop.Desk asks of a test
+        def __init__(self):
+            self.env, self.cleanups = env, []
+
+        def addCleanup(self, function, *args):
+            self.cleanups.append((function, args))
+
+        def fail(self, text):
+            raise AssertionError(text)
+
+    owner = Owner()
+    desk = test_desktop.Desk(owner)
+    stacking = test_desktop.Stacking
+    failures, times = [], []
+    try:
+        desk.start_table(1, *stacking.A, test_desktop.FELT_A, "Table A")
+        desk.start_table(2, *stacking.B, test_desktop.FELT_B, "Table B")
+        items = [*test_desktop.image_item(11, "red", *stacking.A_ITEM), *test_desktop.image_item(21, "green",
+                                                                                                  *stacking.B_ITEM)]
+        desk.start_hud(desk.new_hud(1), desk.new_hud(2), "!sleep 500", *items, *test_desktop.show(1, 11),
+                       *test_desktop.show(2, 21), "GSKH:WindowUpdater\t1\trefresh", "GSKH:WindowUpdater\t2\trefresh")
+        a_point = desk.at(1, stacking.A_ITEM[0] + test_desktop.IMAGE_W // 2, stacking.A_ITEM[1] + 8)
+        b_point = desk.at(2, stacking.B_ITEM[0] + test_desktop.IMAGE_W // 2, stacking.B_ITEM[1] + 8)
+        near = test_desktop.near
+        start = time.monotonic()
+        for _ in range(5):
+            env.screenshot()
+        shot_seconds = (time.monotonic() - start) / 5
+        for turn in range(options.raises):
+            front = 1 if turn % 2 == 0 else 2
+            mine, theirs = (a_point, b_point) if front == 1 else (b_point, a_point)
+            colour = test_desktop.RED if front == 1 else test_desktop.GREEN
+            felt = test_desktop.FELT_A if front == 1 else test_desktop.FELT_B
+            start = time.monotonic()
+            desk.manager("windowactivate", desk.tables[front].xid)
+            while True:
+                shot = env.screenshot()
+                if near(shot.pixel(*mine), colour) and near(shot.pixel(*theirs), felt):
+                    times.append(time.monotonic() - start)
+                    break
+                if time.monotonic() - start > 5:
+                    failures.append("raise %d: the screen never showed table %d in front" % (turn, front))
+                    break
+            time.sleep(0.3)
+    finally:
+        for function, args in reversed(owner.cleanups):
+            function(*args)
+    if times:
+        print("raises: %d raises by the window manager, raise to the screen showing it, median %.0f ms, p95 %.0f ms "
+              "max %.0f ms (one composited screenshot takes about %.0f ms)"
+              % (len(times), 1000 * statistics.median(times), 1000 * percentile(times, 0.95), 1000 * max(times),
+                 1000 * shot_seconds))
+    else:
+        failures.append("no raise was timed")
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--trials", type=int, default=25, help="latency trials (0: none)")
@@ -219,12 +299,21 @@ def main():
     parser.add_argument("--keep-records", metavar="DIR",
                         help="write each drag's record of both windows (ms, T or C, x, y) to DIR/drag-N.txt")
     parser.add_argument("--server", help="another build's GlimmerstackHud.exe (e.g. today's main, side by side)")
+    parser.add_argument("--desktop", action="store_true",
+                        help="on a desktop with a window manager and a compositor, not the bare X server")
+    parser.add_argument("--raises", type=int, default=20, help="with --desktop: tables raised in turn (0: none)")
     options = parser.parse_args()
-    env = harness.environment()
-    print("server: %s" % (options.server or harness.program("GlimmerstackHud.exe")))
+    if options.desktop and harness.desktop_missing():
+        print("FAILED: " + harness.desktop_missing())
+        return 1
+    env = harness.desktop() if options.desktop else harness.environment()
+    print("server: %s, on %s" % (options.server or harness.program("GlimmerstackHud.exe"),
+                                 "a desktop (openbox, picom)" if options.desktop else "the bare X server"))
     failures = run_latencies(env, options) if options.trials > 0 else []
     if options.drag > 0:
         failures += run_drag(env, options)
+    if options.desktop and options.raises > 0 and not options.server:
+        failures += run_raises(env, options)
     for failure in failures:
         print("FAILED: " + failure)
     return 1 if failures else 0

@@ -15,6 +15,7 @@
 #include "platform/WindowEvent.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/FakePointerPlatform.h"
+#include "platform/native/FakePopupMenu.h"
 #include "platform/native/NativePlatform.h"
 
 namespace {
@@ -63,8 +64,9 @@ struct World {
     FakeOverlayPlatform windows;
     HudWindowMain frame{nullptr};
     FakePointerPlatform pointer{windows};
+    FakePopupMenu menus;
     CoverFrameRequests itemChanges;
-    CommandDispatcher dispatcher{HudPorts{frame, frame, itemChanges, windows, pointer}};
+    CommandDispatcher dispatcher{HudPorts{frame, frame, itemChanges, windows, pointer, menus, testFontText(), windows}};
 };
 
 std::unique_ptr<World> world;

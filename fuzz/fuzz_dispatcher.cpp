@@ -11,6 +11,7 @@
 #include "overlay/HudPorts.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/FakePointerPlatform.h"
+#include "platform/native/FakePopupMenu.h"
 #include "platform/native/NativePlatform.h"
 
 namespace {
@@ -34,8 +35,9 @@ struct World {
     FakeOverlayPlatform windows;
     HudWindowMain frame{nullptr};
     FakePointerPlatform pointer{windows};
+    FakePopupMenu menus;
     CoverFrameRequests itemChanges;
-    CommandDispatcher dispatcher{HudPorts{frame, frame, itemChanges, windows, pointer}};
+    CommandDispatcher dispatcher{HudPorts{frame, frame, itemChanges, windows, pointer, menus, testFontText(), windows}};
 };
 
 } // namespace

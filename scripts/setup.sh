@@ -15,6 +15,9 @@ packages=(
   # (scripts/i386-emulator.sh), with a small i386 library built by this compiler.
   gcc-i686-linux-gnu libc6-dev-i386-cross
   xvfb xdotool x11-apps x11-utils imagemagick python3
+  # A player's desktop for the end-to-end tests and the demo: a window manager
+  # and a compositor on the virtual display.
+  openbox picom
   fonts-wine fonts-liberation
   # The free face of the native benchmarks' real glyphs (platform/native/TrueTypeText).
   fonts-dejavu-core

@@ -80,9 +80,10 @@ fi
 # through QEMU's i386 emulator in a private namespace, when that can be had here.
 # Of the end-to-end tests, those of start-up and the DDE conversation, every item
 # kind on a cover, pointer input (tooltip, popup, drag reports, the menu) and an
-# orderly exit, and the comparison of both builds' covers; HUD_I386_E2E=all runs
+# orderly exit, the comparison of both builds' covers and the desktop with a window
+# manager and a compositor; HUD_I386_E2E=all runs
 # every one (the whole suite, emulated, would take the test command past 25 minutes).
-i386_e2e=(test_connection test_items test_pointer test_menu test_builds_alike)
+i386_e2e=(test_connection test_items test_pointer test_menu test_builds_alike test_desktop)
 if [ "${HUD_I386_E2E:-}" = all ]; then
   i386_e2e=($(cd tests/e2e && for module in test_*.py; do echo "${module%.py}"; done))
 fi

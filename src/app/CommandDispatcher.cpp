@@ -292,7 +292,7 @@ bool CommandDispatcher::runProcessCommand(int processId)
                             static_cast<unsigned>(partner)));
         return false;
     }
-    ProcessControl* control = processControl();
+    ProcessControl* control = ports_.processes;
     if (!control) {
         writeLog("IPCServer (Error)", "No process control available.");
         return false;

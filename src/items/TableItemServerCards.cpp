@@ -6,8 +6,8 @@
 #include "items/TextMarkup.h"
 #include "platform/Canvas.h"
 #include "platform/GuiLock.h"
-#include "platform/TextBackend.h"
 #include "resources/BitmapManager.h"
+#include "resources/FontManager.h"
 
 namespace {
 
@@ -146,7 +146,7 @@ void TableItemServerCards::draw(Canvas& canvas, int x, int y, int, int, int)
         canvas.setTextColour(kLostColour);
 
     // Start from the system's GUI font and shrink it a point at a time until the text fits.
-    Font font = textBackend().defaultGuiFont();
+    Font font = FontManager::instance().defaultGuiFont();
     canvas.setFont(font);
     Size extent;
     if (font.pointSize >= kSmallestResultPoints) {

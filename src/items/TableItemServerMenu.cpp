@@ -92,9 +92,10 @@ std::string unquoted(const std::string& name)
 
 } // namespace
 
-TableItemServerMenu::TableItemServerMenu(int ownerTableId, int treatAsFlags, bool useMenuWindow, ClientOutbox& outbox,
-                                         GuiWorkQueue& answers, std::weak_ptr<TableMenuHost> owner)
-    : TableItemServer(-1, "Menu"), ownerTableId_(ownerTableId), outbox_(outbox), answers_(answers),
+TableItemServerMenu::TableItemServerMenu(int ownerTableId, int treatAsFlags, bool useMenuWindow,
+                                         const TableMenuPorts& ports, std::weak_ptr<TableMenuHost> owner)
+    : TableItemServer(-1, "Menu"), ownerTableId_(ownerTableId), outbox_(ports.outbox), answers_(ports.answers),
+      pointer_(ports.pointer), menus_(ports.menus),
       owner_(std::move(owner)), treatAsFlags_(treatAsFlags),
       useMenuWindow_(useMenuWindow), icon_(BitmapManager::instance().getBitmap(Settings::dataDirectory() + kIcon))
 {
@@ -172,15 +173,15 @@ void TableItemServerMenu::popUpMenu(const Array<std::string>& reviewHands)
     // The menu runs on a thread of its own and this returns at once; the
     // choice comes back on the GUI thread and, like the menu window's, holds
     // the table's id, a weak link to the table and the list the menu showed.
-    const Point at = pointerPlatform().cursorPosition();
+    const Point at = pointer_.cursorPosition();
     const int tableId = ownerTableId_;
     const std::weak_ptr<TableMenuHost> owner = owner_;
     ClientOutbox* outbox = &outbox_;
-    popupMenuPlatform().showPopupMenu(popupMenuEntries(reviewHands), at, answers_,
-                                      [tableId, owner, reviewHands, outbox](int chosen) {
-                                          if (chosen != 0)
-                                              runChosenCommand(chosen, tableId, owner, reviewHands, *outbox);
-                                      });
+    menus_.showPopupMenu(popupMenuEntries(reviewHands), at, answers_,
+                         [tableId, owner, reviewHands, outbox](int chosen) {
+                             if (chosen != 0)
+                                 runChosenCommand(chosen, tableId, owner, reviewHands, *outbox);
+                         });
 }
 
 void TableItemServerMenu::launchMenuWindow(const Array<std::string>& reviewHands)
@@ -194,7 +195,7 @@ void TableItemServerMenu::launchMenuWindow(const Array<std::string>& reviewHands
         runChosenCommand(commandId, tableId, owner, reviewHands, *outbox);
     };
     const std::shared_ptr<TableMenuHost> host = owner_.lock();
-    if (!host || !host->openMenuWindow(pointerPlatform().cursorPosition(), menuWindowEntries(reviewHands),
+    if (!host || !host->openMenuWindow(pointer_.cursorPosition(), menuWindowEntries(reviewHands),
                                        std::move(listener)))
         writeLog(kCategory, formatText("No menu for table %d: its cover is gone", ownerTableId_));
 }

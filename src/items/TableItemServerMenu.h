@@ -10,7 +10,19 @@
 #include "items/TableMenuHost.h"
 #include "platform/GuiWorkQueue.h"
 #include "platform/Image.h"
+#include "platform/PointerPlatform.h"
 #include "platform/PopupMenu.h"
+
+// What the menu icon is handed: outbox, where the commands go; answers, the
+// GUI thread's queue, through which the pop-up menu's choice comes back; the
+// pointer, where the menu opens; and the system's pop-up menu. All live from
+// start-up to exit, longer than any menu.
+struct TableMenuPorts {
+    ClientOutbox& outbox;
+    GuiWorkQueue& answers;
+    PointerPlatform& pointer;
+    PopupMenuPlatform& menus;
+};
 
 // The table's menu icon, item 0 of every table HUD. Its menu sends the client
 // commands addressed to the owning table, a choice of how to treat the table's
@@ -38,12 +50,9 @@ public:
 
     using MenuEntry = PopupMenuEntry;
 
-    // outbox: where the commands go; answers: the GUI thread's queue, through
-    // which the pop-up menu's choice comes back. Both live from start-up to
-    // exit, longer than any menu. owner: the table that holds the icon, held
-    // weakly (none in some tests).
-    TableItemServerMenu(int ownerTableId, int treatAsFlags, bool useMenuWindow, ClientOutbox& outbox,
-                        GuiWorkQueue& answers, std::weak_ptr<TableMenuHost> owner = {});
+    // owner: the table that holds the icon, held weakly (none in some tests).
+    TableItemServerMenu(int ownerTableId, int treatAsFlags, bool useMenuWindow, const TableMenuPorts& ports,
+                        std::weak_ptr<TableMenuHost> owner = {});
 
     void draw(Canvas& canvas, int x, int y, int cellWidth, int cellHeight, int flag) override;
     // The size is the icon's; (0, 0) without one, so a missing icon cannot be hit.
@@ -88,6 +97,8 @@ private:
     const int ownerTableId_;
     ClientOutbox& outbox_;
     GuiWorkQueue& answers_;
+    PointerPlatform& pointer_;
+    PopupMenuPlatform& menus_;
     const std::weak_ptr<TableMenuHost> owner_;
     const int treatAsFlags_;
     const bool useMenuWindow_;

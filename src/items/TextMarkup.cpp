@@ -3,8 +3,6 @@
 #include <cstdlib>
 
 #include "platform/Canvas.h"
-#include "platform/DrawingDpi.h"
-#include "platform/TextBackend.h"
 #include "resources/FontManager.h"
 
 namespace {
@@ -105,7 +103,7 @@ Size measureSegment(const Font& font, std::string_view segment)
     case SegmentKind::Plain:
         return FontManager::instance().measureText(font, segment);
     case SegmentKind::Infinity:
-        return textBackend().measureWideChar(font, DrawingDpi::current(), kInfinitySign);
+        return FontManager::instance().measureWideChar(font, kInfinitySign);
     case SegmentKind::ColourTag: {
         const std::string_view after = afterFirstBrace(segment);
         return after.empty() ? Size{} : FontManager::instance().measureText(font, after);

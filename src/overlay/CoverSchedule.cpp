@@ -39,6 +39,10 @@ constexpr uint32_t kPaintMemoryQuietMs = 50;
 
 } // namespace
 
+void CoverScheduleRunner::clockFired() { CoverSchedule::run(); }
+
+void CoverScheduleRunner::windowChanged(const ObservedWindowEvent& event) { CoverSchedule::onWindowEvent(event); }
+
 namespace CoverSchedule {
 
 CoverClock& clock() { return state()->clock; }

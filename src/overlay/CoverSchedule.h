@@ -16,6 +16,14 @@ public:
     void itemChanged() override;
 };
 
+// What the clock and the window hooks tell, the program hands to the system's
+// schedule: the clock runs the due steps, a table's change asks for a frame.
+class CoverScheduleRunner final : public CoverClockListener {
+public:
+    void clockFired() override;
+    void windowChanged(const ObservedWindowEvent& event) override;
+};
+
 // The process-wide schedule of cover update steps: one clock for all covers
 // (their safety ticks and requested frames) and the watch on their tables.
 // The platform's timer and wake-up call run() on the GUI thread.

@@ -23,9 +23,8 @@ constexpr const char* kLogCategory = "WindowUpdaterServer";
 
 // Tables of this client run with the HUD on the first processor only. The
 // processes are opened with just the right to set the mask, and closed again.
-void pinToFirstProcessor(uint32_t tableProcessId)
+void pinToFirstProcessor(ProcessControl* control, uint32_t tableProcessId)
 {
-    ProcessControl* control = processControl();
     if (!control)
         return;
     control->setOwnAffinity(1);
@@ -35,8 +34,9 @@ void pinToFirstProcessor(uint32_t tableProcessId)
 
 } // namespace
 
-CoverWindow::CoverWindow(const HudIdentity& identity, OverlayPlatform& windows, HudFlags& flags, HudItems& items)
-    : identity_(identity), windows_(windows), flags_(flags), items_(items)
+CoverWindow::CoverWindow(const HudIdentity& identity, OverlayPlatform& windows, ProcessControl* processes,
+                         HudFlags& flags, HudItems& items)
+    : identity_(identity), windows_(windows), processes_(processes), flags_(flags), items_(items)
 {
 }
 
@@ -71,7 +71,7 @@ bool CoverWindow::create(const std::function<void(WindowHandle)>& adoptCover)
 
     // Said before the cover is made, so that it also explains a cover the system refuses to an elevated table.
     const uint32_t tableProcess = windows_.windowProcessId(identity_.tableWindow);
-    noteTableIntegrity(tableProcess, identity_.tableWindow, identity_.logId);
+    noteTableIntegrity(processes_, tableProcess, identity_.tableWindow, identity_.logId);
     const WindowHandle cover = open(margin);
     // Known before the adoption, which gives the menu icon its kind of menu.
     if (cover)
@@ -87,7 +87,7 @@ bool CoverWindow::create(const std::function<void(WindowHandle)>& adoptCover)
     writeLog("WindowCoverCreator", formatText("Cover object created for table '%s'. (%d)",
                                               windows_.windowTitle(identity_.tableWindow).c_str(), margin.x));
     if (identity_.clientName.starts_with("Full Tilt"))
-        pinToFirstProcessor(tableProcess);
+        pinToFirstProcessor(processes_, tableProcess);
 
     State creating = State::Creating;
     state_.compare_exchange_strong(creating, State::Running);

@@ -9,6 +9,7 @@
 class HudItems;
 class OverlayPlatform;
 class PointerSession;
+class ProcessControl;
 
 // The cover window of one table's HUD: its creation on the GUI thread, its
 // adoption by the HUD, its shut-down and its close.
@@ -20,7 +21,9 @@ class PointerSession;
 // window is forgotten, so no item is added to a cover that is going.
 class CoverWindow {
 public:
-    CoverWindow(const HudIdentity& identity, OverlayPlatform& windows, HudFlags& flags, HudItems& items);
+    // processes: may be null; the table's processor and integrity level are then left alone.
+    CoverWindow(const HudIdentity& identity, OverlayPlatform& windows, ProcessControl* processes, HudFlags& flags,
+                HudItems& items);
 
     // 0 before the cover exists and after its shut-down.
     WindowHandle handle() const { return window_.load(); }
@@ -67,6 +70,7 @@ private:
 
     const HudIdentity& identity_;
     OverlayPlatform& windows_;
+    ProcessControl* const processes_;
     HudFlags& flags_;
     HudItems& items_;
     std::atomic<WindowHandle> window_{0};

@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "overlay/MonitorPlacement.h"
 #include "overlay/OverlayLock.h"
+#include "overlay/WindowPorts.h"
 #include "platform/Canvas.h"
 #include "platform/OverlayPlatform.h"
 #include "platform/WindowObject.h"
@@ -31,8 +32,8 @@ public:
     {
         const uint32_t key = WindowObjects::add(object);
         int lastError = 0;
-        const WindowHandle window = overlayPlatform().createOverlayWindow(kind, owner, {at.x, at.y, 10, 10}, key,
-                                                                           lastError);
+        const WindowHandle window = object->ports_.windows.createOverlayWindow(kind, owner, {at.x, at.y, 10, 10},
+                                                                                key, lastError);
         if (!window) {
             WindowObjects::remove(key);
             writeLog("WindowCoverCreator (Error)", failureText);
@@ -59,7 +60,7 @@ public:
         if (!isCurrent())
             return false;
         if (event.kind == WindowEvent::Kind::Paint) {
-            overlayPlatform().paintWindow(window, size_, [this](Canvas& canvas) { paint(canvas); });
+            ports_.windows.paintWindow(window, size_, [this](Canvas& canvas) { paint(canvas); });
             return true;
         }
         onCurrentWindowEvent(event);
@@ -72,6 +73,8 @@ public:
     static void resetForTesting() { slot().reset(); }
 
 protected:
+    explicit CurrentWindow(const WindowPorts& ports) : ports_(ports) {}
+
     // Adopts the window and makes this object current, closing the one before.
     // False when the overlay lock could not be had: nobody could close the
     // window then, so it is taken down again.
@@ -80,7 +83,7 @@ protected:
         window_ = window;
         TimedMutexLocker lock(overlayLock(), 500);
         if (!lock.isLocked()) {
-            overlayPlatform().destroyWindow(window);
+            ports_.windows.destroyWindow(window);
             return false;
         }
         if (const std::shared_ptr<T> previous = slot(); previous && previous.get() != this)
@@ -95,8 +98,8 @@ protected:
     // of the others; shows it without taking the focus and starts its timer.
     void showAt(Point at, int timerMs)
     {
-        clampToMonitor(at, size_.width, size_.height);
-        OverlayPlatform& platform = overlayPlatform();
+        OverlayPlatform& platform = ports_.windows;
+        clampToMonitor(platform, at, size_.width, size_.height);
         platform.moveWindow(window_, {at.x, at.y, size_.width, size_.height});
         platform.showWindow(window_, CoverShow::ShowNoActivate);
         platform.setWindowTimer(window_, kTimerId, timerMs);
@@ -118,6 +121,7 @@ protected:
             slot().reset();
     }
 
+    const WindowPorts ports_;
     WindowHandle window_ = 0;
     Size size_;
 

@@ -62,9 +62,8 @@ Point clampPointToMonitor(Point p, int width, int height, Size primaryDisplay,
     return {clampAxis(p.x, width, area.x, area.width), clampAxis(p.y, height, area.y, area.height)};
 }
 
-void clampToMonitor(Point& p, int width, int height)
+void clampToMonitor(OverlayPlatform& platform, Point& p, int width, int height)
 {
-    OverlayPlatform& platform = overlayPlatform();
     std::vector<MonitorArea> monitors;
     const bool known = platform.monitorAreas(monitors) && !monitors.empty();
     p = clampPointToMonitor(p, width, height, known ? Size{} : platform.primaryDisplaySize(), monitors, known);

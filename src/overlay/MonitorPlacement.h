@@ -23,5 +23,5 @@ const MonitorArea* monitorUnder(Point p, const std::vector<MonitorArea>& monitor
 Point clampPointToMonitor(Point p, int width, int height, Size primaryDisplay,
                           const std::vector<MonitorArea>& monitors, bool monitorsKnown);
 
-// The same against the installed platform's monitors.
-void clampToMonitor(Point& p, int width, int height);
+// The same against the system's monitors.
+void clampToMonitor(OverlayPlatform& platform, Point& p, int width, int height);

@@ -86,7 +86,7 @@ std::unique_ptr<PointerEvents> MonitorThread::watchEvents()
 {
     std::unique_ptr<PointerEvents> events;
     try {
-        events = pointerPlatform().watchPointerEvents();
+        events = monitor_->pointer().watchPointerEvents();
     } catch (const std::exception& e) {
         WindowMouseMonitor::logException(e.what());
     }

@@ -134,9 +134,9 @@ void PointerSession::onLeftUp(WindowHandle, Point p)
     const int dpi = dpi_.load();
     const DrawingDpi::Scope drawingDpi(dpi);
     const Size before = popup->getSize();
-    clampToMonitor(at, before.width, before.height);
+    clampToMonitor(ports_.windows, at, before.width, before.height);
     popup->calculate();
-    ports_.gui.queueNew<WindowPopupCreator>(ports_.gui, cover_.handle(), at, popup, dpi, identity_.tableWindow);
+    ports_.gui.queueNew<WindowPopupCreator>(ports_.windowPorts(), cover_.handle(), at, popup, dpi, identity_.tableWindow);
     const Size size = popup->getSize();
     writeLog(kLogCategory, formatText("Popup (%s) pos: %d, %d; Popup size: %d, %d", popup->getName().c_str(), at.x,
                                       at.y, size.width, size.height));

@@ -103,5 +103,5 @@ void PointerSession::openDueTooltip()
         return;
     if (const auto tip = WindowToolTip::current(); tip && tip->text() == text)
         return;
-    ports_.gui.queueNew<WindowToolTipCreator>(identity_.tableWindow, hoverPoint, *rect, text);
+    ports_.gui.queueNew<WindowToolTipCreator>(ports_.windowPorts(), identity_.tableWindow, hoverPoint, *rect, text);
 }

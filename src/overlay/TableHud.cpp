@@ -22,7 +22,7 @@ TableHud::TableHud(const HudPorts& ports, int id, WindowHandle tableWindow, std:
                 rectangle,
                 menuValue,
                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this))},
-      ports_(ports), items_(std::move(layout)), cover_(identity_, ports_.windows, flags_, items_),
+      ports_(ports), items_(std::move(layout)), cover_(identity_, ports_.windows, ports_.processes, flags_, items_),
       step_(identity_, ports_.windows, flags_, items_, cover_, pointer_), pointer_(identity_, ports_, flags_, items_, cover_, step_.dpi())
 {
 }
@@ -74,7 +74,7 @@ void TableHud::adoptCover(WindowHandle cover)
     Size client;
     platform.clientSize(identity_.tableWindow, client);
     const bool polled = cover_.isMouseMonitored();
-    ItemRef icon(new TableItemServerMenu(identity_.id, identity_.menuValue, polled, ports_.outbox, ports_.gui,
+    ItemRef icon(new TableItemServerMenu(identity_.id, identity_.menuValue, polled, ports_.menuPorts(),
                                          weak_from_this()));
     const Size iconSize = icon->getSize();
     icon->setPosition(client.width / 2 - iconSize.width / 2, 1);
@@ -87,7 +87,7 @@ void TableHud::adoptCover(WindowHandle cover)
     // Pointer polling for "OnGame" tables; registered outside the HUD lock,
     // which the monitor's passes take.
     if (polled)
-        WindowMouseMonitor::addCover(identity_.key, cover);
+        WindowMouseMonitor::addCover(identity_.key, cover, ports_.windows, ports_.pointer);
 }
 
 bool TableHud::openMenuWindow(Point at, std::vector<PopupMenuEntry> entries, std::function<void(int)> listener)
@@ -95,7 +95,7 @@ bool TableHud::openMenuWindow(Point at, std::vector<PopupMenuEntry> entries, std
     const WindowHandle cover = cover_.handle();
     if (!cover)
         return false;
-    ports_.gui.queueNew<WindowMenuCreator>(cover, at, std::move(entries), std::move(listener));
+    ports_.gui.queueNew<WindowMenuCreator>(ports_.windowPorts(), cover, at, std::move(entries), std::move(listener));
     return true;
 }
 

@@ -25,9 +25,8 @@ void TableResponse::check(OverlayPlatform& platform, WindowHandle table, uint32_
                         hud, static_cast<unsigned>(table)));
 }
 
-void noteTableIntegrity(uint32_t tableProcessId, WindowHandle table, uint32_t hud)
+void noteTableIntegrity(ProcessControl* control, uint32_t tableProcessId, WindowHandle table, uint32_t hud)
 {
-    ProcessControl* control = processControl();
     if (!control || tableProcessId == 0)
         return;
     // Each level is read once per cover; a failed read is logged by the platform and not retried.

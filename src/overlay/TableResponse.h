@@ -5,6 +5,7 @@
 #include "core/Geometry.h"
 
 class OverlayPlatform;
+class ProcessControl;
 
 // Whether a table's thread still takes its messages. Nothing the HUD does
 // waits for that thread, so a frozen table only costs its own cover nothing
@@ -30,4 +31,5 @@ private:
 // Logs, once, when the table's process runs at a higher integrity level than
 // this one: the system then drops the HUD's messages and pointer hooks for the
 // table, while reading its place and drawing the cover still work.
-void noteTableIntegrity(uint32_t tableProcessId, WindowHandle table, uint32_t hud);
+// Without process control nothing is read.
+void noteTableIntegrity(ProcessControl* control, uint32_t tableProcessId, WindowHandle table, uint32_t hud);

@@ -9,8 +9,9 @@ namespace {
 constexpr const char* kCategory = "WindowMenu";
 } // namespace
 
-WindowMenu::WindowMenu(WindowHandle owner, Point at, MenuWindowLayout layout, Listener listener, int dpi)
-    : owner_(owner), at_(at), layout_(std::move(layout)), listener_(std::move(listener)), dpi_(dpi)
+WindowMenu::WindowMenu(const WindowPorts& ports, WindowHandle owner, Point at, MenuWindowLayout layout,
+                       Listener listener, int dpi)
+    : CurrentWindow(ports), owner_(owner), at_(at), layout_(std::move(layout)), listener_(std::move(listener)), dpi_(dpi)
 {
 }
 
@@ -21,9 +22,9 @@ void WindowMenu::open(WindowHandle window)
         return;
     size_ = layout_.windowSize();
     Point p = at_;
-    clampToMonitor(p, size_.width, size_.height);
+    clampToMonitor(ports_.windows, p, size_.width, size_.height);
     bounds_ = {p.x, p.y, size_.width, size_.height};
-    OverlayPlatform& platform = overlayPlatform();
+    OverlayPlatform& platform = ports_.windows;
     platform.moveWindow(window, bounds_);
     platform.showWindow(window, CoverShow::ShowNoActivate);
     // The menu never takes the focus or the activation: the cover is owned by
@@ -31,8 +32,8 @@ void WindowMenu::open(WindowHandle window)
     // the focus would wait for the table's thread (forever, on a frozen table).
     // It closes instead on a press anywhere outside it, and when the player
     // switches to another window (closeIfPlayerLeft).
-    pointerPlatform().closeOnClickOutside(window, true);
-    foregroundAtOpen_ = coverSchedulePlatform().foregroundWindow();
+    ports_.pointer.closeOnClickOutside(window, true);
+    foregroundAtOpen_ = ports_.schedule.foregroundWindow();
     platform.invalidateWindow(window);
     writeLog(kCategory, "Menu created");
 }
@@ -40,8 +41,8 @@ void WindowMenu::open(WindowHandle window)
 void WindowMenu::paint(Canvas& canvas)
 {
     const DrawingDpi::Scope dpi(dpi_);
-    OverlayPlatform& platform = overlayPlatform();
-    PointerPlatform& pointer = pointerPlatform();
+    OverlayPlatform& platform = ports_.windows;
+    PointerPlatform& pointer = ports_.pointer;
     const Point hover = pointer.screenToClient(window_, pointer.cursorPosition());
     const MenuColours colours{platform.systemColour(SystemColour::Menu), platform.systemColour(SystemColour::MenuText),
                               platform.systemColour(SystemColour::Highlight)};
@@ -72,7 +73,7 @@ void WindowMenu::onMouseMove(Point)
     // The highlight follows the pointer: the window repaints at once, reading
     // the pointer's position itself. Any thread may ask.
     if (lock.isLocked() && isCurrent())
-        overlayPlatform().invalidateWindow(window_);
+        ports_.windows.invalidateWindow(window_);
 }
 
 void WindowMenu::onLeftUp(Point client)
@@ -97,10 +98,10 @@ void WindowMenu::close()
     // Kept alive to the end: it may have been the last reference's holder.
     const std::shared_ptr<WindowMenu> self = shared_from_this();
     stopBeingCurrent();
-    overlayPlatform().destroyWindow(window_);
+    ports_.windows.destroyWindow(window_);
 }
 
-void WindowMenu::onDestroyed(WindowHandle window) { pointerPlatform().closeOnClickOutside(window, false); }
+void WindowMenu::onDestroyed(WindowHandle window) { ports_.pointer.closeOnClickOutside(window, false); }
 
 void WindowMenu::closeIfPlayerLeft()
 {
@@ -115,7 +116,7 @@ void WindowMenu::closeIfPlayerLeft()
     // change of the foreground window is the player turning elsewhere (a
     // switch by keyboard, another program coming up): the menu goes, as it
     // did when it lost the focus.
-    const WindowHandle foreground = coverSchedulePlatform().foregroundWindow();
+    const WindowHandle foreground = menu->ports_.schedule.foregroundWindow();
     if (foreground == menu->foregroundAtOpen_ || foreground == menu->window_ || foreground == menu->owner_)
         return;
     writeLog(kCategory, "The player turned to another window: the menu closes");
@@ -125,10 +126,10 @@ void WindowMenu::closeIfPlayerLeft()
 void WindowMenuCreator::execute()
 {
     // The entries are measured for the monitor of the cover the menu opens from.
-    const int dpi = overlayPlatform().windowDpi(owner_);
+    const int dpi = ports_.windows.windowDpi(owner_);
     const DrawingDpi::Scope scope(dpi);
-    auto menu = std::make_shared<WindowMenu>(owner_, at_,
-                                             MenuWindowLayout(std::move(entries_), textBackend().defaultGuiFont()),
+    auto menu = std::make_shared<WindowMenu>(ports_, owner_, at_,
+                                             MenuWindowLayout(std::move(entries_), ports_.text.defaultGuiFont()),
                                              std::move(listener_), dpi);
     WindowMenu::create(menu, OverlayWindowKind::Menu, owner_, at_, "Unable to create Menu window");
 }

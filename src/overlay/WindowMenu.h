@@ -21,7 +21,8 @@ public:
     using Listener = std::function<void(int commandId)>;
 
     // dpi: what the layout was measured for (its owner's), and what it is painted at.
-    WindowMenu(WindowHandle owner, Point at, MenuWindowLayout layout, Listener listener, int dpi = 0);
+    WindowMenu(const WindowPorts& ports, WindowHandle owner, Point at, MenuWindowLayout layout, Listener listener,
+               int dpi = 0);
 
     // Adopts the created window: becomes current (closing the one before),
     // takes its size at the requested point kept on one monitor, shows itself
@@ -61,13 +62,15 @@ private:
 // separator, id 0), at a screen point, owned by the table's cover.
 class WindowMenuCreator : public GuiThreadExecutor {
 public:
-    WindowMenuCreator(WindowHandle owner, Point at, std::vector<PopupMenuEntry> entries, WindowMenu::Listener listener)
-        : owner_(owner), at_(at), entries_(std::move(entries)), listener_(std::move(listener))
+    WindowMenuCreator(const WindowPorts& ports, WindowHandle owner, Point at, std::vector<PopupMenuEntry> entries,
+                      WindowMenu::Listener listener)
+        : ports_(ports), owner_(owner), at_(at), entries_(std::move(entries)), listener_(std::move(listener))
     {
     }
     void execute() override;
 
 private:
+    const WindowPorts ports_;
     WindowHandle owner_;
     Point at_;
     std::vector<PopupMenuEntry> entries_;

@@ -48,12 +48,13 @@ bool eraseFirstCover(std::vector<WindowMouseMonitor::MonitoredCover>& list, uint
 
 } // namespace
 
-void WindowMouseMonitor::addCover(uint32_t hudKey, WindowHandle cover)
+void WindowMouseMonitor::addCover(uint32_t hudKey, WindowHandle cover, OverlayPlatform& windows,
+                                  PointerPlatform& pointer)
 {
     lockDispatching(lifecycleMutex);
     std::lock_guard lifecycle(lifecycleMutex, std::adopt_lock);
     if (!running)
-        running = std::make_unique<MonitorThread>(std::make_shared<WindowMouseMonitor>(), std::move(retiring));
+        running = std::make_unique<MonitorThread>(std::make_shared<WindowMouseMonitor>(windows, pointer), std::move(retiring));
     running->monitor().add(hudKey, cover);
     running->wake();
 }

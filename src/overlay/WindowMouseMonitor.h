@@ -10,6 +10,8 @@
 #include "core/Geometry.h"
 #include "core/Guarded.h"
 
+class OverlayPlatform;
+class PointerPlatform;
 class TableHud;
 
 // Polls the pointer every 10 ms (where the system reports pointer events, on
@@ -35,8 +37,9 @@ public:
     static constexpr int kRestMs = 250;
 
     // Any thread, without waiting for a polling pass: the thread takes the
-    // cover over at its next pass. Starts the thread when none runs.
-    static void addCover(uint32_t hudKey, WindowHandle cover);
+    // cover over at its next pass. Starts the thread when none runs, over the
+    // system's windows and pointer the HUD hands in (every HUD has the same).
+    static void addCover(uint32_t hudKey, WindowHandle cover, OverlayPlatform& windows, PointerPlatform& pointer);
     // Ends the HUD's registration without waiting for a pass in progress (its
     // HUD is looked up by key, so a pass finds none once the HUD is gone). The
     // thread is asked to end with the last cover; this does not wait for it.
@@ -55,7 +58,7 @@ public:
         bool rightDown = false;
     };
 
-    WindowMouseMonitor() = default;
+    WindowMouseMonitor(OverlayPlatform& windows, PointerPlatform& pointer) : windows_(windows), pointer_(pointer) {}
     WindowMouseMonitor(const WindowMouseMonitor&) = delete;
     WindowMouseMonitor& operator=(const WindowMouseMonitor&) = delete;
 
@@ -69,6 +72,7 @@ public:
     void pass();
     // True while passes must come every kPollMs even without pointer events.
     bool needsPolling();
+    PointerPlatform& pointer() { return pointer_; }
 
 private:
     friend class MonitorThread;
@@ -90,6 +94,8 @@ private:
         std::vector<uint32_t> removed;    // keys whose entries the next pass drops
         std::vector<uint32_t> registered; // every key added and not removed
     };
+    OverlayPlatform& windows_;
+    PointerPlatform& pointer_;
     Guarded<Registrations> registrations_;
     std::atomic<bool> newCovers_{false};
     std::vector<MonitoredCover> monitored_; // the pass's own

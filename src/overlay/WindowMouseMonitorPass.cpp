@@ -30,7 +30,7 @@ bool WindowMouseMonitor::popupOrMenuOpen()
 void WindowMouseMonitor::pass()
 {
     const bool newCovers = takeNewCovers();
-    PointerPlatform& pointer = pointerPlatform();
+    PointerPlatform& pointer = pointer_;
     const Point screen = pointer.cursorPosition();
     const bool left = pointer.buttonDown(PointerButton::Left);
     const bool right = pointer.buttonDown(PointerButton::Right);
@@ -108,9 +108,9 @@ void WindowMouseMonitor::serveWindows(Point screen, WindowHandle under, bool lef
     auto isUnder = [&](WindowHandle window) {
         Rect area;
         return window != 0 &&
-               (window == under || (overlayPlatform().windowRect(window, area) && area.contains(screen)));
+               (window == under || (windows_.windowRect(window, area) && area.contains(screen)));
     };
-    PointerPlatform& pointer = pointerPlatform();
+    PointerPlatform& pointer = pointer_;
     if (const std::shared_ptr<WindowPopup> popup = WindowPopup::current(); popup && isUnder(popup->window())) {
         popup->onMouseMove(pointer.screenToClient(popup->window(), screen));
         if (left)

@@ -14,8 +14,9 @@ constexpr Colour kGrey{0x7B7B7B};
 
 } // namespace
 
-WindowPopup::WindowPopup(GuiWorkQueue& gui, WindowHandle owner, Point at, ItemRef item, int dpi, WindowHandle table)
-    : gui_(gui), owner_(owner), at_(at), item_(std::move(item)), dpi_(dpi), table_(table)
+WindowPopup::WindowPopup(const WindowPorts& ports, WindowHandle owner, Point at, ItemRef item, int dpi,
+                         WindowHandle table)
+    : CurrentWindow(ports), owner_(owner), at_(at), item_(std::move(item)), dpi_(dpi), table_(table)
 {
 }
 
@@ -29,7 +30,7 @@ void WindowPopup::open(WindowHandle window)
     size_ = item_->getSize();
     showAt(at_, kTimerMs);
     // Shown without taking the focus, it still goes when the player clicks elsewhere.
-    pointerPlatform().closeOnClickOutside(window, true);
+    ports_.pointer.closeOnClickOutside(window, true);
     writeLog("WindowPopup", "Popup created");
 }
 
@@ -38,24 +39,24 @@ void WindowPopup::close()
     stopBeingCurrent();
     if (dragging_)
         endDrag();
-    OverlayPlatform& platform = overlayPlatform();
+    OverlayPlatform& platform = ports_.windows;
     platform.killWindowTimer(window_, kTimerId);
     platform.destroyWindow(window_);
     item_ = ItemRef();
 }
 
-void WindowPopup::onDestroyed(WindowHandle window) { pointerPlatform().closeOnClickOutside(window, false); }
+void WindowPopup::onDestroyed(WindowHandle window) { ports_.pointer.closeOnClickOutside(window, false); }
 
 void WindowPopup::onMouseMove(Point client)
 {
     if (!item_)
         return;
-    PointerPlatform& pointer = pointerPlatform();
+    PointerPlatform& pointer = ports_.pointer;
     if (dragging_ && !dragCaptured_ && !pointer.buttonDown(PointerButton::Right))
         endDrag(); // released where this window could not hear it
     if (dragging_) {
         const Point at = pointer.clientToScreen(window_, {client.x - grab_.x, client.y - grab_.y});
-        overlayPlatform().moveWindow(window_, {at.x, at.y, size_.width, size_.height});
+        ports_.windows.moveWindow(window_, {at.x, at.y, size_.width, size_.height});
         return;
     }
     Rect area;
@@ -64,7 +65,7 @@ void WindowPopup::onMouseMove(Point client)
         return;
     tipText_ = tip;
     // 0 means none pending, so a tick count of 0 is taken as 1.
-    const uint32_t now = overlayPlatform().tickCount();
+    const uint32_t now = ports_.windows.tickCount();
     tipTime_ = now != 0 ? now : 1;
     tipPoint_ = pointer.cursorPosition();
     tipRect_ = area;
@@ -72,10 +73,10 @@ void WindowPopup::onMouseMove(Point client)
 
 void WindowPopup::onTimer()
 {
-    if (!popupTipDue(overlayPlatform().tickCount(), tipTime_))
+    if (!popupTipDue(ports_.windows.tickCount(), tipTime_))
         return;
     tipTime_ = 0;
-    const Point at = pointerPlatform().cursorPosition();
+    const Point at = ports_.pointer.cursorPosition();
     if (pointerMovedAway(at, tipPoint_)) {
         tipText_.clear();
         return;
@@ -83,23 +84,23 @@ void WindowPopup::onTimer()
     if (const auto tip = WindowToolTip::current(); tip && tip->text() == tipText_)
         return;
     // Owned by the popup: it closes when the pointer leaves the statistic's area.
-    gui_.queueNew<WindowToolTipCreator>(window_, at, tipRect_, tipText_);
+    ports_.gui.queueNew<WindowToolTipCreator>(ports_, window_, at, tipRect_, tipText_);
 }
 
 void WindowPopup::beginDrag(Point client)
 {
     dragging_ = true;
     grab_ = client;
-    dragCaptured_ = !overlayPlatform().isHungWindow(table_);
+    dragCaptured_ = !ports_.windows.isHungWindow(table_);
     if (dragCaptured_)
-        pointerPlatform().setCapture(window_);
+        ports_.pointer.setCapture(window_);
 }
 
 void WindowPopup::endDrag()
 {
     dragging_ = false;
     dragCaptured_ = false;
-    PointerPlatform& pointer = pointerPlatform();
+    PointerPlatform& pointer = ports_.pointer;
     if (pointer.captureWindow() == window_)
         pointer.releaseCapture();
 }
@@ -143,6 +144,6 @@ void WindowPopup::onCurrentWindowEvent(const WindowEvent& event)
 void WindowPopupCreator::execute()
 {
     if (item_)
-        WindowPopup::create(std::make_shared<WindowPopup>(gui_, owner_, at_, item_, dpi_, table_), OverlayWindowKind::Popup,
+        WindowPopup::create(std::make_shared<WindowPopup>(ports_, owner_, at_, item_, dpi_, table_), OverlayWindowKind::Popup,
                             owner_, at_, "Unable to create popup window");
 }

@@ -17,8 +17,8 @@ class WindowPopup : public CurrentWindow<WindowPopup> {
 public:
     // dpi: its table's, which the item is sized and drawn for (0: the system's).
     // table: the cover's table, whose thread a drag's pointer capture would wait for.
-    // gui: where the statistic's tooltip is queued.
-    WindowPopup(GuiWorkQueue& gui, WindowHandle owner, Point at, ItemRef item, int dpi = 0, WindowHandle table = 0);
+    // ports.gui: where the statistic's tooltip is queued.
+    WindowPopup(const WindowPorts& ports, WindowHandle owner, Point at, ItemRef item, int dpi = 0, WindowHandle table = 0);
 
     // Adopts the created window: becomes current, takes the item's size, stays
     // on the monitor, shows itself and starts its 100 ms timer. GUI thread.
@@ -43,7 +43,6 @@ private:
     void onCurrentWindowEvent(const WindowEvent& event) override;
     void onDestroyed(WindowHandle window) override;
 
-    GuiWorkQueue& gui_;
     const WindowHandle owner_;
     const Point at_;
     ItemRef item_;
@@ -63,15 +62,15 @@ private:
 // drawn for its table's DPI.
 class WindowPopupCreator : public GuiThreadExecutor {
 public:
-    WindowPopupCreator(GuiWorkQueue& gui, WindowHandle owner, Point at, ItemRef item, int dpi = 0,
+    WindowPopupCreator(const WindowPorts& ports, WindowHandle owner, Point at, ItemRef item, int dpi = 0,
                        WindowHandle table = 0)
-        : gui_(gui), owner_(owner), at_(at), item_(std::move(item)), dpi_(dpi), table_(table)
+        : ports_(ports), owner_(owner), at_(at), item_(std::move(item)), dpi_(dpi), table_(table)
     {
     }
     void execute() override;
 
 private:
-    GuiWorkQueue& gui_;
+    const WindowPorts ports_;
     WindowHandle owner_;
     Point at_;
     ItemRef item_;

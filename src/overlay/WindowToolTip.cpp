@@ -12,9 +12,10 @@ constexpr Colour kWhite{0xFFFFFF};
 
 } // namespace
 
-WindowToolTip::WindowToolTip(WindowHandle owner, Point at, const Rect& itemRect, std::string text)
-    : owner_(owner), at_(at), itemRect_(itemRect), text_(std::move(text)), lines_(tooltipLines(text_)),
-      dpi_(overlayPlatform().windowDpi(owner))
+WindowToolTip::WindowToolTip(const WindowPorts& ports, WindowHandle owner, Point at, const Rect& itemRect,
+                             std::string text)
+    : CurrentWindow(ports), owner_(owner), at_(at), itemRect_(itemRect), text_(std::move(text)),
+      lines_(tooltipLines(text_)), dpi_(ports.windows.windowDpi(owner))
 {
 }
 
@@ -23,7 +24,7 @@ void WindowToolTip::open(WindowHandle window)
     writeLog("WindowToolTip", "Creating new tip: " + text_);
     if (!becomeCurrent(window))
         return;
-    TextBackend& text = textBackend();
+    TextBackend& text = ports_.text;
     const Font font = text.defaultGuiFont();
     std::vector<Size> extents;
     for (const std::string& line : lines_)
@@ -37,14 +38,14 @@ void WindowToolTip::close()
 {
     writeLog("WindowToolTip", "Closing Tooltip");
     stopBeingCurrent();
-    OverlayPlatform& platform = overlayPlatform();
+    OverlayPlatform& platform = ports_.windows;
     platform.killWindowTimer(window_, kTimerId);
     platform.destroyWindow(window_);
 }
 
 void WindowToolTip::onTimer()
 {
-    PointerPlatform& pointer = pointerPlatform();
+    PointerPlatform& pointer = ports_.pointer;
     if (!itemRect_.contains(pointer.screenToClient(owner_, pointer.cursorPosition())))
         close();
 }
@@ -52,7 +53,7 @@ void WindowToolTip::onTimer()
 void WindowToolTip::paint(Canvas& canvas)
 {
     const DrawingDpi::Scope dpi(dpi_);
-    const Colour ink = overlayPlatform().systemColour(SystemColour::InfoText);
+    const Colour ink = ports_.windows.systemColour(SystemColour::InfoText);
     const int right = size_.width - 1;
     const int bottom = size_.height - 1;
     canvas.fillRect({0, 0, size_.width, size_.height}, kWhite);
@@ -61,7 +62,7 @@ void WindowToolTip::paint(Canvas& canvas)
     canvas.drawLine({right, 0}, {right, bottom}, ink);
     canvas.drawLine({right, bottom}, {0, bottom}, ink);
     canvas.drawLine({0, bottom}, {0, 0}, ink);
-    canvas.setFont(textBackend().defaultGuiFont());
+    canvas.setFont(ports_.text.defaultGuiFont());
     canvas.setTextColour(ink);
     int y = 3;
     for (const std::string& line : lines_) {
@@ -88,7 +89,7 @@ void WindowToolTipCreator::execute()
             open->close();
         }
     }
-    const Point at{at_.x, tooltipTop(at_.y, pointerPlatform().cursorHeight())};
-    WindowToolTip::create(std::make_shared<WindowToolTip>(owner_, at, itemRect_, text_), OverlayWindowKind::Tooltip,
+    const Point at{at_.x, tooltipTop(at_.y, ports_.pointer.cursorHeight())};
+    WindowToolTip::create(std::make_shared<WindowToolTip>(ports_, owner_, at, itemRect_, text_), OverlayWindowKind::Tooltip,
                           owner_, at, "Unable to create table tooltip window");
 }

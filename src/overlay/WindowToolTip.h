@@ -13,7 +13,7 @@
 class WindowToolTip : public CurrentWindow<WindowToolTip> {
 public:
     // owner: the window whose client coordinates itemRect uses (the table, or a popup).
-    WindowToolTip(WindowHandle owner, Point at, const Rect& itemRect, std::string text);
+    WindowToolTip(const WindowPorts& ports, WindowHandle owner, Point at, const Rect& itemRect, std::string text);
 
     // Adopts the created window: becomes current, takes its size from the
     // text, stays on the monitor, shows itself and starts its 100 ms timer.
@@ -43,13 +43,15 @@ private:
 // A tooltip with the same text already open stays as it is.
 class WindowToolTipCreator : public GuiThreadExecutor {
 public:
-    WindowToolTipCreator(WindowHandle owner, Point at, const Rect& itemRect, std::string text)
-        : owner_(owner), at_(at), itemRect_(itemRect), text_(std::move(text))
+    WindowToolTipCreator(const WindowPorts& ports, WindowHandle owner, Point at, const Rect& itemRect,
+                         std::string text)
+        : ports_(ports), owner_(owner), at_(at), itemRect_(itemRect), text_(std::move(text))
     {
     }
     void execute() override;
 
 private:
+    const WindowPorts ports_;
     WindowHandle owner_;
     Point at_;
     Rect itemRect_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/Geometry.h"
@@ -11,6 +12,17 @@ struct ObservedWindowEvent {
     WindowHandle window = 0;
     int32_t objectId = 0; // 0: the window itself (not its caret, cursor or a child object)
     int32_t childId = 0;  // 0: the object itself
+};
+
+// What the clock and the hooks tell on the GUI thread: the covers' schedule,
+// which lives above this layer.
+class CoverClockListener {
+public:
+    virtual ~CoverClockListener() = default;
+    // The clock fired (its timer, or a wake-up another thread posted).
+    virtual void clockFired() = 0;
+    // A watched process's window changed.
+    virtual void windowChanged(const ObservedWindowEvent& event) = 0;
 };
 
 // The GUI thread's means of running cover steps on time: one timer for every
@@ -31,20 +43,29 @@ public:
     virtual void unhookProcessWindows(uintptr_t hook) = 0;
     // GUI thread: the window the user works with now (0 when none).
     virtual WindowHandle foregroundWindow() = 0;
+
+    // Start-up, before the clock is first armed: whom the clock and the hooks
+    // tell. Until then (or after null) a firing clock or a reported event does
+    // nothing. The listener outlives every message the GUI thread dispatches.
+    void listen(CoverClockListener* listener) { listener_ = listener; }
+
+protected:
+    // For the implementation's clock and hooks, on the GUI thread.
+    void tellClockFired()
+    {
+        if (CoverClockListener* listener = listener_.load())
+            listener->clockFired();
+    }
+    void tellWindowChanged(const ObservedWindowEvent& event)
+    {
+        if (CoverClockListener* listener = listener_.load())
+            listener->windowChanged(event);
+    }
+
+private:
+    std::atomic<CoverClockListener*> listener_{nullptr};
 };
 
 // The installed bundle's (platform/Platform.h); throws when none is installed.
 CoverSchedulePlatform& coverSchedulePlatform();
 
-// What the clock and the hooks call on the GUI thread: the covers' schedule,
-// which lives above this layer and is installed once by the program. Until
-// then a firing clock or a reported event does nothing.
-struct CoverClockCallbacks {
-    void (*run)() = nullptr;
-    void (*onWindowEvent)(const ObservedWindowEvent& event) = nullptr;
-};
-void installCoverClockCallbacks(const CoverClockCallbacks& callbacks);
-
-// For the platform's clock and hooks: call the installed callbacks.
-void runCoverClock();
-void reportObservedWindowEvent(const ObservedWindowEvent& event);

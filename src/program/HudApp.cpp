@@ -27,6 +27,7 @@
 #include "platform/Platform.h"
 #include "platform/PointerPlatform.h"
 #include "platform/PopupMenu.h"
+#include "platform/TextBackend.h"
 #include "platform/ProcessControl.h"
 #include "platform/win32/DdeServer.h"
 #include "platform/win32/Win32Platform.h"
@@ -77,6 +78,7 @@ void reportStartFailure(const std::string& what)
 // The objects that live from start-up to exit, in the order they are made.
 struct Program {
     CoverFrameRequests itemChanges;
+    CoverScheduleRunner clockListener;
     std::unique_ptr<IPCServer> server;
     std::unique_ptr<HudWindowMain> frame;
     std::unique_ptr<CommandDispatcher> dispatcher;
@@ -98,9 +100,12 @@ void assemble(Program& program)
     IPCServer* ipc = program.server.get();
     program.frame = std::make_unique<HudWindowMain>(ipc);
     HudWindowMain& frame = *program.frame;
-    program.dispatcher = std::make_unique<CommandDispatcher>(HudPorts{frame, frame, program.itemChanges, overlayPlatform(), pointerPlatform()});
+    program.dispatcher = std::make_unique<CommandDispatcher>(HudPorts{frame, frame, program.itemChanges, overlayPlatform(),
+                                                                      pointerPlatform(), popupMenuPlatform(),
+                                                                      textBackend(),
+                                                                      coverSchedulePlatform(), processControl()});
     program.dispatcher->setBetweenLines([ipc] { ipc->duringBatch(); });
-    installCoverClockCallbacks({&CoverSchedule::run, &CoverSchedule::onWindowEvent});
+    coverSchedulePlatform().listen(&program.clockListener);
     program.conversation = std::make_unique<ClientConversation>(*ipc);
     program.dde = std::make_unique<DdeServer>(*program.conversation);
 }

@@ -40,6 +40,13 @@ const FontManager::FontEntry& FontManager::addEntry(const Font& font, int dpi)
     return *entries_.back();
 }
 
+Size FontManager::measureWideChar(const Font& font, char16_t character)
+{
+    return textBackend().measureWideChar(font, DrawingDpi::current(), character);
+}
+
+Font FontManager::defaultGuiFont() { return textBackend().defaultGuiFont(); }
+
 Size FontManager::measureText(const Font& font, std::string_view text)
 {
     std::lock_guard<std::mutex> guard(lock_);

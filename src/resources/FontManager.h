@@ -33,6 +33,11 @@ public:
     // from getFont, are measured by the platform and leave a log line.
     Size measureText(const Font& font, std::string_view text);
     void measureText(const Font& font, std::string_view text, int* width, int* height);
+    // One character outside the byte range (the infinity sign), at the
+    // thread's drawing DPI; never cached, as it is rare.
+    Size measureWideChar(const Font& font, char16_t character);
+    // The system's GUI font.
+    Font defaultGuiFont();
 
     // How many (font, DPI) entries are cached; for tests.
     size_t fontCount() const;

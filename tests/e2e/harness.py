@@ -27,6 +27,9 @@ WINEARCH = os.environ.get("HUD_WINEARCH", "win32")
 BUILDS = {WINEARCH: BUILD, **{arch: REPO / folder for arch, folder in (("win32", "build/win"), ("win64", "build/win64"))
                               if arch != WINEARCH}}
 FONTS = Path("/usr/share/wine/fonts")
+# A player's Linux desktop: a window manager and a compositor on the X server.
+DESKTOP_PROGRAMS = ("openbox", "picom")
+DESKTOP_SESSION_NAMES = ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION")
 KEEP_ALIVE = "-1\tPing\tPing"
 
 
@@ -55,19 +58,25 @@ class WineEnvironment:
     """An Xvfb display and a Wine prefix used only by these tests: of the run's own
     architecture, or of `arch` ("win32" or "win64") with that architecture's build."""
 
-    def __init__(self, prefix=None, arch=None):
+    def __init__(self, prefix=None, arch=None, desktop=False):
         self.arch = arch or WINEARCH
         self.build = BUILDS[self.arch]
+        # The desktop has a prefix of its own: one Wine server serves one display.
         default = Path.home() / ".cache" / "glimmerstackhud" / ("wineprefix-e2e-" + REPO.name
-                                                                + ("-win64" if self.arch == "win64" else ""))
+                                                                + ("-win64" if self.arch == "win64" else "")
+                                                                + ("-desktop" if desktop else ""))
         own = self.arch == WINEARCH and os.environ.get("HUD_E2E_WINEPREFIX")
+        if own and desktop:
+            own += "-desktop"
         self.prefix = Path(prefix or own or default)
         # The run's own architecture uses "wine" as scripts/test.sh set it up; the 64-bit
         # loader is named outright where the run's "wine" is the 32-bit one.
         self.loader = ["wine"] if self.arch == WINEARCH else (
             ["/usr/lib/wine/wine64"] if self.arch == "win64" else ["/usr/lib/wine/wine"])
         self.display = None
+        self.desktop = desktop
         self._xvfb = None
+        self._desktop_programs = []
         self._children = []
         self._lock = threading.Lock()
         self.env = None
@@ -82,8 +91,12 @@ class WineEnvironment:
             self.display = display
             return self._start_wine()
         read_end, write_end = os.pipe()
+        # The desktop's screen is a player's (wider than the bare one, which the
+        # present tests' coordinates assume); the compositor needs Composite.
+        screen = ["-screen", "0", "1600x1000x24", "+extension", "Composite"] if self.desktop else \
+            ["-screen", "0", "1280x1024x24"]
         self._xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), *screen, "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -98,11 +111,66 @@ class WineEnvironment:
             self.stop()
             raise RuntimeError("Xvfb did not report a display")
         self.display = ":" + number.decode().strip()
+        if self.desktop:
+            self._start_desktop()
         return self._start_wine()
+
+    def _start_desktop(self):
+        """The window manager, then the compositor, each waited for until it serves the display."""
+        env = dict(os.environ, DISPLAY=self.display)
+        for name in DESKTOP_PROGRAMS:
+            if shutil.which(name) is None:
+                self.stop()
+                raise RuntimeError("the desktop needs %s (bash scripts/setup.sh installs it)" % name)
+        # No menu file and no session: openbox's defaults are what a fresh desktop has.
+        self._desktop_programs.append(subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
+                                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self._wait_for_root("_NET_SUPPORTING_WM_CHECK(WINDOW)", env)
+        # xrender: Xvfb has no GL. No configuration file: picom's defaults (no fading,
+        # no shadows), not whatever the machine's user keeps.
+        self._desktop_programs.append(subprocess.Popen(["picom", "--backend", "xrender", "--config", "/dev/null"],
+                                                       env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                                       stderr=subprocess.DEVNULL))
+        self._wait_for_compositor(env)
+
+    def _wait_for_root(self, text, env, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            out = subprocess.run(["xprop", "-root"], env=env, capture_output=True, text=True, timeout=30).stdout
+            if text in out:
+                return
+            time.sleep(0.1)
+        self.stop()
+        raise RuntimeError("the window manager did not start on %s" % self.display)
+
+    def _wait_for_compositor(self, env, timeout=30):
+        # The compositor owns the selection _NET_WM_CM_S0 once it composites; its
+        # window is named after it.
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            out = subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True,
+                                 timeout=30).stdout
+            if '"picom"' in out:
+                time.sleep(0.3)
+                return
+            if self._desktop_programs[-1].poll() is not None:
+                break
+            time.sleep(0.1)
+        self.stop()
+        raise RuntimeError("the compositor did not start on %s" % self.display)
 
     def _start_wine(self):
         self.env = dict(os.environ, WINEARCH=self.arch, WINEDEBUG=os.environ.get("WINEDEBUG", "-all"),
                         WINEPREFIX=str(self.prefix), DISPLAY=self.display)
+        # A desktop session names its desktop, and the HUD reads that name as the sign
+        # of a window manager. On a display of our own, the bare X server has no
+        # session, whatever the shell that started the tests has, and the desktop has
+        # the one a display manager would start; the user's own display keeps the user's.
+        if self._xvfb is not None:
+            for variable in DESKTOP_SESSION_NAMES:
+                self.env.pop(variable, None)
+            if self.desktop:
+                self.env.update({variable: "openbox" for variable in DESKTOP_SESSION_NAMES})
         self.prefix.mkdir(parents=True, exist_ok=True)
         # The persistent server comes before wineboot: "wineserver -p" fails while a
         # lingering server of the prefix is alive, as it is right after wineboot.
@@ -139,6 +207,13 @@ class WineEnvironment:
                 child.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 pass
+        for desktop_program in reversed(self._desktop_programs):
+            desktop_program.terminate()
+            try:
+                desktop_program.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                desktop_program.kill()
+        self._desktop_programs = []
         if self._xvfb is not None:
             self._xvfb.terminate()
             try:
@@ -205,7 +280,10 @@ class WineEnvironment:
     # -- the screen and the pointer ----------------------------------------------------
 
     def screenshot(self):
-        """The whole X display as a Screenshot (opaque RGB pixels)."""
+        """The whole X display as a Screenshot (opaque RGB pixels); on the desktop the
+        composited screen, which blends every layered window with what is under it."""
+        if self.desktop:
+            return self._composited_screenshot()
         # xwd fails now and then when a window goes while it reads the screen: try again.
         for attempt in range(5):
             grab = subprocess.run(["xwd", "-root", "-silent", "-display", self.display], env=self.env,
@@ -218,6 +296,25 @@ class WineEnvironment:
         ppm = subprocess.run(["convert", "xwd:-", "ppm:-"], input=xwd, capture_output=True, timeout=60,
                              check=True).stdout
         return Screenshot.from_ppm(ppm)
+
+    def _composited_screenshot(self):
+        # xwd reads the windows' own pixels, black under a compositor; import reads the
+        # root window, which the compositor paints.
+        for attempt in range(5):
+            grab = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
+                                  capture_output=True, timeout=60)
+            if grab.returncode == 0 or attempt == 4:
+                break
+            time.sleep(0.1)
+        grab.check_returncode()
+        return Screenshot.from_ppm(grab.stdout)
+
+    def root_property(self, name):
+        """A property of the root window as xprop prints it ("" when unset), e.g.
+        "_NET_ACTIVE_WINDOW"."""
+        out = subprocess.run(["xprop", "-root", name], env=self.env, capture_output=True, text=True,
+                             timeout=60).stdout
+        return out.split("=", 1)[1].strip() if "=" in out else out.split("#", 1)[1].strip() if "#" in out else ""
 
     def xdotool(self, *args):
         """Runs xdotool on the test display, e.g. xdotool("mousemove", 100, 200)."""
@@ -343,9 +440,32 @@ def environment():
     return _shared
 
 
+_shared_desktop = None
+
+
+def desktop():
+    """The process's desktop WineEnvironment (window manager and compositor), started on
+    first use and stopped at exit."""
+    global _shared_desktop
+    if _shared_desktop is None:
+        _shared_desktop = WineEnvironment(desktop=True)
+        atexit.register(_shared_desktop.stop)
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            signal.signal(number, _stop_and_exit)
+        _shared_desktop.start()
+    return _shared_desktop
+
+
+def desktop_missing():
+    """Why the desktop cannot run here (a program not installed), or None."""
+    missing = [name for name in DESKTOP_PROGRAMS if shutil.which(name) is None]
+    return ("no desktop here: not installed: " + ", ".join(missing)) if missing else None
+
+
 def _stop_and_exit(number, frame):
-    if _shared is not None:
-        _shared.stop()
+    for shared in (_shared, _shared_desktop):
+        if shared is not None:
+            shared.stop()
     raise SystemExit(128 + number)
 
 

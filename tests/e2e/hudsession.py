@@ -23,7 +23,10 @@ def x_windows(env, title):
 
     windows = []
     for line in run("xwininfo", "-root", "-tree").splitlines():
-        match = re.match(r'\s*(0x[0-9a-f]+) "%s":.*\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s' % re.escape(title), line + " ")
+        # WxH+X+Y relative to the parent, then +X+Y on the root: a window manager's
+        # frame is the parent of the windows it keeps.
+        match = re.match(r'\s*(0x[0-9a-f]+) "%s":.*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s'
+                         % re.escape(title), line + " ")
         if not match:
             continue
         info = run("xwininfo", "-id", match.group(1), "-shape")

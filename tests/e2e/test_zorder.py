@@ -293,6 +293,35 @@ class FrozenTable(TableTestCase):
         print("frozen table: lively cover repaints before the freeze (s): %s; while frozen: %s"
               % (", ".join("%.2f" % t for t in baseline), ", ".join("%s %.2f" % t for t in timings)))
 
+    def test_a_table_frozen_before_its_cover_is_shown_delays_no_other_cover(self):
+        """A HUD made for a table that is not answering: showing its cover must not wait
+        for the table, so the other table's cover goes on; once the table answers
+        again, its cover shows."""
+        frozen = self.tables.start(1, *self.FROZEN, (0x20, 0x80, 0x40), "Frozen")
+        lively = self.tables.start(2, *self.LIVELY, (0x20, 0x40, 0x80), "Lively")
+        hud = self.tables.hud
+        hud.start_hud("--quiet-pings")
+        hud.send([command("GSKH:Directory", harness.win_path(self.data)), self.tables.new_hud(2, 300, 200),
+                  *image_item(21, "red", 20, 20), *show(2, 21), command("GSKH:WindowUpdater", 2, "refresh"),
+                  "!flush", "!echo laid"])
+        hud.wait_for("echo laid", 180)
+        self.wait_pixel(self.at(lively, 20, 20), RED, 5, "the lively table's statistic")
+        hang_s = 12
+        self.tables.control(1, "hang %d" % hang_s, "hanging")
+        hud.send([self.tables.new_hud(1, 300, 200), *image_item(11, "green", 20, 20), *show(1, 11),
+                  command("GSKH:WindowUpdater", 1, "refresh"), "!flush"])
+        time.sleep(1.5)  # the frozen table's cover is made and asked to show
+        timings = []
+        for image in ("blue", "red", "blue"):
+            hud.send([command("GSKH:TableItemText", 21, "setText", "{IMG:Test/%s.png}" % image),
+                      command("GSKH:WindowUpdater", 2, "refresh"), "!flush"])
+            timings.append(self.wait_pixel(self.at(lively, 20, 20), BLUE if image == "blue" else RED, 3,
+                                           "the lively cover repainting while the other table is frozen"))
+        self.assertNotIn("\nhang hwnd=", frozen.info.read_text(errors="replace"),
+                         "all of it while the table was frozen: %s" % timings)
+        self.tables.control(1, "where", "where", timeout=hang_s + 30)
+        self.wait_pixel(self.at(frozen, 20, 20), GREEN, 5, "the cover of the table that answers again")
+
     def test_the_menu_and_a_drag_on_a_frozen_tables_cover_delay_no_other_cover(self):
         """The player opens the frozen table's menu, chooses from it and drags an item on its
         cover while the other table's cover goes on repainting. (Wine ties no input state

@@ -12,6 +12,7 @@
 #include "core/ThreadIdentity.h"
 #include "overlay/WindowClasses.h"
 #include "platform/OverlayPlatform.h"
+#include "platform/win32/OverlayWindowClasses.h"
 #include "platform/win32/Win32Platform.h"
 #include "LayeredTestPlatform.h"
 
@@ -99,6 +100,40 @@ TEST_F(CoverWindowTest, CoversTooltipsPopupsAndMenusNeverTakeTheActivationNorSho
     platform->showCoverAboveTable(cover, reinterpret_cast<WindowHandle>(table));
     platform->resizeCover(cover, reinterpret_cast<WindowHandle>(table), {420, 320}, false);
     EXPECT_EQ(GetActiveWindow(), table);
+}
+
+// Where the desktop's window manager keeps the overlay windows they have a
+// system menu, which under Wine is what makes the manager stack them with
+// their table; elsewhere they are plain pop-ups. Either way nothing of a frame
+// may show: no caption, no border, the whole window its client area, and no
+// part of it that answers the pointer as a frame or a system-menu button.
+TEST_F(CoverWindowTest, OverlayWindowsHaveNoFrameWithOrWithoutASystemMenu)
+{
+    for (bool managerKeepsWindows : {false, true}) {
+        for (OverlayWindowKind kind : {OverlayWindowKind::Cover, OverlayWindowKind::Tooltip, OverlayWindowKind::Popup,
+                                       OverlayWindowKind::Menu}) {
+            const OverlayWindowClass& windowClass = overlayWindowClass(kind);
+            HWND window = CreateWindowExA(windowClass.extendedStyle, windowClass.name, windowClass.title,
+                                          overlayWindowStyle(managerKeepsWindows), 10, 10, 40, 30, table, nullptr,
+                                          GetModuleHandleA(nullptr), nullptr);
+            ASSERT_TRUE(window) << GetLastError();
+            const std::string what = std::string(windowClass.name) + (managerKeepsWindows ? " kept" : " plain");
+            const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+            EXPECT_EQ((style & WS_SYSMENU) != 0, managerKeepsWindows) << what;
+            EXPECT_TRUE(style & WS_POPUP) << what;
+            EXPECT_EQ(style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_DLGFRAME), 0) << what;
+            RECT outer{}, client{};
+            GetWindowRect(window, &outer);
+            GetClientRect(window, &client);
+            EXPECT_EQ(outer.right - outer.left, client.right) << what;
+            EXPECT_EQ(outer.bottom - outer.top, client.bottom) << what;
+            for (POINT at : {POINT{outer.left, outer.top}, POINT{outer.left + 2, outer.top + 2},
+                             POINT{outer.right - 1, outer.bottom - 1}})
+                EXPECT_EQ(SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)), HTCLIENT)
+                    << what << " at " << at.x << "," << at.y;
+            DestroyWindow(window);
+        }
+    }
 }
 
 // The Z-order as the system keeps it: a cover sits directly above its own

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
 #include "platform/ProcessControl.h"
 
 // A machine with a few processes for tests: each known process has an affinity
@@ -26,23 +25,4 @@ public:
     std::map<uint32_t, uint32_t> integrityLevels;
     uint32_t ownIntegrity = 0x2000;
     std::vector<std::string> calls;
-};
-
-// Puts a fake into the installed platform for the lifetime of a test and takes it out afterwards.
-class ScopedFakeProcessControl {
-public:
-    ScopedFakeProcessControl() { use(&fake); }
-    ~ScopedFakeProcessControl() { use(nullptr); }
-    ScopedFakeProcessControl(const ScopedFakeProcessControl&) = delete;
-    ScopedFakeProcessControl& operator=(const ScopedFakeProcessControl&) = delete;
-
-    FakeProcessControl fake;
-
-private:
-    static void use(ProcessControl* control)
-    {
-        Platform platform = installedPlatform();
-        platform.processes = control;
-        installPlatform(platform);
-    }
 };

@@ -21,13 +21,18 @@ public:
 
 } // namespace
 
+TextBackend& testFontText()
+{
+    static TestFontBackend backend;
+    return backend;
+}
+
 void installNativePlatformForTesting(const Platform& overrides)
 {
-    static TestFontBackend textBackendInstance;
     static StbImageDecoder decoderInstance;
     Platform platform = overrides;
     if (!platform.text)
-        platform.text = &textBackendInstance;
+        platform.text = &testFontText();
     if (!platform.images)
         platform.images = &decoderInstance;
     installPlatform(platform);

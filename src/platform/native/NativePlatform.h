@@ -8,3 +8,7 @@
 // native one, the rest stay unset. Every test and benchmark calls it before
 // it touches the platform.
 void installNativePlatformForTesting(const Platform& overrides = {});
+
+class TextBackend;
+// The text backend of the test font, for a test that hands its parts their ports.
+TextBackend& testFontText();

@@ -4,6 +4,7 @@
 
 #include "platform/HudWindowNames.h"
 #include "platform/WindowObjects.h"
+#include "platform/win32/ManagedStacking.h"
 
 namespace {
 
@@ -94,6 +95,10 @@ LRESULT CALLBACK overlayWindowProcedure(HWND window, UINT message, WPARAM wParam
     }
     if (message == WM_NCDESTROY)
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    if constexpr (kind == OverlayWindowKind::Cover) {
+        if (message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP)
+            restackAfterClick(window);
+    }
     if (!consumed)
         return DefWindowProcA(window, message, wParam, lParam);
     if (message == WM_PAINT)
@@ -116,6 +121,20 @@ bool registerClass(OverlayWindowKind kind, WNDPROC procedure, HBRUSH background)
 } // namespace
 
 const OverlayWindowClass& overlayWindowClass(OverlayWindowKind kind) { return kClasses[static_cast<int>(kind)]; }
+
+DWORD overlayWindowStyle(bool managerKeepsWindows)
+{
+    // Every overlay window belongs to one table and must stack with it: over
+    // the table, under whatever is in front of the table. On Windows ownership
+    // alone does that. Under Wine with a window manager a system menu is what
+    // makes the window one the manager keeps: a transient of its owner,
+    // undecorated, out of the taskbar and pager, that the manager stacks with
+    // the table (a pop-up without a caption shows nothing of its system menu,
+    // and one that never activates never gets the keyboard to open it).
+    // Without it Wine makes the window override-redirect, which the manager
+    // never restacks and which stays above every window on the desktop.
+    return managerKeepsWindows ? WS_POPUP | WS_SYSMENU : WS_POPUP;
+}
 
 WindowClassFailure registerOverlayWindowClasses()
 {

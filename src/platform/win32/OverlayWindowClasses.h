@@ -14,5 +14,9 @@ struct OverlayWindowClass {
 
 const OverlayWindowClass& overlayWindowClass(OverlayWindowKind kind);
 
+// The style of every overlay window: with a system menu where the desktop's
+// window manager keeps such windows (see DesktopSession.h), a plain pop-up elsewhere.
+DWORD overlayWindowStyle(bool managerKeepsWindows);
+
 // Registers the classes in order and stops at the first failure, which it reports.
 WindowClassFailure registerOverlayWindowClasses();

@@ -13,6 +13,9 @@
 
 namespace {
 
+void tellClockFired();
+void tellWindowChanged(const ObservedWindowEvent& event);
+
 constexpr UINT kWakeMessage = WM_APP + 0x47;
 constexpr UINT_PTR kClockTimer = 1;
 constexpr const char* kClassName = "GlimmerstackHudCoverClock";
@@ -20,7 +23,7 @@ constexpr const char* kClassName = "GlimmerstackHudCoverClock";
 void runSchedule(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     try {
-        runCoverClock();
+        tellClockFired();
     } catch (const std::exception& e) {
         reportWindowProcedureError("WUSC (Error)", e.what(), reinterpret_cast<uintptr_t>(window), message, wParam,
                                    static_cast<uintptr_t>(lParam));
@@ -59,7 +62,7 @@ ObservedWindowEvent::Kind kindOf(DWORD event)
 void CALLBACK onWinEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG objectId, LONG childId, DWORD, DWORD)
 {
     try {
-        reportObservedWindowEvent(
+        tellWindowChanged(
             {kindOf(event), reinterpret_cast<WindowHandle>(window), static_cast<int32_t>(objectId),
              static_cast<int32_t>(childId)});
     } catch (...) {
@@ -137,6 +140,11 @@ public:
 
     WindowHandle foregroundWindow() override { return reinterpret_cast<WindowHandle>(GetForegroundWindow()); }
 
+    // The clock's window procedure and the event hook carry no context: they
+    // reach the one schedule of the GUI thread through these.
+    using CoverSchedulePlatform::tellClockFired;
+    using CoverSchedulePlatform::tellWindowChanged;
+
 private:
     // Made on the GUI thread by the first arming, which comes before any
     // cover can be asked for a frame; other threads only post to it.
@@ -158,10 +166,15 @@ private:
     std::atomic<HWND> window_{nullptr};
 };
 
-} // namespace
-
-CoverSchedulePlatform& win32CoverSchedulePlatform()
+Win32CoverSchedulePlatform& theSchedule()
 {
     static Win32CoverSchedulePlatform platform;
     return platform;
 }
+
+void tellClockFired() { theSchedule().tellClockFired(); }
+void tellWindowChanged(const ObservedWindowEvent& event) { theSchedule().tellWindowChanged(event); }
+
+} // namespace
+
+CoverSchedulePlatform& win32CoverSchedulePlatform() { return theSchedule(); }

@@ -10,7 +10,9 @@
 #include "core/Log.h"
 #include "core/ThreadIdentity.h"
 #include "platform/win32/OverlayWindowClasses.h"
+#include "platform/win32/DesktopSession.h"
 #include "platform/win32/GdiCanvas.h"
+#include "platform/win32/ManagedStacking.h"
 #include "platform/KeptSurface.h"
 #include "platform/win32/Win32CoverSurface.h"
 #include "platform/win32/Win32Displays.h"
@@ -112,7 +114,8 @@ public:
         const OverlayWindowClass& windowClass = overlayWindowClass(kind);
         // The key travels as creation data: the procedure links the window at
         // its first message, so no message can miss its object.
-        HWND window = CreateWindowExA(windowClass.extendedStyle, windowClass.name, windowClass.title, WS_POPUP,
+        HWND window = CreateWindowExA(windowClass.extendedStyle, windowClass.name, windowClass.title,
+                                      overlayWindowStyle(windowManagerKeepsWindows()),
                                       bounds.x, bounds.y, bounds.width, bounds.height, toHwnd(owner), nullptr,
                                       GetModuleHandleA(nullptr), reinterpret_cast<void*>(uintptr_t{objectKey}));
         if (!window)
@@ -175,8 +178,9 @@ public:
     bool setWindowPosition(const WindowPosition& position, int& lastError) override
     {
         const bool stacked = (position.flags & WindowPosFlag::NoZOrder) == 0;
-        if (SetWindowPos(toHwnd(position.window), stacked ? toHwnd(position.insertAfter) : nullptr, position.bounds.x,
-                         position.bounds.y, position.bounds.width, position.bounds.height, position.flags))
+        if (positionOverlayWindow(toHwnd(position.window), stacked ? toHwnd(position.insertAfter) : nullptr,
+                                  position.bounds.x, position.bounds.y, position.bounds.width, position.bounds.height,
+                                  position.flags))
             return true;
         lastError = static_cast<int>(GetLastError());
         return false;

@@ -18,6 +18,8 @@
 #include "overlay/HudPorts.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/FakePointerPlatform.h"
+#include "platform/native/FakePopupMenu.h"
+#include "platform/Platform.h"
 #include "platform/native/NativePlatform.h"
 #include "platform/ProcessControl.h"
 #include "support/TestPng.h"
@@ -42,14 +44,23 @@ protected:
         setLogFile(logPath_);
         consumed_ = logText().size();
         sleptMilliseconds() = 0;
+        processes_ = nullptr;
         freshDispatcher();
     }
 
     // A new dispatcher whose pauses are only counted.
     void freshDispatcher()
     {
-        dispatcher_ = std::make_unique<CommandDispatcher>(HudPorts{*frame_, *frame_, itemChanges_, windows_, pointer_});
+        dispatcher_ = std::make_unique<CommandDispatcher>(HudPorts{*frame_, *frame_, itemChanges_, windows_, pointer_, popupMenu_, testFontText(),
+                                                                         windows_, processes_});
         dispatcher_->setSleeper([](int milliseconds) { sleptMilliseconds() += milliseconds; });
+    }
+
+    // A new dispatcher that controls processes through control.
+    void handProcessControl(ProcessControl* control)
+    {
+        processes_ = control;
+        freshDispatcher();
     }
 
     static int& sleptMilliseconds()
@@ -130,6 +141,8 @@ protected:
 
     FakeOverlayPlatform windows_;
     FakePointerPlatform pointer_{windows_};
+    FakePopupMenu popupMenu_;
+    ProcessControl* processes_ = nullptr;
     std::unique_ptr<HudWindowMain> frame_;
     CoverFrameRequests itemChanges_;
     TempDirectory directory_;

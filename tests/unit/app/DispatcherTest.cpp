@@ -301,20 +301,21 @@ TEST_F(DispatcherProcessTargets, ProcessActsOnlyOnTheConversationPartner)
     };
     for (const Case& c : cases) {
         SetUp();
-        ScopedFakeProcessControl control;
-        control.fake.processors = c.processors;
+        FakeProcessControl control;
+        handProcessControl(&control);
+        control.processors = c.processors;
         if (c.clientExists)
-            control.fake.processAffinity[1234] = c.clientMask;
+            control.processAffinity[1234] = c.clientMask;
         setConversationPartnerProcessId(c.partner);
 
         const std::string line = "GSKH:Process\t" + c.argument;
         const std::string outcome = outcomeOf(line);
         EXPECT_EQ(outcome, c.outcome) << c.name;
-        EXPECT_EQ(control.fake.calls, c.calls) << c.name;
+        EXPECT_EQ(control.calls, c.calls) << c.name;
         if (c.clientExists) {
-            EXPECT_EQ(control.fake.processAffinity[1234], c.clientMaskAfter) << c.name;
+            EXPECT_EQ(control.processAffinity[1234], c.clientMaskAfter) << c.name;
         }
-        EXPECT_EQ(control.fake.ownAffinity, c.ownMaskAfter) << c.name;
+        EXPECT_EQ(control.ownAffinity, c.ownMaskAfter) << c.name;
     }
 }
 
@@ -324,12 +325,13 @@ TEST_F(DispatcherProcessTargets, RefusedProcessCommandsSayWhy)
     EXPECT_EQ(run("GSKH:Process\t1234"),
               (Lines{"[IPCServer] Executing command: GSKH:Process\t1234", "[IPCServer (Error)] No process control available.",
                      "[IPCServer] NOT executed: GSKH:Process\t1234"}));
-    ScopedFakeProcessControl control;
+    FakeProcessControl control;
+    handProcessControl(&control);
     EXPECT_EQ(run("GSKH:Process\t4321"),
               (Lines{"[IPCServer] Executing command: GSKH:Process\t4321",
                      "[IPCServer (Error)] Process 4321 is not the client's process (1234); its settings are left alone.",
                      "[IPCServer] NOT executed: GSKH:Process\t4321"}));
-    EXPECT_TRUE(control.fake.calls.empty());
+    EXPECT_TRUE(control.calls.empty());
 }
 
 using DispatcherBadInput = DispatcherFixture;

@@ -25,7 +25,7 @@ TEST_F(ItemsConcurrencyTest, CommandsAndRenderingOverlap)
                                                 512, Array<ColourRange>());
     auto cards = makeShared<TableItemServerCards>(2, 0, 0, false);
     auto notes = makeShared<TableItemServerNoteEditor>(3, ports);
-    auto menu = makeShared<TableItemServerMenu>(4, 0x38, false, outbox, gui);
+    auto menu = makeShared<TableItemServerMenu>(4, 0x38, false, menuPorts);
     Array<ItemRef> children;
     children.add(text);
     children.add(makeShared<TableItemServerGroupNL>(0));

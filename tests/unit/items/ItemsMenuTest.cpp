@@ -47,7 +47,7 @@ TEST_F(ItemsMenuTest, HandBuildsReviewEntries)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
-        TableItemServerMenu menu(2, 0, false, outbox, gui);
+        TableItemServerMenu menu(2, 0, false, menuPorts);
         menu.hand(c.handId, c.board, c.tag, c.players);
         const Array<std::string> hands = menu.getReviewHands();
         ASSERT_EQ(hands.count(), 1);
@@ -57,7 +57,7 @@ TEST_F(ItemsMenuTest, HandBuildsReviewEntries)
 
 TEST_F(ItemsMenuTest, MenuOffersTheLastFiveHandsNewestFirst)
 {
-    TableItemServerMenu menu(2, 0, false, outbox, gui);
+    TableItemServerMenu menu(2, 0, false, menuPorts);
     const Array<std::string> before = menu.getReviewHands();
     for (int hand = 1; hand <= 6; ++hand)
         menu.hand(std::to_string(hand), "", "", "");
@@ -92,7 +92,7 @@ TEST_F(ItemsMenuTest, TreatAsEntriesFollowTheFlags)
                                                "Show Last Hand"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        TableItemServerMenu menu(2, c.flags, false, outbox, gui);
+        TableItemServerMenu menu(2, c.flags, false, menuPorts);
         const std::vector<MenuEntry> popup = menu.popupMenuEntries();
         std::vector<std::string> flat = commands;
         if (c.treatAs.empty()) {
@@ -111,7 +111,7 @@ TEST_F(ItemsMenuTest, TreatAsEntriesFollowTheFlags)
 
 TEST_F(ItemsMenuTest, MenuWindowListKeepsLabelsAndIdsInStep)
 {
-    TableItemServerMenu menu(4, 0x38, true, outbox, gui);
+    TableItemServerMenu menu(4, 0x38, true, menuPorts);
     menu.hand("987", "", "", "");
     const std::vector<MenuEntry> entries = menu.menuWindowEntries();
     EXPECT_EQ(idsOf(entries),
@@ -157,7 +157,7 @@ TEST_F(ItemsMenuTest, IconGivesSizeAndIsDrawnAtItsCorner)
 {
     const Colour blue = Colour::fromRgb(30, 60, 200);
     addImage(TableItemServerMenu::kIcon, solidImage(20, 14, blue));
-    TableItemServerMenu menu(2, 0, false, outbox, gui);
+    TableItemServerMenu menu(2, 0, false, menuPorts);
     EXPECT_EQ(menu.getId(), -1);
     EXPECT_EQ(menu.getTypeName(), "TableItemMenu");
     EXPECT_EQ(menu.getSize(), (Size{20, 14}));
@@ -170,6 +170,6 @@ TEST_F(ItemsMenuTest, IconGivesSizeAndIsDrawnAtItsCorner)
 
     decoder.images.clear();
     BitmapManager::instance().clear();
-    TableItemServerMenu bare(2, 0, false, outbox, gui);
+    TableItemServerMenu bare(2, 0, false, menuPorts);
     EXPECT_EQ(bare.getSize(), (Size{0, 0}));
 }

@@ -13,9 +13,13 @@
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "items/TableItemServer.h"
+#include "items/TableItemServerMenu.h"
 #include "platform/ImageDecoder.h"
 #include "platform/PixelFormat.h"
 #include "platform/TextBackend.h"
+#include "platform/native/FakeOverlayPlatform.h"
+#include "platform/native/FakePointerPlatform.h"
+#include "platform/native/FakePopupMenu.h"
 #include "platform/native/NativePlatform.h"
 #include "resources/BitmapManager.h"
 #include "resources/FontManager.h"
@@ -92,6 +96,11 @@ protected:
     RunAtOnceQueue gui;
     CountingChanges changes;
     ItemPorts ports{outbox, changes};
+    // The menu icon's pointer and pop-up menu.
+    FakeOverlayPlatform windows;
+    FakePointerPlatform pointer{windows};
+    FakePopupMenu menus;
+    TableMenuPorts menuPorts{outbox, gui, pointer, menus};
 };
 
 // An item of a fixed size that records how it was drawn and hit.

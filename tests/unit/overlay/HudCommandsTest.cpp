@@ -314,8 +314,9 @@ TEST_F(HudCommandsTest, AddTableItemWaitsForTheCoverOnlyWhileOneCanCome)
 
 TEST_F(HudCommandsTest, CoverCreationFollowsTheSettings)
 {
-    ScopedFakeProcessControl processes;
-    processes.fake.processAffinity[4242] = 0xF;
+    FakeProcessControl control;
+    processes = &control;
+    control.processAffinity[4242] = 0xF;
     Settings::setCoverOverlap(20);
     Settings::setAdjustWindowPos(false);
     TableRef first = newHud();
@@ -330,8 +331,8 @@ TEST_F(HudCommandsTest, CoverCreationFollowsTheSettings)
     tick();
     EXPECT_EQ(CoverSchedule::clock().periodOf(first->hud().key()), 1000u) << "covers made earlier keep their period";
     EXPECT_EQ(CoverSchedule::clock().periodOf(second->hud().key()), 2500u);
-    EXPECT_EQ(processes.fake.processAffinity[4242], 1u);
-    EXPECT_EQ(processes.fake.ownAffinity, 1u);
+    EXPECT_EQ(control.processAffinity[4242], 1u);
+    EXPECT_EQ(control.ownAffinity, 1u);
     const auto calls = fake.calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "registerClasses"), 1)
         << "classes are registered once per process";

@@ -29,6 +29,7 @@
 #include "platform/WindowObjects.h"
 #include "platform/native/FakeOverlayPlatform.h"
 #include "platform/native/FakePointerPlatform.h"
+#include "platform/native/FakePopupMenu.h"
 #include "platform/native/NativePlatform.h"
 #include "support/PortDoubles.h"
 
@@ -136,7 +137,10 @@ protected:
 
     // What the HUDs a test makes are handed: lines recorded, GUI work run by
     // the frame's tick, the items' own changes asking the covers for frames.
-    HudPorts ports() { return {outbox, *frame, coverFrameRequests(), fake, pointer}; }
+    HudPorts ports()
+    {
+        return {outbox, *frame, coverFrameRequests(), fake, pointer, popupMenu, testFontText(), fake, processes};
+    }
 
     // Runs the main frame's tick: the queued executors run on this (the GUI) thread.
     void tick() { frame->onTimer(); }
@@ -187,6 +191,9 @@ protected:
 
     FakeOverlayPlatform fake;
     FakePointerPlatform pointer{fake};
+    FakePopupMenu popupMenu;
+    // None unless a test hands the HUDs it makes one.
+    ProcessControl* processes = nullptr;
     std::unique_ptr<HudWindowMain> frame;
     RecordingOutbox outbox;
 

@@ -217,7 +217,7 @@ TEST_F(TableDpiTest, TooltipsAndMenusAreMadeForTheDpiOfTheWindowTheyOpenFrom)
     auto tooltipOver = [&](WindowHandle table) {
         if (const auto open = WindowToolTip::current())
             open->close(); // a tooltip of the same text would stay open
-        WindowToolTipCreator(table, {100, 100}, {0, 0, 10, 10}, "VPIP 23").execute();
+        WindowToolTipCreator(ports().windowPorts(), table, {100, 100}, {0, 0, 10, 10}, "VPIP 23").execute();
         const auto tip = WindowToolTip::current();
         return tip ? tip->size() : Size{};
     };
@@ -228,7 +228,7 @@ TEST_F(TableDpiTest, TooltipsAndMenusAreMadeForTheDpiOfTheWindowTheyOpenFrom)
     EXPECT_GT(large.width, small.width);
 
     auto menuOver = [&](WindowHandle owner) {
-        WindowMenuCreator(owner, {100, 100}, {{"Treat as 6 Max", 1, {}}}, [](int) {}).execute();
+        WindowMenuCreator(ports().windowPorts(), owner, {100, 100}, {{"Treat as 6 Max", 1, {}}}, [](int) {}).execute();
         const auto menu = WindowMenu::current();
         return menu ? menu->size() : Size{};
     };

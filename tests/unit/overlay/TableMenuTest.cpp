@@ -21,9 +21,6 @@ protected:
     void SetUp() override
     {
         OverlayTest::SetUp();
-        Platform platform = installedPlatform();
-        platform.popupMenu = &popupMenu;
-        installPlatform(platform);
         table = fake.addTable({200, 150}, {640, 480}, "Table One");
         pointer.movePointer({400, 170});
     }
@@ -94,7 +91,6 @@ protected:
         return queued.empty() ? std::string() : queued.back();
     }
 
-    FakePopupMenu popupMenu;
     WindowHandle table = 0;
 };
 

@@ -105,7 +105,7 @@ TEST_F(WindowMouseMonitorTest, ADragOnTheMonitorsThreadRunsNoStepThereAndItsFram
     item->calculate();
     hud->addTableItem(item, 0);
     nextFrame();
-    WindowMouseMonitor monitor;
+    WindowMouseMonitor monitor{fake, pointer};
     monitor.add(hud->hud().key(), cover);
     const int paints = fake.paintCount();
 
@@ -137,7 +137,7 @@ TEST_F(WindowMouseMonitorTest, AHoverOnTheMonitorsThreadOpensItsTooltipAtTheTime
     item->calculate();
     item->setToolTip("VPIP 23");
     hud->addTableItem(item, 0);
-    WindowMouseMonitor monitor;
+    WindowMouseMonitor monitor{fake, pointer};
     monitor.add(hud->hud().key(), cover);
 
     pointer.movePointer(screenOf(0, {110, 105}));
@@ -183,9 +183,9 @@ TEST_F(WindowMouseMonitorTest, CoverRegisteringWhileTheLastOneGoesIsAlwaysPolled
     for (int round = 0; round < 50; ++round) {
         const uint32_t leaving = 1000 + 2 * round;
         const uint32_t coming = leaving + 1;
-        WindowMouseMonitor::addCover(leaving, 0x10);
+        WindowMouseMonitor::addCover(leaving, 0x10, fake, pointer);
         std::thread remover([&] { WindowMouseMonitor::removeHud(leaving); });
-        std::thread adder([&] { WindowMouseMonitor::addCover(coming, 0x20); });
+        std::thread adder([&] { WindowMouseMonitor::addCover(coming, 0x20, fake, pointer); });
         remover.join();
         adder.join();
         ASSERT_TRUE(WindowMouseMonitor::isRunning()) << round;
@@ -202,7 +202,7 @@ TEST_F(WindowMouseMonitorTest, ButtonsOverAnItemReachTheHudAsTheCoverWould)
     TableRef hud = addHud("Stars");
     ClickItem* clicker = addClicker(hud);
 
-    WindowMouseMonitor monitor;
+    WindowMouseMonitor monitor{fake, pointer};
     monitor.add(hud->hud().key(), hud->getCoverWindow());
     struct Step {
         Point at; // table client coordinates
@@ -228,7 +228,7 @@ TEST_F(WindowMouseMonitorTest, CoverThatHearsThePointerItselfIsNotServedTwice)
 {
     TableRef hud = addHud("Stars");
     ClickItem* clicker = addClicker(hud);
-    WindowMouseMonitor monitor;
+    WindowMouseMonitor monitor{fake, pointer};
     monitor.add(hud->hud().key(), hud->getCoverWindow());
     const WindowHandle cover = hud->getCoverWindow();
     const Point onItem{110, 110};
@@ -257,7 +257,7 @@ TEST_F(WindowMouseMonitorTest, HandlerFailuresAreLoggedAndPollingGoesOn)
     TableRef hud = addHud("Stars");
     ClickItem* clicker = addClicker(hud);
     clicker->throws = true;
-    WindowMouseMonitor monitor;
+    WindowMouseMonitor monitor{fake, pointer};
     monitor.add(hud->hud().key(), hud->getCoverWindow());
     pointer.movePointer(screenOf(0, {110, 110}));
     for (bool left : {true, false, true, false}) {

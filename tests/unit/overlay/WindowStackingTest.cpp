@@ -239,7 +239,8 @@ TEST_F(WindowStackingTest, AHungTableIsLoggedOnceEachWayAndItsCoverKeepsDrawing)
 // table, with both levels; drawing goes on and nothing asks again.
 TEST_F(WindowStackingTest, ATableAboveTheHudsIntegrityLevelIsLoggedOnceWithBothLevels)
 {
-    ScopedFakeProcessControl processes;
+    FakeProcessControl control;
+    processes = &control;
     struct Case {
         const char* what;
         bool readable;
@@ -254,10 +255,10 @@ TEST_F(WindowStackingTest, ATableAboveTheHudsIntegrityLevelIsLoggedOnceWithBothL
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        processes.fake.calls.clear();
-        processes.fake.integrityLevels.clear();
+        control.calls.clear();
+        control.integrityLevels.clear();
         if (c.readable)
-            processes.fake.integrityLevels[4242] = c.level;
+            control.integrityLevels[4242] = c.level;
         const size_t before = logLines("integrity level").size();
         TableRef hud = hudOn(1, lower);
         tick();
@@ -280,7 +281,7 @@ TEST_F(WindowStackingTest, ATableAboveTheHudsIntegrityLevelIsLoggedOnceWithBothL
                 << lines.back();
             EXPECT_NE(lines.back().find(c.expected), std::string::npos) << lines.back();
         }
-        EXPECT_EQ(std::count(processes.fake.calls.begin(), processes.fake.calls.end(), "processIntegrityLevel 4242"), 1)
+        EXPECT_EQ(std::count(control.calls.begin(), control.calls.end(), "processIntegrityLevel 4242"), 1)
             << "read once, failing or not";
         hud = TableRef();
         tick();
