@@ -150,6 +150,8 @@ def main():
     parser.add_argument("--quiet-client", action="store_true",
                         help="hudctl waits between rounds without reading (its own wineserver requests left out)")
     parser.add_argument("--server", help="another build's GlimmerstackHud.exe (e.g. today's main, side by side)")
+    parser.add_argument("--desktop", action="store_true",
+                        help="on the harness's desktop (a window manager and a compositor) instead of the bare Xvfb")
     parser.add_argument("--display", help="an X display already running (e.g. with a window manager and a "
                         "compositor) instead of the harness's own bare Xvfb")
     options = parser.parse_args()
@@ -158,7 +160,7 @@ def main():
         env = harness.WineEnvironment().start(display=options.display)
         harness.atexit.register(env.stop)
     else:
-        env = harness.environment()
+        env = harness.desktop() if options.desktop else harness.environment()
     directory = Path(harness.tempfile.mkdtemp(prefix="hud-bench-"))
     tables = []
     for index in range(options.tables):
