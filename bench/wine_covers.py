@@ -147,10 +147,20 @@ def main():
     parser.add_argument("--changed", type=int, help="items per table given a new text each round (default: all)")
     parser.add_argument("--refresh-only", action="store_true",
                         help="busy rounds only ask for repaints, without new texts")
+    parser.add_argument("--quiet-client", action="store_true",
+                        help="hudctl waits between rounds without reading (its own wineserver requests left out)")
     parser.add_argument("--server", help="another build's GlimmerstackHud.exe (e.g. today's main, side by side)")
+    parser.add_argument("--desktop", action="store_true",
+                        help="on the harness's desktop (a window manager and a compositor) instead of the bare Xvfb")
+    parser.add_argument("--display", help="an X display already running (e.g. with a window manager and a "
+                        "compositor) instead of the harness's own bare Xvfb")
     options = parser.parse_args()
 
-    env = harness.environment()
+    if options.display:
+        env = harness.WineEnvironment().start(display=options.display)
+        harness.atexit.register(env.stop)
+    else:
+        env = harness.desktop() if options.desktop else harness.environment()
     directory = Path(harness.tempfile.mkdtemp(prefix="hud-bench-"))
     tables = []
     for index in range(options.tables):
@@ -178,7 +188,9 @@ def main():
             for item in range(0 if options.refresh_only else changed_items):
                 lines.append("GSKH:TableItemText\t%d\tsetText\t%d" % (number * 100 + item, (round_number * 7 + item) % 100))
             lines.append("GSKH:WindowUpdater\t%d\trefresh" % number)
-        lines.append("!sleep %d" % options.gap)
+        # "!sleep" reads the server's area every millisecond (three wineserver requests each
+        # time, ~4,800 a second); "!idle" waits without a word, as a client between batches would.
+        lines.append("!%s %d" % ("idle" if options.quiet_client else "sleep", options.gap))
     lines += ["!echo done", "!close", "!wait-exit 20000"]
 
     result = {}

@@ -26,7 +26,7 @@ protected:
 
     TableRef runningHud(int id, WindowHandle table, SolidItem*& item)
     {
-        TableRef hud(new WindowUpdaterServer(id, table, "Stars", "layout", {640, 0, 640, 480}, 0));
+        TableRef hud(new WindowUpdaterServer(ports(), id, table, "Stars", "layout", {640, 0, 640, 480}, 0));
         tick();
         ItemRef solid = solidItem(100 + id, {30, 20}, kRed, {40, 40});
         item = static_cast<SolidItem*>(solid.get());
@@ -97,7 +97,7 @@ TEST_F(ResourceExhaustionTest, ARefusedWindowCostsOnlyTheNewCoverAndTheOthersKee
     const int64_t windows = resourceCounts().live(ResourceKind::Window);
 
     resourceCounts().setRefused(ResourceKind::Window, true);
-    TableRef refused(new WindowUpdaterServer(8, second, "Stars", "layout", {640, 0, 640, 480}, 0));
+    TableRef refused(new WindowUpdaterServer(ports(), 8, second, "Stars", "layout", {640, 0, 640, 480}, 0));
     tick();
     EXPECT_EQ(refused->getCoverWindow(), 0u);
     EXPECT_EQ(resourceCounts().live(ResourceKind::Window), windows);
