@@ -130,11 +130,13 @@ TEST_P(ClientLibrary, LinesReachTheHudInOrderAcrossBatches)
     ASSERT_EQ(open(), GSHUD_OK);
     ASSERT_EQ(gshud_send(client_, ("GSKH:Directory\t" + data.path()).c_str()), GSHUD_OK);
     ASSERT_EQ(gshud_send(client_, "GSKH:LogCommands\ttrue"), GSHUD_OK);
-    // Each line about 200 bytes: 3000 of them are more than twice the area.
+    // Each line about 200 bytes: 3000 of them are more than twice the area, so
+    // they go out in at least three batches. How many are still queued when
+    // the last send returns depends on how fast the HUD takes them, so only
+    // the flush's end is checked.
     const std::string filler(180, '0');
     for (int i = 1; i <= 3000; ++i)
         ASSERT_EQ(gshud_send(client_, ("GSKH:Base\t" + std::to_string(i) + filler).c_str()), GSHUD_OK);
-    EXPECT_GT(gshud_queued_lines(client_), 0u) << "the HUD cannot have taken everything yet";
     ASSERT_EQ(gshud_flush(client_, 60000), GSHUD_OK) << gshud_error_text(client_);
     EXPECT_EQ(gshud_queued_lines(client_), 0u);
     // The flush means the HUD took the last batch, not that it ran it: a client
