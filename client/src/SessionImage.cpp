@@ -72,6 +72,20 @@ std::string key(std::string_view target, std::string_view verb)
     return text;
 }
 
+// The ids of a map of entries, in the order the entries were made.
+template <typename Map>
+std::vector<int> creationOrder(const Map& entries)
+{
+    std::vector<std::pair<uint64_t, int>> order;
+    for (const auto& [id, entry] : entries)
+        order.push_back({entry.created, id});
+    std::sort(order.begin(), order.end());
+    std::vector<int> ids;
+    for (const auto& [created, id] : order)
+        ids.push_back(id);
+    return ids;
+}
+
 } // namespace
 
 const std::vector<SessionImage::CommandRule>& SessionImage::commandRules()
@@ -352,26 +366,20 @@ std::vector<std::vector<std::string>> SessionImage::rebuild() const
 
     // Items in the order they were made (a group names children made before
     // it), then their values (a popup may name an item made after it).
-    std::vector<std::pair<uint64_t, int>> order;
-    for (const auto& [id, item] : items_)
-        order.push_back({item.created, id});
-    std::sort(order.begin(), order.end());
-    for (const auto& [created, id] : order) {
+    const std::vector<int> order = creationOrder(items_);
+    for (int id : order) {
         const Item& item = items_.at(id);
         inBase(item.newBase);
         lines.push_back(item.newLine);
     }
-    for (const auto& [created, id] : order)
+    for (int id : order)
         for (const Value& value : items_.at(id).setters.values) {
             inBase(value.base);
             lines.push_back(value.line);
         }
 
-    std::vector<std::pair<uint64_t, int>> tableOrder;
-    for (const auto& [id, table] : tables_)
-        tableOrder.push_back({table.created, id});
-    std::sort(tableOrder.begin(), tableOrder.end());
-    for (const auto& [created, id] : tableOrder) {
+    const std::vector<int> tableOrder = creationOrder(tables_);
+    for (int id : tableOrder) {
         const Table& table = tables_.at(id);
         lines.push_back(table.newLine);
         for (const Value& value : table.setters.values)
@@ -386,11 +394,11 @@ std::vector<std::vector<std::string>> SessionImage::rebuild() const
             lines.push_back(table.stopLine);
     }
     // Items the client deleted that a table or group still shows: made, shown, then let go again.
-    for (const auto& [created, id] : order)
+    for (int id : order)
         if (items_.at(id).deleted)
             lines.push_back(std::string(kItems) + "\t" + std::to_string(id) + "\tdelete");
     inBase(base_);
-    for (const auto& [created, id] : tableOrder)
+    for (int id : tableOrder)
         if (tables_.at(id).stopLine.empty())
             lines.push_back(std::string(kTables) + "\t" + std::to_string(id) + "\trefresh");
     if (!lines.empty())
