@@ -9,13 +9,13 @@ uint32_t CoverClock::dueOf(const Entry& entry)
     return entry.tickDue;
 }
 
-void CoverClock::add(uint32_t key, uint32_t periodMs, uint32_t now)
+void CoverClock::add(uint32_t key, uint32_t periodMs, uint32_t now, uint32_t firstInMs)
 {
     auto state = state_.lock();
     Entry entry;
     entry.periodMs = periodMs;
     entry.lastRun = now - frameMs; // a first frame is allowed at once
-    entry.tickDue = now;
+    entry.tickDue = now + firstInMs;
     state->entries[key] = entry;
 }
 

@@ -25,8 +25,8 @@ public:
     // frame; stepping faster keeps it within part of one.
     static constexpr uint32_t followMs = 10;
 
-    // GUI thread. The cover's first step is due at once.
-    void add(uint32_t key, uint32_t periodMs, uint32_t now);
+    // GUI thread. The cover's first step is due firstInMs from now (at once by default).
+    void add(uint32_t key, uint32_t periodMs, uint32_t now, uint32_t firstInMs = 0);
     void remove(uint32_t key);
     bool contains(uint32_t key) const;
     bool isEmpty() const;

@@ -58,6 +58,13 @@ void addCover(uint32_t hudKey, WindowHandle table, uint32_t tableProcessId, uint
     platform.armClock(clock().armNext(now()));
 }
 
+void retryCover(uint32_t hudKey, uint32_t delayMs)
+{
+    // No watch on the table yet: nothing it does matters before the cover is there.
+    clock().add(hudKey, delayMs, now(), delayMs);
+    coverSchedulePlatform().armClock(clock().armNext(now()));
+}
+
 void removeCover(uint32_t hudKey)
 {
     clock().remove(hudKey);

@@ -31,6 +31,10 @@ namespace CoverSchedule {
 
 // GUI thread: the HUD's cover is up; its steps run every periodMs from now on.
 void addCover(uint32_t hudKey, WindowHandle table, uint32_t tableProcessId, uint32_t periodMs);
+// GUI thread: the system refused the HUD's cover; its step, which tries again,
+// runs in delayMs and then every delayMs, until the cover is up (addCover) or
+// the HUD is gone (removeCover).
+void retryCover(uint32_t hudKey, uint32_t delayMs);
 // Any thread: the cover went; no more steps are run for it.
 void removeCover(uint32_t hudKey);
 // Any thread: run the HUD's step soon, at most once per frame however often asked.

@@ -47,6 +47,12 @@ CoverStep::Step CoverStep::enter()
 
 void CoverStep::run()
 {
+    // A refused cover is tried again from its steps, which the covers' clock
+    // runs at the retries' pace. Before the step lock: the adoption registers
+    // a polled cover with the mouse monitor, whose lock comes before it. A
+    // cover that came while the owner was going is shut down by this step.
+    if (!cover_.handle() && onGuiThread() && cover_.retryIfDue() && flags_.gone.load())
+        flags_.stopRequested = true;
     Step step = enter();
     if (!step)
         return;

@@ -21,6 +21,9 @@ class PointerSession;
 // minimised, DPI, closed), placing the menu icon, repainting the cover and
 // presenting only what changed, and carrying out a requested shut-down.
 //
+// A HUD whose cover the system refused has steps too: they try the cover again
+// (CoverWindow::retryIfDue) and, once it is there, go on as its first step.
+//
 // Threads: the GUI thread (the covers' clock, the cover's own timer), and the
 // owner's destruction on the command thread. Lock: the step lock, one step at
 // a time, never waited for (a step that finds another running leaves, except

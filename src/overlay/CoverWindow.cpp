@@ -1,6 +1,7 @@
 // The cover window of one table's HUD: creation, adoption, shut-down and close.
 #include "overlay/CoverWindow.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "core/ClientDeparture.h"
@@ -62,36 +63,88 @@ bool CoverWindow::create(const std::function<void(WindowHandle)>& adoptCover)
     State expected = State::Waiting;
     if (!state_.compare_exchange_strong(expected, State::Creating))
         return false;
+    adopt_ = adoptCover;
 
     writeLog("WindowCoverCreator", formatText("Creating cover object for 0x%08x", identity_.logId));
     registerWindowClassesOnce();
     if (const int overlap = Settings::coverOverlap(); overlap != 0)
         setCoverMargin(overlap);
-    const Point margin = coverMargin();
-
     // Said before the cover is made, so that it also explains a cover the system refuses to an elevated table.
+    noteTableIntegrity(processes_, windows_.windowProcessId(identity_.tableWindow), identity_.tableWindow,
+                       identity_.logId);
+    return attempt();
+}
+
+bool CoverWindow::retryIfDue()
+{
+    if (state_.load() != State::Refused || static_cast<int32_t>(windows_.tickCount() - retryDueAt_) < 0)
+        return false;
+    State expected = State::Refused;
+    if (!state_.compare_exchange_strong(expected, State::Creating))
+        return false;
+    if (flags_.gone.load() || ClientDeparture::announced()) {
+        giveUp();
+        return false;
+    }
+    return attempt();
+}
+
+bool CoverWindow::attempt()
+{
+    const Point margin = coverMargin();
     const uint32_t tableProcess = windows_.windowProcessId(identity_.tableWindow);
-    noteTableIntegrity(processes_, tableProcess, identity_.tableWindow, identity_.logId);
     const WindowHandle cover = open(margin);
+    if (!cover) {
+        // A table that is gone never gets a cover; one that is there may, once the system gives windows again.
+        if (!flags_.gone.load() && !ClientDeparture::announced() && windows_.isWindow(identity_.tableWindow)) {
+            noteRefused();
+            return false;
+        }
+        if (refusals_ > 0)
+            writeLog("WindowCoverCreator",
+                     formatText("Table 0x%08x closed while its cover was refused; no cover is made for 0x%08x",
+                                static_cast<unsigned>(identity_.tableWindow), identity_.logId));
+        giveUp();
+        return false;
+    }
     // Known before the adoption, which gives the menu icon its kind of menu.
-    if (cover)
-        mouseMonitored_ = identity_.clientName.find("OnGame") != std::string::npos;
-    if (!cover || !adopt(cover, adoptCover)) {
-        state_ = State::Failed;
+    mouseMonitored_ = identity_.clientName.find("OnGame") != std::string::npos;
+    if (!adopt(cover, adopt_)) {
+        giveUp();
         return false;
     }
     tableProcessId_ = tableProcess;
-    // One clock runs every cover's steps: the tick as the safety net, frames on demand.
+    // One clock runs every cover's steps: the tick as the safety net, frames on
+    // demand. A cover that was refused leaves its retries' pace for the tick.
     CoverSchedule::addCover(identity_.key, identity_.tableWindow, tableProcess,
                             Settings::bestPerformance() ? 2500 : 1000);
     writeLog("WindowCoverCreator", formatText("Cover object created for table '%s'. (%d)",
                                               windows_.windowTitle(identity_.tableWindow).c_str(), margin.x));
+    if (refusals_ > 0)
+        writeLog("WindowCoverCreator",
+                 formatText("The cover of 0x%08x came after %d refused attempts", identity_.logId, refusals_));
     if (identity_.clientName.starts_with("Full Tilt"))
         pinToFirstProcessor(processes_, tableProcess);
 
     State creating = State::Creating;
     state_.compare_exchange_strong(creating, State::Running);
     return true;
+}
+
+void CoverWindow::noteRefused()
+{
+    ++refusals_;
+    retryDelayMs_ = refusals_ == 1 ? kFirstRetryMs : std::min(2 * retryDelayMs_, kLongestRetryMs);
+    retryDueAt_ = windows_.tickCount() + retryDelayMs_;
+    state_ = State::Refused;
+    CoverSchedule::retryCover(identity_.key, retryDelayMs_);
+}
+
+void CoverWindow::giveUp()
+{
+    state_ = State::Failed;
+    if (refusals_ > 0)
+        CoverSchedule::removeCover(identity_.key);
 }
 
 WindowHandle CoverWindow::open(Point margin)
@@ -106,9 +159,11 @@ WindowHandle CoverWindow::open(Point margin)
     int lastError = 0;
     const WindowHandle cover = windows_.createCover(table, bounds, lastError);
     if (!cover) {
-        writeLog("WindowCoverCreator (Error)",
-                 formatText("Unable to create table cover window (GetLastError: %d, Parent HWND: %08x)", lastError,
-                            static_cast<unsigned>(table)));
+        // Once per refusal: a cover tried again every half second would otherwise fill the log.
+        if (refusals_ == 0)
+            writeLog("WindowCoverCreator (Error)",
+                     formatText("Unable to create table cover window (GetLastError: %d, Parent HWND: %08x)", lastError,
+                                static_cast<unsigned>(table)));
         return 0;
     }
     // A new window starts at the top of the Z-order; the cover belongs directly

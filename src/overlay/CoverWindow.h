@@ -14,9 +14,17 @@ class ProcessControl;
 // The cover window of one table's HUD: its creation on the GUI thread, its
 // adoption by the HUD, its shut-down and its close.
 //
+// A cover the system refuses (at its limit of windows, say) is tried again
+// while its table is open: the HUD stays in the covers' clock, and its steps
+// try once the back-off allows, 100 ms after the refusal and then at most
+// every 500 ms, so the cover comes within about half a second of the system
+// giving windows again. The refusal is logged once, and so is the cover that
+// came after it.
+//
 // Threads: created and shut down on the GUI thread (the cover creator, the
 // update step); its handle and state are read by every thread (the commands
 // wait for a cover, pointer input and the monitor look at it), hence atomic.
+// The retry's pace and the adoption are the GUI thread's alone.
 // Lock: none of its own; its shut-down takes the HUD lock, under which the
 // window is forgotten, so no item is added to a cover that is going.
 class CoverWindow {
@@ -32,6 +40,9 @@ public:
     bool canStillGetCover() const;
     // Nothing tried to make the cover yet.
     bool isWaiting() const { return state_.load() == State::Waiting; }
+    // The system refused the cover and it is to be tried again: the client's
+    // items and hands are kept for it meanwhile.
+    bool isRefused() const { return state_.load() == State::Refused; }
     // Covers of "OnGame" tables get their pointer by polling (WindowMouseMonitor).
     bool isMouseMonitored() const { return mouseMonitored_.load(); }
     // The process that owned the table when the cover was made: a handle that
@@ -46,6 +57,9 @@ public:
     // HUD; a cover that adopt throws for is taken down again. Does nothing once
     // a cover was tried; true when the cover now runs.
     bool create(const std::function<void(WindowHandle)>& adopt);
+    // GUI thread, from the HUD's step: a refused cover is tried again when its
+    // back-off allows (with the adoption create was given); true when the cover now runs.
+    bool retryIfDue();
     // The adopted cover's link: the window now finds the HUD.
     void link(WindowHandle cover);
     // Carries out a requested shut-down: the items go, the pointer session ends,
@@ -60,10 +74,19 @@ public:
     void logNoCoverOnce(const char* what, int itemId);
 
 private:
-    enum class State { Waiting, Creating, Running, Failed, ShutDown };
+    enum class State { Waiting, Creating, Running, Refused, Failed, ShutDown };
+    static constexpr uint32_t kFirstRetryMs = 100;
+    static constexpr uint32_t kLongestRetryMs = 500;
 
-    // The cover window, shown and placed; 0 (logged) when it cannot be made.
+    // One try, in the Creating state: Running, Refused (to be tried again) or Failed.
+    bool attempt();
+    // The cover window, shown and placed; 0 when it cannot be made (logged
+    // once per refusal: not again for each retry).
     WindowHandle open(Point margin);
+    // The system refused the cover of a table that is still there: the next try is scheduled.
+    void noteRefused();
+    // No cover will come; a HUD still in the clock for its retries leaves it.
+    void giveUp();
     bool adopt(WindowHandle cover, const std::function<void(WindowHandle)>& adopt);
     // Unlinks the cover, stops its timer and destroys (or, off the GUI thread, closes) it.
     void close(WindowHandle cover);
@@ -80,4 +103,11 @@ private:
     std::atomic<bool> noCoverLogged_{false};
     // Only a counted user may release the layered-window entry point.
     std::atomic<bool> layeredAcquired_{false};
+
+    // The GUI thread's own: the adoption the creator handed in, kept for the
+    // retries, and their pace.
+    std::function<void(WindowHandle)> adopt_;
+    int refusals_ = 0;
+    uint32_t retryDelayMs_ = 0;
+    uint32_t retryDueAt_ = 0;
 };

@@ -67,7 +67,8 @@ std::optional<Array<ItemRef>> HudItems::removeAllButIcon(int timeoutMs)
     if (!state)
         return std::nullopt;
     Array<ItemRef> removed;
-    for (int i = state->items.count() - 1; i >= 1; --i) {
+    const int first = state->iconAdopted ? 1 : 0;
+    for (int i = state->items.count() - 1; i >= first; --i) {
         removed.add(state->items.at(i));
         state->failing.erase(state->items.at(i).raw());
         state->items.removeAt(i);
@@ -81,19 +82,31 @@ bool HudItems::clear(int timeoutMs, const std::function<void()>& alsoUnderLock)
     if (!state)
         return false;
     state->items = Array<ItemRef>();
+    state->iconAdopted = false;
+    state->heldHands.clear();
     state->failing.clear();
     if (alsoUnderLock)
         alsoUnderLock();
     return true;
 }
 
-void HudItems::adoptMenuIcon(const ItemRef& icon, Size reference)
+void HudItems::adoptMenuIcon(const ItemRef& icon, Size reference,
+                             const std::function<void(const HeldHand&)>& giveHand)
 {
     auto state = state_.lock();
-    state->items.add(icon);
+    Array<ItemRef> items;
+    items.add(icon);
+    for (const ItemRef& item : state->items)
+        items.add(item);
+    state->items = items;
+    state->iconAdopted = true;
     state->reference = reference;
     if (state->iconPlaceAsked)
         placeIcon(icon, *std::exchange(state->iconPlaceAsked, std::nullopt));
+    if (giveHand)
+        for (const HeldHand& hand : state->heldHands)
+            giveHand(hand);
+    state->heldHands.clear();
 }
 
 void HudItems::placeIcon(const ItemRef& icon, Point at)
@@ -110,7 +123,7 @@ std::optional<bool> HudItems::placeMenuIconAt(Point at, int timeoutMs)
         return std::nullopt;
     // The icon is made with the cover, on the GUI thread, often after the
     // client's next lines: the place waits for it under the same lock.
-    if (state->items.count() == 0) {
+    if (!state->iconAdopted) {
         state->iconPlaceAsked = at;
         return false;
     }
@@ -156,7 +169,25 @@ std::optional<ItemRef> HudItems::menuIcon(int timeoutMs) const
     auto state = locked(timeoutMs);
     if (!state)
         return std::nullopt;
-    return state->items.count() > 0 ? state->items.at(0) : ItemRef();
+    return state->iconAdopted ? state->items.at(0) : ItemRef();
+}
+
+std::optional<ItemRef> HudItems::menuIconOrHold(const HeldHand& hand, const std::function<bool()>& holdWanted,
+                                                bool& held, int timeoutMs)
+{
+    held = false;
+    auto state = locked(timeoutMs);
+    if (!state)
+        return std::nullopt;
+    if (state->iconAdopted)
+        return state->items.at(0);
+    if (holdWanted()) {
+        if (state->heldHands.size() == kHeldHands)
+            state->heldHands.erase(state->heldHands.begin());
+        state->heldHands.push_back(hand);
+        held = true;
+    }
+    return ItemRef();
 }
 
 Array<ItemRef> HudItems::snapshot() const { return state_.lock()->items.clone(); }
@@ -164,7 +195,7 @@ Array<ItemRef> HudItems::snapshot() const { return state_.lock()->items.clone();
 bool HudItems::placeMenuIcon(int centreWidth, int timeoutMs)
 {
     auto state = locked(timeoutMs);
-    if (!state || state->items.count() < 3)
+    if (!state || !state->iconAdopted || state->items.count() < 3)
         return false;
     ItemRef icon = state->items.at(0);
     if (icon->getPosition() == Point{0, 0})
@@ -210,7 +241,7 @@ std::optional<HudItems::Dragged> HudItems::dragTo(const ItemRef& item, Point p, 
         return std::nullopt;
     const Point layout = dragLayoutPosition(p, grabOffset, client, state->reference);
     item->moveAndReport(layout.x, layout.y, outbox);
-    return Dragged{layout, index == 0};
+    return Dragged{layout, index == 0 && state->iconAdopted};
 }
 
 bool HudItems::correctDrop(const ItemRef& item, Size client, Size cover, Point margin, ClientOutbox& outbox,

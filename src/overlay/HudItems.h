@@ -56,9 +56,19 @@ public:
     std::optional<Array<ItemRef>> removeAllButIcon(int timeoutMs);
     // Empties the list and runs alsoUnderLock while it is held; false when the lock was busy.
     bool clear(int timeoutMs, const std::function<void()>& alsoUnderLock = {});
-    // The cover is adopted: the menu icon goes first, the reference size is set,
-    // and a place the client gave the icon before it existed is taken.
-    void adoptMenuIcon(const ItemRef& icon, Size reference);
+    // A "hand" for a menu icon still to come.
+    struct HeldHand {
+        std::string id, board, tag, players;
+    };
+    // The icon's review list keeps this many; a longer wait keeps the newest.
+    static constexpr size_t kHeldHands = 5;
+    // The cover is adopted: the menu icon goes first (before any item the
+    // client added while the cover was refused), the reference size is set, a
+    // place the client gave the icon before it existed is taken, and the hands
+    // held for it are given to it (giveHand, under the lock, oldest first, so
+    // that a hand coming meanwhile follows them).
+    void adoptMenuIcon(const ItemRef& icon, Size reference,
+                       const std::function<void(const HeldHand&)>& giveHand = {});
     // Shows or hides the item, or the group that holds it; false when the lock was busy.
     bool setVisible(const ItemRef& item, bool visible, int timeoutMs);
     bool setLayout(const std::string& layout, int timeoutMs);
@@ -66,6 +76,11 @@ public:
     Size reference() const;
     // nullopt: the lock was busy; a null ItemRef: no menu icon yet.
     std::optional<ItemRef> menuIcon(int timeoutMs) const;
+    // The same, but without an icon the hand is kept for it when holdWanted
+    // holds under the lock (held is then true): the check and the keeping are
+    // one step with the adoption's taking, so no hand falls between them.
+    std::optional<ItemRef> menuIconOrHold(const HeldHand& hand, const std::function<bool()>& holdWanted, bool& held,
+                                          int timeoutMs);
     // A copy of the list, in drawing order.
     Array<ItemRef> snapshot() const;
 
@@ -108,6 +123,10 @@ private:
     struct State {
         explicit State(std::string name) : layout(std::move(name)) {}
         Array<ItemRef> items;
+        // Item 0 is the menu icon once the cover adopted it; before, the list
+        // holds only what the client added while the cover was refused.
+        bool iconAdopted = false;
+        std::vector<HeldHand> heldHands;
         std::string layout;
         Size reference;
         std::set<const TableItemServer*> failing;

@@ -29,6 +29,9 @@ TableHud::TableHud(const HudPorts& ports, int id, WindowHandle tableWindow, std:
 
 TableHud::~TableHud() = default;
 
+// What a refused cover's wait keeps of the hands is what the review list shows.
+static_assert(HudItems::kHeldHands == TableItemServerMenu::kMaxReviewHands);
+
 void TableHud::start()
 {
     HudRegistry::add(identity_.key, weak_from_this());
@@ -74,13 +77,17 @@ void TableHud::adoptCover(WindowHandle cover)
     Size client;
     platform.clientSize(identity_.tableWindow, client);
     const bool polled = cover_.isMouseMonitored();
-    ItemRef icon(new TableItemServerMenu(identity_.id, identity_.menuValue, polled, ports_.menuPorts(),
-                                         weak_from_this()));
+    auto* menu = new TableItemServerMenu(identity_.id, identity_.menuValue, polled, ports_.menuPorts(),
+                                         weak_from_this());
+    ItemRef icon(menu);
     const Size iconSize = icon->getSize();
     icon->setPosition(client.width / 2 - iconSize.width / 2, 1);
     icon->setTransparency(0);
     const Rect& creation = identity_.creationRectangle;
-    items_.adoptMenuIcon(icon, {creation.width, creation.height});
+    // The hands of a refused cover's wait go to the review list first, in their order.
+    items_.adoptMenuIcon(icon, {creation.width, creation.height}, [menu](const HudItems::HeldHand& hand) {
+        menu->hand(hand.id, hand.board, hand.tag, hand.players);
+    });
     flags_.needsRedraw = true;
     step_.startIconic(platform.isIconic(identity_.tableWindow));
     cover_.link(cover);

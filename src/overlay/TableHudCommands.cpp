@@ -88,8 +88,10 @@ void TableHud::addTableItem(const ItemRef& item, int transparency)
 
     const uint32_t start = platform.tickCount();
     for (;;) {
-        // The cover is looked at under the HUD lock: its shut-down forgets it under the same lock.
-        if (items_.addIf(item, [this] { return cover_.handle() != 0; }, 500)) {
+        // The cover is looked at under the HUD lock: its shut-down forgets it
+        // under the same lock. While the system refuses the cover the item is
+        // kept for it: the cover, when it comes, shows what the client sent.
+        if (items_.addIf(item, [this] { return cover_.handle() != 0 || cover_.isRefused(); }, 500)) {
             redrawSoon();
             return;
         }
@@ -134,13 +136,20 @@ void TableHud::removeAllTableItems()
 void TableHud::hand(const std::string& handId, const std::string& board, const std::string& tag,
                     const std::string& players)
 {
-    // The item list changes under the HUD lock on other threads; item 0 is read under it too.
-    const ItemRef icon = items_.menuIcon(500).value_or(ItemRef());
+    // The item list changes under the HUD lock on other threads; item 0 is read
+    // under it too. While the system refuses the cover the hand is kept for the
+    // icon: a retry queued per hand each tick could go on for as long as the refusal.
+    bool held = false;
+    const ItemRef icon =
+        items_.menuIconOrHold({handId, board, tag, players}, [this] { return cover_.isRefused(); }, held, 500)
+            .value_or(ItemRef());
     if (icon) {
         if (auto menu = icon.dynamicCast<TableItemServerMenu>())
             menu->hand(handId, board, tag, players);
         return;
     }
+    if (held)
+        return;
     if (!canStillGetCover()) {
         cover_.logNoCoverOnce("Hand", -1);
         return;

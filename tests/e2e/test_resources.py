@@ -198,6 +198,95 @@ class ResourcesUnderWine(TableTestCase):
         self.assertEqual(session.hud.returncode, 0, "the HUD ended in order")
 
 
+class ACoverRefusedAtOpening(TableTestCase):
+    """A table opened while the system refuses windows: its cover comes by itself
+    once windows can be made again, drawn as the table opened before the refusal."""
+
+    SIZE = (560, 400)
+    PLACES = [(40, 40), (40, 540)]
+    WINDOWS_FROM_MS, WINDOWS_FOR_MS = 12000, 5000
+
+    def setUp(self):
+        saved = dict(self.env.env)
+        self.addCleanup(lambda: (self.env.env.clear(), self.env.env.update(saved)))
+
+    def table_lines(self, number, hwnd):
+        width, height = self.SIZE
+        lines = [command("GSKH:WindowUpdater", number, "new", hwnd, "Test Poker", "default",
+                         "%d,0,%d,%d" % (width, width, height), 0)]
+        for seat in range(6):
+            item = number * 100 + seat
+            lines += [statistic_line(item, 30 + (seat % 3) * 170, 40 + (seat // 3) * 150, str(seat * 11 + 3)),
+                      command("GSKH:WindowUpdater", number, "addTableItem", item, 0),
+                      command("GSKH:WindowUpdater", number, "showTableItem", item)]
+        image = number * 100 + 50
+        lines += [command("GSKH:TableItem", image, "new", "TableItemText", "img", "", 0xFFFFFF, 0,
+                          "8,74,Tahoma,90,90,false", "260,300", "", "", -1, 0, ""),
+                  command("GSKH:TableItemText", image, "setText", "{IMG:Test/red.png}"),
+                  command("GSKH:WindowUpdater", number, "addTableItem", image, 0),
+                  command("GSKH:WindowUpdater", number, "showTableItem", image),
+                  command("GSKH:WindowUpdater", number, "refresh")]
+        return lines
+
+    def client_pixels(self, table):
+        shot = self.env.screenshot()
+        (x, y), (width, height) = table.client, self.SIZE
+        return [shot.rgb[((y + row) * shot.width + x) * 3:((y + row) * shot.width + x + width) * 3]
+                for row in range(height)]
+
+    def test_a_table_opened_while_windows_are_refused_gets_its_cover_after_the_refusal(self):
+        directory = harness.data_directory(self)
+        solid_png(Path(directory) / "Data" / "Images" / "Test" / "red.png", 30, 20, RED)
+        self.env.env["GLIMMERSTACKHUD_TEST_REFUSE"] = "window:%d:%d" % (self.WINDOWS_FROM_MS, self.WINDOWS_FOR_MS)
+        tables = []
+        for number, (x, y) in enumerate(self.PLACES, start=1):
+            table = TableSession(self.env)
+            self.addCleanup(table.close)
+            table.start_table(x, y, *self.SIZE, FELT, title="Table %d" % number)
+            tables.append(table)
+        first, second = tables
+        first.start_hud("--quiet-pings")
+        started = time.monotonic()
+        first.send([command("GSKH:Directory", harness.win_path(directory)), command("GSKH:Base", 0)] +
+                   self.table_lines(1, first.hwnd) + ["!echo ready"])
+        first.wait_for("echo ready", 180)
+        time.sleep(2.5)
+        reference = self.client_pixels(first)
+        self.assertLess(time.monotonic() - started, self.WINDOWS_FROM_MS / 1000.0 - 1,
+                        "the HUD took too long to start for the refusal's schedule")
+        felt = self.client_pixels(second)
+
+        time.sleep(max(0.0, started + self.WINDOWS_FROM_MS / 1000.0 + 1 - time.monotonic()))
+        first.send(self.table_lines(2, second.hwnd) + ["!echo sent"])
+        first.wait_for("echo sent", 60)
+        time.sleep(1.5)
+        self.assertEqual(self.client_pixels(second), felt, "no cover while windows are refused")
+
+        # The refusal ends at this time of the HUD's clock, which started after the test's: what
+        # is measured from here is an upper bound of the time the cover took.
+        ended = started + (self.WINDOWS_FROM_MS + self.WINDOWS_FOR_MS) / 1000.0
+        time.sleep(max(0.0, ended - time.monotonic()))
+        deadline = time.monotonic() + 15
+        shown = self.client_pixels(second)
+        while shown != reference and time.monotonic() < deadline:
+            time.sleep(0.1)
+            shown = self.client_pixels(second)
+        took = time.monotonic() - ended
+        self.assertEqual(shown, reference, "the cover that came after the refusal, drawn as the other")
+        print("\nthe refused cover was shown at most %.2f s after the refusal ended" % took)
+
+        first.close()
+        log = harness.read_log(directory)
+        said = [l.message for l in log if l.message.startswith("Unable to create table cover window")]
+        self.assertEqual(len(said), 1, said)
+        came = [l.message for l in log if " came after " in l.message]
+        self.assertEqual(len(came), 1, came)
+        refused = [l.message for l in log if l.category == "Resources (Error)"]
+        self.assertEqual(len(refused), 1, refused)
+        self.assertEqual([l.message for l in error_lines(directory)
+                          if l.category not in ("Resources (Error)", "WindowCoverCreator (Error)")], [])
+
+
 def hudsession_windows(env, title):
     from hudsession import x_windows
     return x_windows(env, title)

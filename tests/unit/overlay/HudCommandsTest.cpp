@@ -29,9 +29,18 @@ protected:
         table = fake.addTable({200, 150}, {640, 480}, "Table One");
     }
 
-    TableRef newHud(const std::string& clientName = "Stars", int id = 7)
+    TableRef newHud(const std::string& clientName = "Stars", int id = 7, WindowHandle on = 0)
     {
-        return TableRef(new WindowUpdaterServer(ports(), id, table, clientName, "layout", {640, 0, 640, 480}, 0));
+        return TableRef(
+            new WindowUpdaterServer(ports(), id, on ? on : table, clientName, "layout", {640, 0, 640, 480}, 0));
+    }
+
+    // A HUD that can never get a cover: its table closed before the cover was made.
+    TableRef hudOfAClosedTable(int id)
+    {
+        const WindowHandle closed = fake.addTable({900, 150}, {640, 480}, "Closed");
+        fake.closeWindow(closed);
+        return newHud("Stars", id, closed);
     }
 
     TableRef runningHud()
@@ -175,8 +184,7 @@ TEST_F(HudCommandsTest, AMenuIconPlaceAskedBeforeTheCoverIsTakenWithTheIcon)
     EXPECT_TRUE(icon->isVisible());
 
     // A place asked where no cover will come is dropped with a line.
-    fake.failCall("CreateWindow", 8);
-    TableRef failed = newHud("Stars", 10);
+    TableRef failed = hudOfAClosedTable(10);
     tick();
     failed->setMenuItemPos(300, 10);
     EXPECT_EQ(logLines("Menu icon place for table 10 dropped (item -1): its cover could not be created").size(), 1u);
@@ -240,8 +248,7 @@ TEST_F(HudCommandsTest, WorkQueuedForADeletedHudDoesNothing)
 TEST_F(HudCommandsTest, HandIsRetriedEachTickUntilTheMenuIconExists)
 {
     Settings::setCoverOverlap(0);
-    fake.failCall("CreateWindow", 8);
-    TableRef hud = newHud();
+    TableRef hud = hudOfAClosedTable(7);
     hud->hand("1", "board", "", "");
     EXPECT_EQ(frame->queuedExecutorCount(), 2u); // the cover creator, then the retry
     tick(); // creation fails; the retry sees a HUD that can never get a cover and stops
@@ -293,11 +300,9 @@ TEST_F(HudCommandsTest, AddTableItemWaitsForTheCoverOnlyWhileOneCanCome)
         EXPECT_TRUE(ids(hud).empty());
         frame->onTimer();
     }
-    // Once creation failed, or the cover was shut down, it gives up at once with one line.
-    fake.failCall("CreateWindow", 8);
-    TableRef failed = newHud("Stars", 10);
+    // Once creation failed for good, or the cover was shut down, it gives up at once with one line.
+    TableRef failed = hudOfAClosedTable(10);
     tick();
-    fake.clearFailures();
     TableRef shut = runningHud();
     shut->stop();
     shut->update();
