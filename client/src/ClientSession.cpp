@@ -246,8 +246,13 @@ void ClientSession::noticeDeadHud()
         info.cb = sizeof info;
         gone = DdeQueryConvInfo(conversation_, QID_SYNC, &info) && info.hwndPartner && !IsWindow(info.hwndPartner);
     }
-    if (gone)
-        disconnect();
+    // Closed from this side, but not as the client's leaving: a HUD this
+    // client started is brought back once its process has ended (its windows
+    // go before its process does, so the conversation may be seen gone first).
+    if (gone) {
+        DdeDisconnect(conversation_);
+        conversation_ = nullptr;
+    }
 }
 
 void ClientSession::poll()

@@ -62,6 +62,9 @@ public:
     unsigned restartCount() const { return revival_ ? revival_->restarts() : 0; }
     bool gaveUp() const { return revival_ && revival_->gaveUp(); }
     const std::string& gaveUpText() const { return revival_->gaveUpText(); }
+    // A HUD this client started that ends is started again: while its
+    // conversation is closed, lines wait for the new one.
+    bool revivable() const { return revival_ && !leaving_ && !revival_->gaveUp(); }
 
     const std::string& errorText() const { return error_; }
     gshud_status fail(gshud_status status, const std::string& text);

@@ -2,6 +2,7 @@
 
 #include "ClientDefaults.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,15 @@ void waitAnsweringSentMessages(HANDLE event)
         MSG message;
         PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
+}
+
+// Answers what other threads sent to this one, when it is a thread with windows.
+void answerSentMessages()
+{
+    if (!IsGUIThread(FALSE))
+        return;
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
 }
 
 std::chrono::steady_clock::time_point after(int timeoutMs)
@@ -107,6 +117,7 @@ void ClientThread::run()
         openError_ = session->errorText();
         process_ = session->serverProcess();
         processId_ = session->serverProcessId();
+        revivable_ = status == GSHUD_OK && session->revivable();
     }
     connected_ = session->connected();
     SetEvent(openedEvent_);
@@ -142,6 +153,10 @@ void ClientThread::run()
     std::deque<std::string> last;
     session->takeReceived(last);
     session.reset(); // DDE is let go on the thread that took it up
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        revivable_ = false;
+    }
     connected_ = false;
     deliver(last);
     std::lock_guard<std::mutex> lock(mutex_);
@@ -172,12 +187,21 @@ void ClientThread::turn(ClientSession& session)
 
 void ClientThread::publish(ClientSession& session)
 {
-    connected_ = session.connected();
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        connected_ = session.connected();
         sessionBytes_ = session.queuedBytes();
         sessionLines_ = session.queuedLines();
         drained_ = session.drained();
+        // A HUD started in place of one that ended: its process, the count, or
+        // the end of trying. Read together with connected_, so that no waiter
+        // takes an outage for the end.
+        revivable_ = session.revivable();
+        if (session.gaveUp())
+            gaveUpText_ = session.gaveUpText();
+        process_ = session.serverProcess();
+        processId_ = session.serverProcessId();
+        restarts_ = session.restartCount();
     }
     changed_.notify_all();
 }
@@ -187,7 +211,12 @@ void ClientThread::deliver(std::deque<std::string>& lines)
     if (options_.on_line) {
         for (const std::string& line : lines)
             options_.on_line(options_.callback_context, line.c_str(), line.size());
-        if (!connected_ && !endReported_) {
+        bool ended;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ended = this->ended();
+        }
+        if (ended && !endReported_) {
             endReported_ = true;
             options_.on_line(options_.callback_context, nullptr, 0);
         }
@@ -212,12 +241,11 @@ gshud_status ClientThread::send(const char* line, std::string& error)
         error = "this client has no client area (opened with no_client_area)";
         return GSHUD_AREA_FAILED;
     }
-    if (!connected()) {
-        error = "the conversation is closed";
-        return GSHUD_DISCONNECTED;
-    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        // While a HUD that ended is replaced, lines wait for the new one.
+        if (const gshud_status refused = sendRefusal(error); refused != GSHUD_OK)
+            return refused;
         const size_t waiting = inboundBytes_ + sessionBytes_;
         if (waiting + length > options_.queue_limit_bytes) {
             error = limitText(waiting, options_.queue_limit_bytes);
@@ -231,15 +259,56 @@ gshud_status ClientThread::send(const char* line, std::string& error)
     return GSHUD_OK;
 }
 
+template <class Done>
+bool ClientThread::waitAnswering(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline,
+                                 Done done)
+{
+    // The library's thread may be opening a conversation (a HUD started in
+    // place of one that ended): that waits for every top-level window to answer,
+    // the caller's among them, so a caller waiting here answers meanwhile.
+    constexpr auto kAnswerEvery = std::chrono::milliseconds(5);
+    while (!done()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return false;
+        changed_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(kAnswerEvery, deadline - now));
+        if (done())
+            return true;
+        lock.unlock();
+        answerSentMessages();
+        lock.lock();
+    }
+    return true;
+}
+
+gshud_status ClientThread::sendRefusal(std::string& error) const
+{
+    if (!gaveUpText_.empty()) {
+        error = gaveUpText_;
+        return GSHUD_GAVE_UP;
+    }
+    if (ended()) {
+        error = "the conversation is closed";
+        return GSHUD_DISCONNECTED;
+    }
+    return GSHUD_OK;
+}
+
+gshud_status ClientThread::poll(std::string& error) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sendRefusal(error);
+}
+
 gshud_status ClientThread::flush(int timeoutMs, std::string& error)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    const bool done = changed_.wait_until(lock, after(timeoutMs), [this] {
-        return (inbound_.empty() && drained_) || !connected_;
+    const bool done = waitAnswering(lock, after(timeoutMs), [this] {
+        return (inbound_.empty() && drained_) || ended();
     });
     if (done && inbound_.empty() && drained_)
         return GSHUD_OK;
-    if (!connected_) {
+    if (ended()) {
         error = "the conversation closed before the HUD took every line";
         return GSHUD_DISCONNECTED;
     }
@@ -257,11 +326,11 @@ gshud_status ClientThread::receive(char* buffer, size_t size, size_t* length, in
         return GSHUD_BAD_ARGUMENT;
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    const bool queued = changed_.wait_until(lock, after(timeoutMs), [this] {
-        return !received_.empty() || !connected_;
+    const bool queued = waitAnswering(lock, after(timeoutMs), [this] {
+        return !received_.empty() || ended();
     });
     if (!queued || received_.empty()) {
-        if (!connected_) {
+        if (ended()) {
             error = "the conversation is closed and every line was received";
             return GSHUD_DISCONNECTED;
         }
@@ -306,8 +375,9 @@ gshud_status ClientThread::onSessionThread(const std::function<gshud_status(Clie
     tasks_.push_back([&](ClientSession& session) {
         const gshud_status result = step(session);
         // A step may have closed the conversation: the caller's next call must know.
-        connected_ = session.connected();
         std::lock_guard<std::mutex> guard(mutex_);
+        connected_ = session.connected();
+        revivable_ = session.revivable();
         status = result;
         if (result < 0 || result == GSHUD_TIMEOUT)
             error = session.errorText();
@@ -317,7 +387,7 @@ gshud_status ClientThread::onSessionThread(const std::function<gshud_status(Clie
     lock.unlock();
     wake();
     lock.lock();
-    changed_.wait(lock, [&] { return done; });
+    waitAnswering(lock, std::chrono::steady_clock::time_point::max(), [&] { return done; });
     return status;
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -36,9 +37,13 @@ public:
     gshud_status close(int flushTimeoutMs, int exitTimeoutMs, std::string& error);
 
     bool connected() const { return connected_.load(); }
-    // The HUD this client started (set before open() returns, then fixed).
-    HANDLE serverProcess() const { return process_; }
-    unsigned long serverProcessId() const { return processId_; }
+    // With keep_state: the session's answers, as of its thread's last turn.
+    gshud_status poll(std::string& error) const;
+    unsigned restartCount() const { return restarts_.load(); }
+    // The HUD this client started (set before open() returns; a HUD started in
+    // place of one that ended replaces it).
+    HANDLE serverProcess() const { return process_.load(); }
+    unsigned long serverProcessId() const { return processId_.load(); }
     size_t queuedLines() const;
     // True on the library's own thread (the callback runs there).
     bool onOwnThread() const { return std::this_thread::get_id() == thread_.get_id(); }
@@ -55,6 +60,15 @@ private:
     // What the callers see of the session, after each turn.
     void publish(ClientSession& session);
     void wake() { SetEvent(wake_); }
+    // Under mutex_: the conversation is over for good (closed, and no HUD
+    // will be started in place of the one that ended).
+    bool ended() const { return !connected_ && !revivable_; }
+    // Waits on changed_ (lock held) until done() holds or the deadline passed,
+    // answering the messages other threads send to this one; false at the deadline.
+    template <class Done>
+    bool waitAnswering(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline, Done done);
+    // Under mutex_: why no line can be sent now, or GSHUD_OK.
+    gshud_status sendRefusal(std::string& error) const;
 
     gshud_options options_;
     std::string serverPath_;
@@ -82,9 +96,14 @@ private:
     bool finished_ = false;
     gshud_status closeStatus_ = GSHUD_OK;
     std::string closeError_;
+    // keep_state: a HUD that ends is started again (lines wait meanwhile), or
+    // the library gave up, and why.
+    bool revivable_ = false;
+    std::string gaveUpText_;
 
-    HANDLE process_ = nullptr;
-    unsigned long processId_ = 0;
+    std::atomic<HANDLE> process_{nullptr};
+    std::atomic<unsigned long> processId_{0};
+    std::atomic<unsigned> restarts_{0};
     std::atomic<bool> connected_{false};
     bool endReported_ = false; // the callback heard of the conversation's end (own thread only)
 };

@@ -128,12 +128,7 @@ gshud_status gshud_poll(gshud_client* client)
                 return session.fail(GSHUD_GAVE_UP, session.gaveUpText());
             return session.connected() ? GSHUD_OK : GSHUD_DISCONNECTED;
         },
-        [](ClientThread& thread, std::string& error) {
-            if (thread.connected())
-                return GSHUD_OK;
-            error = "the conversation is closed";
-            return GSHUD_DISCONNECTED;
-        });
+        [](ClientThread& thread, std::string& error) { return thread.poll(error); });
 }
 
 gshud_status gshud_flush(gshud_client* client, int timeout_ms)
@@ -248,8 +243,9 @@ unsigned long gshud_server_process_id(const gshud_client* client)
 
 unsigned gshud_restart_count(const gshud_client* client)
 {
-    // The threaded mode's session belongs to its thread; its restarts show as the notice line.
-    return client && !client->thread ? client->session->restartCount() : 0;
+    if (!client)
+        return 0;
+    return client->thread ? client->thread->restartCount() : client->session->restartCount();
 }
 
 size_t gshud_area_size(void) { return ClientSession::areaSize; }

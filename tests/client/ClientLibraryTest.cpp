@@ -337,6 +337,89 @@ TEST_P(ClientLibrary, TypedCallsSendTheLinesTheHudRuns)
     EXPECT_NE(log.find(closingLine(7)), std::string::npos) << log;
 }
 
+// The HUD's own copy of the process handle: the library closes its own once
+// it has started another HUD in place of the one that ended.
+HANDLE ownHandle(const gshud_client* client)
+{
+    HANDLE copy = nullptr;
+    DuplicateHandle(GetCurrentProcess(), static_cast<HANDLE>(gshud_server_process(client)), GetCurrentProcess(), &copy,
+                    0, FALSE, DUPLICATE_SAME_ACCESS);
+    return copy;
+}
+
+// Lines until the revival's notice; false when none came within timeoutMs.
+bool receiveRestartNotice(gshud_client* client, int timeoutMs)
+{
+    char line[1024];
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+    while (GetTickCount64() < deadline) {
+        const gshud_status status = gshud_receive(client, line, sizeof line, nullptr, 200);
+        if (status == GSHUD_OK && std::string(line) == "-1\tHud\trestarted")
+            return true;
+        if (status != GSHUD_OK && status != GSHUD_TIMEOUT)
+            return false;
+    }
+    return false;
+}
+
+// With keep_state a killed HUD comes back, in either mode: the caller hears of
+// it once and counts it, the new HUD gets the session's state first and then
+// the lines sent during the outage, in order, each once.
+TEST_P(ClientLibrary, AKilledHudComesBackWithTheStateAndThenTheOutagesLines)
+{
+    TempDirectory data;
+    options_.keep_state = 1;
+    ASSERT_EQ(open(), GSHUD_OK);
+    ASSERT_EQ(gshud_directory(client_, data.path().c_str()), GSHUD_OK);
+    ASSERT_EQ(gshud_log_commands(client_, 1), GSHUD_OK);
+    ASSERT_EQ(gshud_item_new_text(client_, 10, "vpip", "23", 16777215, 0, "8,74,Tahoma,90,92,false", 100, 200, "",
+                                  "", 0, 0, ""),
+              GSHUD_OK);
+    ASSERT_EQ(gshud_item_set_tooltip(client_, 10, "before"), GSHUD_OK);
+    ASSERT_EQ(gshud_flush(client_, 20000), GSHUD_OK) << gshud_error_text(client_);
+    EXPECT_EQ(gshud_restart_count(client_), 0u);
+    // Taken is not yet carried out: the first HUD is killed once its log shows the lines ran.
+    for (int waited = 0; waited < 20000 && data.log().find("setToolTip\tbefore") == std::string::npos; waited += 50)
+        Sleep(50);
+
+    const HANDLE first = ownHandle(client_);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(TerminateProcess(first, 9));
+    ASSERT_EQ(WaitForSingleObject(first, 20000), WAIT_OBJECT_0);
+    CloseHandle(first);
+    std::vector<std::string> outage;
+    for (int n = 0; n < 12; ++n) {
+        outage.push_back("outage " + std::to_string(n));
+        ASSERT_EQ(gshud_item_set_tooltip(client_, 10, outage.back().c_str()), GSHUD_OK) << gshud_error_text(client_);
+    }
+    ASSERT_TRUE(receiveRestartNotice(client_, 120000)) << gshud_error_text(client_);
+    EXPECT_EQ(gshud_restart_count(client_), 1u);
+    EXPECT_EQ(gshud_poll(client_), GSHUD_OK) << gshud_error_text(client_);
+    ASSERT_EQ(gshud_flush(client_, 20000), GSHUD_OK) << gshud_error_text(client_);
+    const std::string last = "setToolTip\t" + outage.back() + "\r\n";
+    for (int waited = 0; waited < 20000 && data.log().find(last) == std::string::npos; waited += 50)
+        Sleep(50);
+    EXPECT_FALSE(receiveRestartNotice(client_, 1000)) << "one notice per restart";
+
+    const std::string log = closeAndReadLog(data);
+    const size_t began = log.rfind("Hud process began.");
+    ASSERT_NE(began, std::string::npos);
+    ASSERT_GT(began, log.find("Hud process began.")) << "a second HUD wrote to the log";
+    const std::string second = log.substr(began);
+    const size_t rebuilt = second.find("GSKH:TableItem\t10\tnew\tTableItemText\tvpip");
+    ASSERT_NE(rebuilt, std::string::npos) << "the item made again";
+    size_t previous = rebuilt;
+    for (const std::string& tip : outage) {
+        SCOPED_TRACE(tip);
+        const std::string line = "Executing command: GSKH:TableItem\t10\tsetToolTip\t" + tip + "\r\n";
+        EXPECT_EQ(count(log, line), 1u) << "once, in the whole log";
+        const size_t at = second.find(line);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_GT(at, previous) << "after the state and the line before";
+        previous = at;
+    }
+}
+
 // ---- The threaded mode's own promises ----
 
 class ThreadedClient : public ClientLibrary {};
@@ -443,6 +526,59 @@ TEST_P(ThreadedClient, TheCallbackHearsEveryLineAndTheHudsEndWithoutPolling)
     EXPECT_EQ(gshud_poll(client_), GSHUD_DISCONNECTED);
     gshud_close(client_, 1000, 1000);
     client_ = nullptr;
+}
+
+// With keep_state the callback hears of a revival as a line, never as the end:
+// the end comes once, when the client closes.
+TEST_P(ThreadedClient, TheCallbackHearsARevivalAsALineAndTheEndOnlyAtTheClose)
+{
+    struct Heard {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int notices = 0;
+        int ends = 0;
+    } heard;
+    options_.keep_state = 1;
+    options_.on_line = [](void* context, const char* line, size_t length) {
+        Heard& h = *static_cast<Heard*>(context);
+        std::lock_guard<std::mutex> lock(h.mutex);
+        if (!line)
+            ++h.ends;
+        else if (std::string(line, length) == "-1\tHud\trestarted")
+            ++h.notices;
+        h.changed.notify_all();
+    };
+    options_.callback_context = &heard;
+    TempDirectory data;
+    ASSERT_EQ(open(), GSHUD_OK);
+    ASSERT_EQ(gshud_directory(client_, data.path().c_str()), GSHUD_OK);
+    ASSERT_EQ(gshud_flush(client_, 20000), GSHUD_OK);
+    const unsigned long firstId = gshud_server_process_id(client_);
+
+    ASSERT_TRUE(TerminateProcess(static_cast<HANDLE>(gshud_server_process(client_)), 9));
+    {
+        // Waiting, this thread answers what is sent to it, as a caller's thread must
+        // while the library's thread reaches the new HUD.
+        std::unique_lock<std::mutex> lock(heard.mutex);
+        for (int waited = 0; waited < 120000 && heard.notices == 0; waited += 10) {
+            heard.changed.wait_for(lock, std::chrono::milliseconds(10));
+            lock.unlock();
+            MSG message;
+            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            lock.lock();
+        }
+        EXPECT_EQ(heard.notices, 1);
+        EXPECT_EQ(heard.ends, 0) << "the outage is not the end";
+    }
+    EXPECT_EQ(gshud_restart_count(client_), 1u);
+    EXPECT_NE(gshud_server_process_id(client_), firstId) << "the process is the new HUD's";
+    EXPECT_EQ(WaitForSingleObject(static_cast<HANDLE>(gshud_server_process(client_)), 0), WAIT_TIMEOUT);
+    EXPECT_EQ(gshud_send(client_, "GSKH:Base\t1"), GSHUD_OK);
+    EXPECT_EQ(gshud_close(client_, 10000, 10000), GSHUD_OK) << gshud_error_text(nullptr);
+    client_ = nullptr;
+    std::lock_guard<std::mutex> lock(heard.mutex);
+    EXPECT_EQ(heard.notices, 1);
+    EXPECT_EQ(heard.ends, 1);
 }
 
 // Without a callback, the lines wait in the queue that gshud_receive reads, from any thread.
