@@ -155,11 +155,12 @@ void SessionImage::record(std::string_view line)
     const std::string_view target = fields[0];
     const bool process = fields.size() >= 1 && !target.starts_with(kTables) && !target.starts_with(kItems);
     if (process) {
-        if (fields.size() < 2)
-            return;
+        // The HUD takes a process target alone ("GSKH:BestPerformance", as the
+        // typed call writes it) with the whole line as its argument.
+        const std::string_view argument = fields.size() < 2 ? line : line.substr(target.size() + 1);
         for (const CommandRule& rule : commandRules())
             if (rule.verb.empty() && rule.target == target)
-                recordProcess(rule, line, line.substr(target.size() + 1));
+                recordProcess(rule, line, argument);
         return;
     }
     if (fields.size() < 3)

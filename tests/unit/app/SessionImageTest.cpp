@@ -162,6 +162,8 @@ TEST_F(SessionImageTest, RebuiltSequencesGiveTheSameStateAsTheOriginals)
                           "GSKH:AdjustWindowPos\tfalse", "GSKH:CoverOverlap\t20", "GSKH:Close\t", t.table(1)};
          },
          8},
+        {"process targets alone, as the typed calls write them",
+         [](SessionImageTest& t) { return Lines{"GSKH:BestPerformance", "GSKH:Close", t.table(1)}; }, 4},
         {"a replaced HUD keeps only what came after it",
          [](SessionImageTest& t) {
              Lines lines = {t.table(1), statistic(10, "1", 20), onTable(1, "addTableItem\t10\t0"),
