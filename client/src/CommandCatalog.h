@@ -8,9 +8,10 @@
 
 // Every command the library has a typed call for: the line it makes (target,
 // verb or item kind) and the names of its fields, which the call's refusals
-// name. Plain data with no Windows in it, so that the native tests hold it
-// against the dispatcher's own tables: a command the HUD learns and the library
-// lacks, or a field count that differs, fails there.
+// name; and what the command leaves in the HUD, from which the session image
+// (SessionImage) takes its rules. Plain data with no Windows in it, so that the
+// native tests hold it against the dispatcher's own tables: a command the HUD
+// learns and the library lacks, or a field count that differs, fails there.
 namespace commandCatalog {
 
 enum class Shape {
@@ -21,6 +22,23 @@ enum class Shape {
 
 constexpr size_t kMostFields = 11;
 
+// What a command leaves in the HUD, as the session image keeps it.
+enum class Lasting {
+    Create,         // "new": replaces whatever the id held
+    Setter,         // a value of the object: the latest one counts
+    Delete,         // the object goes
+    AddMember,      // a table's "addTableItem"
+    RemoveMember,   // "removeTableItem"
+    ClearMembers,   // "removeAllTableItems"
+    Visibility,     // "showTableItem", "hideTableItem"
+    Hand,           // the table menu's hands: the last five count
+    Stop,           // the table's cover goes, the table stays
+    Momentary,      // no lasting state ("refresh", "GSKH:Close")
+    ProcessSetting, // the latest argument counts
+    Base,           // the base of item lists: in force per line
+    ThreadSwitch,   // "GSKH:PerformanceOption": ends its batch
+};
+
 struct Entry {
     const char* call;   // the C function
     Shape shape;
@@ -28,6 +46,11 @@ struct Entry {
     const char* verb;   // the item kind for NewItem; empty for Process
     size_t fieldCount;
     const char* fields[kMostFields];
+    Lasting lasting;
+    // The HUD takes the line with more fields too, and ignores them.
+    bool takesMore = false;
+    // NewItem: the field (counted from the item kind, 0) holding an item list of children; -1: none.
+    int childList = -1;
 };
 
 // The typed calls' indices into entries().

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -10,7 +11,7 @@ using Role = SessionImage::Role;
 
 constexpr size_t kAny = SIZE_MAX;
 // Ids at or above this the HUD refuses.
-constexpr long kIdLimit = 1000000;
+constexpr long kIdLimit = commandCatalog::kIdLimit;
 // The table menu keeps the last five hands.
 constexpr size_t kHandsKept = 5;
 
@@ -90,54 +91,42 @@ std::vector<int> creationOrder(const Map& entries)
 
 const std::vector<SessionImage::CommandRule>& SessionImage::commandRules()
 {
-    static const std::vector<CommandRule> rules = {
-        {kTables, "new", 5, 5, Role::Create},
-        {kTables, "addTableItem", 2, 2, Role::AddMember},
-        {kTables, "showTableItem", 1, 1, Role::Visibility},
-        {kTables, "hideTableItem", 1, 1, Role::Visibility},
-        {kTables, "removeTableItem", 1, 1, Role::RemoveMember},
-        {kTables, "removeAllTableItems", 0, 0, Role::ClearMembers},
-        {kTables, "refresh", 0, 0, Role::Momentary},
-        {kTables, "setMenuItemPos", 1, 1, Role::Setter},
-        {kTables, "setLayout", 1, 1, Role::Setter},
-        {kTables, "hand", 4, 4, Role::Hand},
-        {kTables, "stop", 0, 0, Role::Stop},
-        {kTables, "delete", 0, kAny, Role::Delete},
-        {kItems, "new", 1, kAny, Role::Create},
-        {kItems, "setPosition", 1, 1, Role::Setter},
-        {kItems, "setSize", 1, 1, Role::Setter},
-        {kItems, "setToolTip", 1, 1, Role::Setter},
-        {kItems, "setPopup", 1, 1, Role::Setter},
-        {kItems, "setPopupGroup", 1, 1, Role::Setter},
-        {kItems, "setPopupIndex", 1, 1, Role::Setter},
-        // Measures again now: kept in its place among the setters, after a setSize it overrides.
-        {kItems, "calculate", 0, 0, Role::Setter},
-        {kItems, "delete", 0, kAny, Role::Delete},
-        {"GSKH:TableItemText", "setText", 1, 1, Role::Setter},
-        {"GSKH:TableItemText", "setFore", 1, 1, Role::Setter},
-        {"GSKH:TableItemText", "setBack", 1, 1, Role::Setter},
-        {"GSKH:TableItemCards", "setCards", 2, 2, Role::Setter},
-        {"GSKH:TableItemNoteEditor", "setNotes", 2, 2, Role::Setter},
-        {"GSKH:Directory", "", 1, 1, Role::ProcessSetting},
-        {"GSKH:Process", "", 1, 1, Role::ProcessSetting},
-        {"GSKH:BestPerformance", "", 1, 1, Role::ProcessSetting},
-        {"GSKH:PerformanceOption", "", 1, 1, Role::ThreadSwitch},
-        {"GSKH:Base", "", 1, 1, Role::Base},
-        {"GSKH:Close", "", 1, 1, Role::Momentary},
-        {"GSKH:CoverOverlap", "", 1, 1, Role::ProcessSetting},
-        {"GSKH:AdjustWindowPos", "", 1, 1, Role::ProcessSetting},
-        {"GSKH:LogCommands", "", 1, 1, Role::ProcessSetting},
-    };
+    static const std::vector<CommandRule> rules = [] {
+        using commandCatalog::Shape;
+        std::vector<CommandRule> made;
+        bool itemNew = false;
+        for (const commandCatalog::Entry& entry : commandCatalog::entries()) {
+            switch (entry.shape) {
+            case Shape::Process:
+                // The argument is the rest of the line, taken whole: one field,
+                // even where the typed call writes the target alone.
+                made.push_back({entry.target, "", 1, 1, entry.lasting});
+                break;
+            case Shape::Object:
+                made.push_back({entry.target, entry.verb, entry.fieldCount,
+                                entry.takesMore ? kAny : entry.fieldCount, entry.lasting});
+                break;
+            case Shape::NewItem:
+                // One "new" for every kind: the kind's own count is its ItemKindRule's.
+                if (!std::exchange(itemNew, true))
+                    made.push_back({entry.target, "new", 1, kAny, entry.lasting});
+                break;
+            }
+        }
+        return made;
+    }();
     return rules;
 }
 
 const std::vector<SessionImage::ItemKindRule>& SessionImage::itemKindRules()
 {
-    static const std::vector<ItemKindRule> kinds = {
-        {"TableItemText", 12, -1},     {"TableItemCards", 3, -1}, {"TableItemGroup", 7, 6},
-        {"TableItemGroupNL", 1, -1},   {"TableItemHorzLine", 3, -1}, {"TableItemNoteEditor", 1, -1},
-        {"TableItemPopup", 1, -1},
-    };
+    static const std::vector<ItemKindRule> kinds = [] {
+        std::vector<ItemKindRule> made;
+        for (const commandCatalog::Entry& entry : commandCatalog::entries())
+            if (entry.shape == commandCatalog::Shape::NewItem)
+                made.push_back({entry.verb, entry.fieldCount + 1, entry.childList});
+        return made;
+    }();
     return kinds;
 }
 

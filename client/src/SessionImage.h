@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "CommandCatalog.h"
+
 // An image of what the client has told the HUD, kept so that a new HUD can be
 // brought to the same state: the process settings, each table's HUD with its
 // items, each item with its latest values. It holds only what is live: a
@@ -16,22 +18,8 @@
 // the earlier value of the same setter. Portable: no system call.
 class SessionImage {
 public:
-    // What a command does to the image.
-    enum class Role {
-        Create,         // "new": replaces whatever the id held
-        Setter,         // a value of the object: the latest one counts
-        Delete,         // the object goes
-        AddMember,      // a table's "addTableItem"
-        RemoveMember,   // "removeTableItem"
-        ClearMembers,   // "removeAllTableItems"
-        Visibility,     // "showTableItem", "hideTableItem"
-        Hand,           // the table menu's hands: the last five count
-        Stop,           // the table's cover goes, the table stays
-        Momentary,      // no lasting state ("refresh", "GSKH:Close")
-        ProcessSetting, // the latest argument counts
-        Base,           // the base of item lists: in force per line
-        ThreadSwitch,   // "GSKH:PerformanceOption": ends its batch
-    };
+    // What a command does to the image: what the command catalog says it leaves in the HUD.
+    using Role = commandCatalog::Lasting;
 
     // One command of the protocol: the target, the verb (empty for a process
     // target) and how many fields follow the verb.
@@ -48,6 +36,8 @@ public:
         int listField; // the field (after "new") holding an item list of children; -1: none
     };
 
+    // Both made from the command catalog, the one table of the protocol's
+    // commands that the library keeps.
     static const std::vector<CommandRule>& commandRules();
     static const std::vector<ItemKindRule>& itemKindRules();
 
