@@ -126,7 +126,10 @@ gshud_status gshud_poll(gshud_client* client)
             session.poll();
             if (session.gaveUp())
                 return session.fail(GSHUD_GAVE_UP, session.gaveUpText());
-            return session.connected() ? GSHUD_OK : GSHUD_DISCONNECTED;
+            // A HUD that ended and is not yet gone for good is brought back at a later poll.
+            if (session.connected() || session.revivable())
+                return GSHUD_OK;
+            return session.fail(GSHUD_DISCONNECTED, "the conversation is closed");
         },
         [](ClientThread& thread, std::string& error) { return thread.poll(error); });
 }
