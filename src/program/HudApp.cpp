@@ -1,8 +1,9 @@
 // The program's entry and the one place where the layers meet: it installs the
 // Win32 platform, makes the command channel, the dispatcher and the hidden main
 // frame, hands each lower layer the ports it reports to (the outbox to the
-// client, the GUI thread's work queue and the items' change listener through
-// the dispatcher, the covers' clock, the DDE service's listener), runs the GUI
+// client, the GUI thread's work queue, the items' change listener and the
+// covers' schedule through the dispatcher, the schedule to the frame's tick
+// and the clock, the DDE service's listener), runs the GUI
 // thread's message loop until the client's conversation has ended, and takes
 // everything down in order.
 #include <windows.h>
@@ -101,6 +102,16 @@ void scheduleTestRefusals(std::chrono::steady_clock::time_point start)
 
 // The objects that live from start-up to exit, in the order they are made.
 struct Program {
+    Program(OverlayPlatform& windows, CoverSchedulePlatform& clock)
+        : clock(clock), covers(windows, clock), itemChanges(covers), clockListener(covers)
+    {
+    }
+
+    CoverSchedulePlatform& clock;
+    // Made first and gone last: every HUD, the pointer monitor's thread and
+    // the main frame's tick reach the schedule, and it is told of the clock
+    // until takeDown stops that.
+    CoverSchedule covers;
     CoverFrameRequests itemChanges;
     CoverScheduleRunner clockListener;
     std::unique_ptr<ResourceReport> resources;
@@ -127,14 +138,13 @@ void assemble(Program& program)
         [&program] { return static_cast<int>(program.dispatcher->executedCount()); });
     program.server->setThreadStartHook(&translateFaultsOnThisThread);
     IPCServer* ipc = program.server.get();
-    program.frame = std::make_unique<HudWindowMain>(ipc);
+    program.frame = std::make_unique<HudWindowMain>(ipc, &program.covers);
     HudWindowMain& frame = *program.frame;
-    program.dispatcher = std::make_unique<CommandDispatcher>(HudPorts{frame, frame, program.itemChanges, overlayPlatform(),
-                                                                      pointerPlatform(), popupMenuPlatform(),
-                                                                      textBackend(),
-                                                                      coverSchedulePlatform(), processControl()});
+    program.dispatcher = std::make_unique<CommandDispatcher>(
+        HudPorts{frame, frame, program.itemChanges, program.covers, overlayPlatform(), pointerPlatform(),
+                 popupMenuPlatform(), textBackend(), program.clock, processControl()});
     program.dispatcher->setBetweenLines([ipc] { ipc->duringBatch(); });
-    coverSchedulePlatform().listen(&program.clockListener);
+    program.clock.listen(&program.clockListener);
     ResourceReport* resources = program.resources.get();
     program.frame->setEveryTick([resources] { resources->onTick(std::chrono::steady_clock::now()); });
     program.conversation = std::make_unique<ClientConversation>(*ipc);
@@ -152,7 +162,11 @@ int runMessageLoop()
 }
 
 // Orderly exit: no conversation and no command thread outlive this point;
-// tables and items go while the log still exists; the frame goes last.
+// tables and items go while the log still exists; then the frame. The
+// covers' schedule outlives everything that reaches it: the HUDs (which
+// remove their covers from it), the pointer monitor's thread (which asks it
+// for frames) and the frame (whose tick looks at the table in front); once
+// those are gone the clock stops telling it, and it goes with the program.
 void takeDown(Program& program)
 {
     program.resources->atExit();
@@ -166,6 +180,7 @@ void takeDown(Program& program)
     WindowMouseMonitor::endRetired();
     popupMenuPlatform().closePopupMenus();
     program.frame.reset();
+    program.clock.listen(nullptr);
 }
 
 int serve(HINSTANCE instance, Program& program)
@@ -188,7 +203,7 @@ int serve(HINSTANCE instance, Program& program)
 
 int runHud(HINSTANCE instance)
 {
-    Program program;
+    Program program(overlayPlatform(), coverSchedulePlatform());
     assemble(program);
     const int status = serve(instance, program);
     takeDown(program);

@@ -44,7 +44,7 @@ protected:
     std::vector<std::string> batches;
     IPCServer server{[this](const std::string& text, bool& executed, bool& stop) { batches.push_back(text); },
                      [] { return 0; }};
-    HudWindowMain frame{&server};
+    HudWindowMain frame{&server, nullptr};
 };
 
 TEST_F(TickTest, RunsAtMostFiveExecutorsPerTickInQueueOrderAndSurvivesFailures)
@@ -151,7 +151,7 @@ TEST(TickGuiThreadTest, AfterTheHandOverTheTickRunsTheBatchesUntilTheClientLeave
         },
         [] { return 0; });
     server.setConnectionTimingForTesting({0, 3, 0});
-    HudWindowMain frame(&server);
+    HudWindowMain frame(&server, nullptr);
     server.onAcceptConnection();
     FakeSharedAreas::setText(*clientRegion, "GSKH:PerformanceOption\t1");
     for (int i = 0; i < 2000 && !server.commandsOnGuiThread(); ++i)
@@ -181,7 +181,7 @@ TEST(MainFrameAsPorts, LinesAndOneLineTasksReachTheFrameThroughItsPorts)
 {
     CapturedLog log;
     std::vector<int> ran;
-    HudWindowMain frame(nullptr);
+    HudWindowMain frame(nullptr, nullptr);
     ClientOutbox& outbox = frame;
     GuiWorkQueue& gui = frame;
     outbox.sendMessage(3, "TableItem", "notes");
