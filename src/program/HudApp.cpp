@@ -32,6 +32,7 @@
 #include "platform/Platform.h"
 #include "platform/PointerPlatform.h"
 #include "platform/PopupMenu.h"
+#include "platform/SharedArea.h"
 #include "platform/TextBackend.h"
 #include "platform/ProcessControl.h"
 #include "platform/win32/DdeServer.h"
@@ -132,6 +133,7 @@ void assemble(Program& program)
     program.resources = std::make_unique<ResourceReport>(reportInterval(), start, &ResourceReport::processSample,
                                                          &ResourceReport::processFigures);
     program.server = std::make_unique<IPCServer>(
+        sharedAreaProvider(),
         [&program](const std::string& text, bool& executed, bool& stop) {
             program.dispatcher->executeText(text, executed, stop);
         },

@@ -39,10 +39,10 @@ protected:
         Settings::resetForTesting();
     }
 
-    FakeSharedAreas& areas = FakeSharedAreas::install();
+    FakeSharedAreas areas;
     CapturedLog log;
     std::vector<std::string> batches;
-    IPCServer server{[this](const std::string& text, bool& executed, bool& stop) { batches.push_back(text); },
+    IPCServer server{areas, [this](const std::string& text, bool& executed, bool& stop) { batches.push_back(text); },
                      [] { return 0; }};
     HudWindowMain frame{&server, nullptr};
 };
@@ -134,12 +134,12 @@ TEST_F(TickTest, ANestedTickReturnsAtOnce)
 TEST(TickGuiThreadTest, AfterTheHandOverTheTickRunsTheBatchesUntilTheClientLeaves)
 {
     Settings::resetForTesting();
-    FakeSharedAreas& areas = FakeSharedAreas::install();
+    FakeSharedAreas areas;
     auto clientRegion = areas.create(IPCServerConnection::clientAreaName, IPCServerConnection::areaSize);
     CapturedLog log;
     std::vector<std::string> onGui;
     IPCServer server(
-        [&](const std::string& text, bool& executed, bool& stop) {
+        areas, [&](const std::string& text, bool& executed, bool& stop) {
             executed = true;
             if (text.find("PerformanceOption\t1") != std::string::npos) {
                 Settings::setPerformanceOption(1);
