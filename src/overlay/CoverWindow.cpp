@@ -49,7 +49,7 @@ bool CoverWindow::canStillGetCover() const
            !ClientDeparture::announced();
 }
 
-void CoverWindow::acquireLayeredUpdate() { layeredAcquired_ = ::acquireLayeredUpdate(); }
+void CoverWindow::acquireLayeredUpdate() { layeredAcquired_ = ::acquireLayeredUpdate(windows_); }
 
 void CoverWindow::releaseLayeredUpdate()
 {
@@ -64,7 +64,7 @@ bool CoverWindow::create(const std::function<void(WindowHandle)>& adoptCover)
         return false;
 
     writeLog("WindowCoverCreator", formatText("Creating cover object for 0x%08x", identity_.logId));
-    registerWindowClassesOnce();
+    registerWindowClassesOnce(windows_);
     if (const int overlap = Settings::coverOverlap(); overlap != 0)
         setCoverMargin(overlap);
     const Point margin = coverMargin();

@@ -131,7 +131,7 @@ void assemble(Program& program)
     const auto start = std::chrono::steady_clock::now();
     scheduleTestRefusals(start);
     program.resources = std::make_unique<ResourceReport>(reportInterval(), start, &ResourceReport::processSample,
-                                                         &ResourceReport::processFigures);
+                                                         ResourceReport::processFigures(processControl()));
     program.server = std::make_unique<IPCServer>(
         sharedAreaProvider(),
         [&program](const std::string& text, bool& executed, bool& stop) {
