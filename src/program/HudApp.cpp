@@ -107,11 +107,15 @@ struct Program {
         : clock(clock), covers(windows, clock), itemChanges(covers), clockListener(covers)
     {
     }
+    // Before any part goes, after takeDown or a start-up that failed half-way:
+    // the clock's timer outlives the program and must find no listener.
+    ~Program() { clock.listen(nullptr); }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
 
     CoverSchedulePlatform& clock;
     // Made first and gone last: every HUD, the pointer monitor's thread and
-    // the main frame's tick reach the schedule, and it is told of the clock
-    // until takeDown stops that.
+    // the main frame's tick reach the schedule.
     CoverSchedule covers;
     CoverFrameRequests itemChanges;
     CoverScheduleRunner clockListener;
@@ -167,8 +171,8 @@ int runMessageLoop()
 // tables and items go while the log still exists; then the frame. The
 // covers' schedule outlives everything that reaches it: the HUDs (which
 // remove their covers from it), the pointer monitor's thread (which asks it
-// for frames) and the frame (whose tick looks at the table in front); once
-// those are gone the clock stops telling it, and it goes with the program.
+// for frames) and the frame (whose tick looks at the table in front): it goes
+// with the program, once the clock has stopped telling it.
 void takeDown(Program& program)
 {
     program.resources->atExit();
@@ -182,7 +186,6 @@ void takeDown(Program& program)
     WindowMouseMonitor::endRetired();
     popupMenuPlatform().closePopupMenus();
     program.frame.reset();
-    program.clock.listen(nullptr);
 }
 
 int serve(HINSTANCE instance, Program& program)
