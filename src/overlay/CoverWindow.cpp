@@ -35,9 +35,9 @@ void pinToFirstProcessor(ProcessControl* control, uint32_t tableProcessId)
 
 } // namespace
 
-CoverWindow::CoverWindow(const HudIdentity& identity, OverlayPlatform& windows, ProcessControl* processes,
-                         HudFlags& flags, HudItems& items)
-    : identity_(identity), windows_(windows), processes_(processes), flags_(flags), items_(items)
+CoverWindow::CoverWindow(const HudIdentity& identity, OverlayPlatform& windows, CoverSchedule& covers,
+                         ProcessControl* processes, HudFlags& flags, HudItems& items)
+    : identity_(identity), windows_(windows), covers_(covers), processes_(processes), flags_(flags), items_(items)
 {
 }
 
@@ -50,7 +50,7 @@ bool CoverWindow::canStillGetCover() const
            !ClientDeparture::announced();
 }
 
-void CoverWindow::acquireLayeredUpdate() { layeredAcquired_ = ::acquireLayeredUpdate(); }
+void CoverWindow::acquireLayeredUpdate() { layeredAcquired_ = ::acquireLayeredUpdate(windows_); }
 
 void CoverWindow::releaseLayeredUpdate()
 {
@@ -66,7 +66,7 @@ bool CoverWindow::create(const std::function<void(WindowHandle)>& adoptCover)
     adopt_ = adoptCover;
 
     writeLog("WindowCoverCreator", formatText("Creating cover object for 0x%08x", identity_.logId));
-    registerWindowClassesOnce();
+    registerWindowClassesOnce(windows_);
     if (const int overlap = Settings::coverOverlap(); overlap != 0)
         setCoverMargin(overlap);
     // Said before the cover is made, so that it also explains a cover the system refuses to an elevated table.
@@ -116,8 +116,7 @@ bool CoverWindow::attempt()
     tableProcessId_ = tableProcess;
     // One clock runs every cover's steps: the tick as the safety net, frames on
     // demand. A cover that was refused leaves its retries' pace for the tick.
-    CoverSchedule::addCover(identity_.key, identity_.tableWindow, tableProcess,
-                            Settings::bestPerformance() ? 2500 : 1000);
+    covers_.addCover(identity_.key, identity_.tableWindow, tableProcess, Settings::bestPerformance() ? 2500 : 1000);
     writeLog("WindowCoverCreator", formatText("Cover object created for table '%s'. (%d)",
                                               windows_.windowTitle(identity_.tableWindow).c_str(), margin.x));
     if (refusals_ > 0)
@@ -137,14 +136,14 @@ void CoverWindow::noteRefused()
     retryDelayMs_ = refusals_ == 1 ? kFirstRetryMs : std::min(2 * retryDelayMs_, kLongestRetryMs);
     retryDueAt_ = windows_.tickCount() + retryDelayMs_;
     state_ = State::Refused;
-    CoverSchedule::retryCover(identity_.key, retryDelayMs_);
+    covers_.retryCover(identity_.key, retryDelayMs_);
 }
 
 void CoverWindow::giveUp()
 {
     state_ = State::Failed;
     if (refusals_ > 0)
-        CoverSchedule::removeCover(identity_.key);
+        covers_.removeCover(identity_.key);
 }
 
 WindowHandle CoverWindow::open(Point margin)
@@ -227,7 +226,7 @@ void CoverWindow::closeNow()
 void CoverWindow::close(WindowHandle cover)
 {
     windows_.linkCover(cover, 0);
-    CoverSchedule::removeCover(identity_.key);
+    covers_.removeCover(identity_.key);
     // Off the GUI thread the platform posts the close to the window's own thread.
     windows_.destroyCover(cover);
     state_ = State::ShutDown;

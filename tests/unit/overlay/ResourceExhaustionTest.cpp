@@ -46,7 +46,7 @@ protected:
         while (fake.armedMs() >= 0 && static_cast<int32_t>(end - fake.armedAt()) >= 0) {
             if (static_cast<int32_t>(fake.armedAt() - fake.tickCount()) > 0)
                 fake.advanceTicks(fake.armedAt() - fake.tickCount());
-            CoverSchedule::run();
+            covers.run();
         }
         if (static_cast<int32_t>(end - fake.tickCount()) > 0)
             fake.advanceTicks(end - fake.tickCount());
@@ -202,7 +202,7 @@ TEST_F(ResourceExhaustionTest, ATableOpenedWhileWindowsAreRefusedGetsItsCoverOnc
     const WindowHandle cover = hud->getCoverWindow();
     ASSERT_NE(cover, 0u) << "the cover came by itself";
     EXPECT_LE(fake.tickCount() - episodeEnd, 510u);
-    EXPECT_EQ(CoverSchedule::clock().periodOf(key), 1000u) << "the cover's own tick replaces the retries' pace";
+    EXPECT_EQ(covers.clock().periodOf(key), 1000u) << "the cover's own tick replaces the retries' pace";
     runClockFor(100);
     EXPECT_EQ(fake.presented(cover).pixels, expected.pixels) << "drawn as the fault-free run draws it";
     const std::vector<int> order = [&] {
@@ -237,15 +237,15 @@ TEST_F(ResourceExhaustionTest, RetriesStopWhenTheHudIsDeletedOrItsTableCloses)
     for (int hand = 1; hand <= 7; ++hand)
         closed->hand(std::to_string(hand), "", "", "");
     runClockFor(1000);
-    ASSERT_TRUE(CoverSchedule::clock().contains(deletedKey));
-    ASSERT_TRUE(CoverSchedule::clock().contains(closedKey));
+    ASSERT_TRUE(covers.clock().contains(deletedKey));
+    ASSERT_TRUE(covers.clock().contains(closedKey));
 
     deleted = TableRef();
     fake.closeWindow(second);
     runClockFor(2000);
     const int creations = coverCreations();
-    EXPECT_FALSE(CoverSchedule::clock().contains(deletedKey));
-    EXPECT_FALSE(CoverSchedule::clock().contains(closedKey));
+    EXPECT_FALSE(covers.clock().contains(deletedKey));
+    EXPECT_FALSE(covers.clock().contains(closedKey));
     EXPECT_FALSE(closed->hud().canStillGetCover());
     EXPECT_EQ(logLines(formatText("Table 0x%08x closed while its cover was refused", static_cast<unsigned>(second)))
                   .size(),
