@@ -253,6 +253,9 @@ def main():
     time.sleep(max(0.0, busy_wait + 6 - time.monotonic()))
     windows = max(1, options.busy - int(time.monotonic() - busy_wait + 0.999))
     per_repaint, server_per_repaint, tables_per_repaint, memory = [], [], [], []
+    # The whole span as well: a one-second window holds 24 repaints, so its figure moves in steps
+    # of the CPU clock's tick (10 ms / 24 = 0.42 ms); the span's sum divides that by its seconds.
+    span = {"ours": 0.0, "wineserver": 0.0, "tables": 0.0, "seconds": 0.0}
     # The tables' own Wine processes (what answers our look-ups and messages), not the loaders that started them.
     table_pids = prefix_pids(env, lambda entry: (entry / "comm").read_text().startswith("testtable"))
     for _ in range(windows):
@@ -268,6 +271,8 @@ def main():
         except OSError:
             break
         repaints = max(1, len(tables)) * 1000 / options.gap
+        for name, value in (("ours", spent), ("wineserver", server_spent), ("tables", tables_spent), ("seconds", 1.0)):
+            span[name] += value
         per_repaint.append(spent / repaints)
         server_per_repaint.append(server_spent / repaints)
         tables_per_repaint.append(tables_spent / repaints)
@@ -278,6 +283,10 @@ def main():
               % (1000 * statistics.median(per_repaint), len(per_repaint), len(tables), options.items, changed_items))
         print("busy: per cover repaint, the wineserver %.2f ms and the %d tables %.2f ms (medians)"
               % (1000 * statistics.median(server_per_repaint), len(table_pids), 1000 * statistics.median(tables_per_repaint)))
+        repaints = max(1, len(tables)) * 1000 / options.gap * span["seconds"]
+        print("busy: over the whole span (%d s, %d repaints) per cover repaint: ours %.3f ms, the wineserver "
+              "%.3f ms, the tables %.3f ms" % (span["seconds"], repaints, 1000 * span["ours"] / repaints,
+                                                1000 * span["wineserver"] / repaints, 1000 * span["tables"] / repaints))
         rss = [sample["VmRSS"] for sample in memory]
         print("busy: working set median %.1f MiB, peak %.1f MiB" % (statistics.median(rss) / 1024, max(rss) / 1024))
         print("busy: working set parts, medians: %s" % describe_memory(memory))

@@ -10,11 +10,10 @@
 
 namespace {
 
-// Where the foreground table's client area was at the main tick's last look.
+// Where the foreground table's window was at the main tick's last look.
 struct ForegroundLook {
     WindowHandle table = 0;
-    Point origin;
-    Size size;
+    Rect window;
 };
 
 struct State {
@@ -115,20 +114,21 @@ void lookAtForegroundTable()
     // foreground window first. Without location events from the system (Wine
     // reports none for other processes' windows), a short drag would
     // otherwise end before the covers' one-second tick noticed it. The look is
-    // one question about that table each tick; its covers get a step only when
-    // it moved, or when another table came in front.
+    // one question about that table each tick, its window rectangle (a move and
+    // a resize from any edge both change it; the step reads the client area);
+    // its covers get a step only when it moved, or when another table came in front.
     if (clock().isEmpty())
         return;
     ForegroundLook& last = state()->foreground;
     const WindowHandle table = coverSchedulePlatform().foregroundWindow();
     const std::vector<uint32_t> keys = watch().hudsOn(table);
-    TableState place;
-    if (keys.empty() || !overlayPlatform().readTableClient(table, place)) {
+    Rect window;
+    if (keys.empty() || !overlayPlatform().windowRect(table, window)) {
         last = {};
         return; // a table gone since is found by its own step
     }
-    const bool rested = last.table == table && last.origin == place.clientOrigin && last.size == place.clientSize;
-    last = {table, place.clientOrigin, place.clientSize};
+    const bool rested = last.table == table && last.window == window;
+    last = {table, window};
     if (rested)
         return;
     for (uint32_t key : keys)
