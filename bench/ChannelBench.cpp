@@ -13,10 +13,10 @@
 namespace {
 
 struct Channel {
-    FakeSharedAreas& areas = FakeSharedAreas::install();
+    FakeSharedAreas areas;
     std::shared_ptr<FakeSharedAreas::Region> client =
         areas.create(IPCServerConnection::clientAreaName, IPCServerConnection::areaSize);
-    IPCServerConnection connection;
+    IPCServerConnection connection{areas};
 
     Channel()
     {

@@ -105,8 +105,9 @@ struct BusyCover {
     FakePointerPlatform pointer{platform};
     FakePopupMenu menus;
     std::optional<TrueTypeTextBackend> glyphText;
+    CoverSchedule covers{platform, platform};
     std::unique_ptr<HudWindowMain> frame;
-    CoverFrameRequests itemChanges;
+    CoverFrameRequests itemChanges{covers};
     TableRef hud;
     std::vector<Rect> itemRects; // in cover coordinates
     std::vector<Statistic> stats; // seat by seat, row by row
@@ -120,13 +121,12 @@ struct BusyCover {
         installNativePlatformForTesting(
             {.overlay = &platform, .schedule = &platform, .text = glyphText ? &*glyphText : nullptr});
         platform.setTextFace(face);
-        CoverSchedule::resetForTesting();
         Settings::resetForTesting();
         resetOverlayStateForTesting();
         platform.setKeepPresented(false);
-        frame = std::make_unique<HudWindowMain>(nullptr);
+        frame = std::make_unique<HudWindowMain>(nullptr, &covers);
         const WindowHandle table = platform.addTable({100, 100}, kTable, "Busy");
-        hud = TableRef(new WindowUpdaterServer(HudPorts{*frame, *frame, itemChanges, platform, pointer, menus,
+        hud = TableRef(new WindowUpdaterServer(HudPorts{*frame, *frame, itemChanges, covers, platform, pointer, menus,
                                                         *installedPlatform().text, platform}, 1, table, "Stars",
                                                "layout", {1000, 0, 1000, 750}, 0));
         frame->onTimer();
@@ -173,7 +173,6 @@ struct BusyCover {
         FontManager::instance().resetForTesting();
         hud = TableRef();
         frame.reset();
-        CoverSchedule::resetForTesting();
         installNativePlatformForTesting();
     }
 };

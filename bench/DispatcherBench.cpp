@@ -111,11 +111,12 @@ void DispatcherFullArea(benchmark::State& state)
     // thread this is needs the overlay platform.
     FakeOverlayPlatform platform;
     installNativePlatformForTesting({.overlay = &platform});
-    HudWindowMain frame(nullptr);
-    CoverFrameRequests itemChanges;
+    CoverSchedule covers(platform, platform);
+    HudWindowMain frame(nullptr, &covers);
+    CoverFrameRequests itemChanges(covers);
     FakePointerPlatform pointer(platform);
     FakePopupMenu menus;
-    CommandDispatcher dispatcher(HudPorts{frame, frame, itemChanges, platform, pointer, menus, testFontText(), platform});
+    CommandDispatcher dispatcher(HudPorts{frame, frame, itemChanges, covers, platform, pointer, menus, testFontText(), platform});
     dispatcher.setSleeper([](int) {});
     bool executed = false;
     bool stop = false;

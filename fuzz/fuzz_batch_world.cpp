@@ -62,11 +62,12 @@ struct World {
     }
 
     FakeOverlayPlatform windows;
-    HudWindowMain frame{nullptr};
+    CoverSchedule covers{windows, windows};
+    HudWindowMain frame{nullptr, &covers};
     FakePointerPlatform pointer{windows};
     FakePopupMenu menus;
-    CoverFrameRequests itemChanges;
-    CommandDispatcher dispatcher{HudPorts{frame, frame, itemChanges, windows, pointer, menus, testFontText(), windows}};
+    CoverFrameRequests itemChanges{covers};
+    CommandDispatcher dispatcher{HudPorts{frame, frame, itemChanges, covers, windows, pointer, menus, testFontText(), windows}};
 };
 
 std::unique_ptr<World> world;

@@ -10,7 +10,7 @@
 
 #include "core/Format.h"
 
-HudWindowMain::HudWindowMain(IPCServer* server) : server_(server) {}
+HudWindowMain::HudWindowMain(IPCServer* server, CoverSchedule* covers) : server_(server), covers_(covers) {}
 
 HudWindowMain::~HudWindowMain() = default;
 
@@ -54,6 +54,19 @@ void logTickError() { writeLog("HudWindowMain (Error)", "Unknown Exception"); }
 // library's sleep, which under Wine is a round trip to its server each time.
 void pause(int ms) { napMs(ms); }
 
+// Each look fails on its own, and a failure leaves the rest of the tick.
+template <typename Look>
+void lookLoggingFailure(Look look)
+{
+    try {
+        look();
+    } catch (const std::exception& error) {
+        logTickError(error);
+    } catch (...) {
+        logTickError();
+    }
+}
+
 } // namespace
 
 bool HudWindowMain::onTimer()
@@ -84,16 +97,9 @@ bool HudWindowMain::onTimer()
 
 void HudWindowMain::lookAtForegroundWindow()
 {
-    // Each look fails on its own, and a failure leaves the rest of the tick.
-    for (void (*look)() : {&CoverSchedule::lookAtForegroundTable, &WindowMenu::closeIfPlayerLeft}) {
-        try {
-            look();
-        } catch (const std::exception& error) {
-            logTickError(error);
-        } catch (...) {
-            logTickError();
-        }
-    }
+    if (covers_)
+        lookLoggingFailure([this] { covers_->lookAtForegroundTable(); });
+    lookLoggingFailure(&WindowMenu::closeIfPlayerLeft);
 }
 
 void HudWindowMain::takeQueued(std::deque<std::unique_ptr<GuiThreadExecutor>>& executors,

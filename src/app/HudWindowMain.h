@@ -11,6 +11,7 @@
 #include "items/ClientOutbox.h"
 #include "platform/GuiWorkQueue.h"
 
+class CoverSchedule;
 class IPCServer;
 
 // The hidden main frame's logic: the GUI thread's work queue and the outbox to
@@ -19,7 +20,10 @@ class IPCServer;
 // both ports, to what queues work or lines; all of that goes before the frame.
 class HudWindowMain final : public GuiWorkQueue, public ClientOutbox {
 public:
-    explicit HudWindowMain(IPCServer* server);
+    // server: null before there is a connection (tests). covers: the schedule
+    // whose table in front the tick looks at; it outlives the frame (null: a
+    // frame without covers).
+    HudWindowMain(IPCServer* server, CoverSchedule* covers);
     ~HudWindowMain() override;
     HudWindowMain(const HudWindowMain&) = delete;
     HudWindowMain& operator=(const HudWindowMain&) = delete;
@@ -63,6 +67,7 @@ private:
     };
     Guarded<Queues> queues_;
     IPCServer* server_;
+    CoverSchedule* covers_;
     bool threadSeenRunning_ = false;
     bool tickRunning_ = false;
     std::function<void()> everyTick_;

@@ -10,8 +10,8 @@
 #include "platform/GuiPump.h"
 #include "platform/Platform.h"
 
-IPCServer::IPCServer(BatchHandler handler, std::function<int()> executedCount)
-    : handler_(std::move(handler)), executedCount_(std::move(executedCount))
+IPCServer::IPCServer(SharedAreaProvider& areas, BatchHandler handler, std::function<int()> executedCount)
+    : areas_(areas), handler_(std::move(handler)), executedCount_(std::move(executedCount))
 {
 }
 
@@ -38,7 +38,7 @@ std::shared_ptr<IPCServerConnection> IPCServer::onAcceptConnection()
         std::lock_guard lock(connectionLock_);
         if (connection_)
             return connection_;
-        connection_ = std::make_shared<IPCServerConnection>(this);
+        connection_ = std::make_shared<IPCServerConnection>(areas_, this);
         connection_->setTiming(timing_);
         current = connection_;
     }

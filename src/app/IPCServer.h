@@ -21,7 +21,8 @@ public:
     // Executes one batch of command text (lines ended by "\r\n").
     using BatchHandler = std::function<void(const std::string& text, bool& executed, bool& stop)>;
 
-    IPCServer(BatchHandler handler, std::function<int()> executedCount);
+    // areas: the system's named areas, through which every connection reaches the client; they outlive the server.
+    IPCServer(SharedAreaProvider& areas, BatchHandler handler, std::function<int()> executedCount);
     ~IPCServer();
     IPCServer(const IPCServer&) = delete;
     IPCServer& operator=(const IPCServer&) = delete;
@@ -82,6 +83,7 @@ private:
     // client is lively. True when asked to stop.
     bool waitForCommands(int ms);
 
+    SharedAreaProvider& areas_;
     BatchHandler handler_;
     std::function<int()> executedCount_;
     void (*threadStart_)() = nullptr;

@@ -25,7 +25,11 @@ public:
         int retryMs = 25;     // pause after each failed try but the last
     };
 
-    explicit IPCServerConnection(IPCServer* server = nullptr) : server_(server) {}
+    // areas: where both areas are made and opened. server: null for a connection tested alone.
+    explicit IPCServerConnection(SharedAreaProvider& areas, IPCServer* server = nullptr)
+        : server_(server), clientArea_(areas), serverArea_(areas)
+    {
+    }
     IPCServerConnection(const IPCServerConnection&) = delete;
     IPCServerConnection& operator=(const IPCServerConnection&) = delete;
 

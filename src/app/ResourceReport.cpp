@@ -51,10 +51,9 @@ ResourceSample ResourceReport::processSample()
     return sample;
 }
 
-ProcessFigures ResourceReport::processFigures()
+ResourceReport::Figures ResourceReport::processFigures(ProcessControl* control)
 {
-    ProcessControl* control = processControl();
-    return control ? control->ownFigures() : ProcessFigures{};
+    return [control] { return control ? control->ownFigures() : ProcessFigures{}; };
 }
 
 std::string ResourceReport::describe(const ResourceSample& sample, const ProcessFigures& figures)

@@ -31,8 +31,8 @@ public:
 
     // The counts of the process: its tables, its items and its owners' tallies.
     static ResourceSample processSample();
-    // The installed platform's figures (none without a process control).
-    static ProcessFigures processFigures();
+    // The system's figures of this process, asked of control (none without one).
+    static Figures processFigures(ProcessControl* control);
 
     static std::string describe(const ResourceSample& sample, const ProcessFigures& figures);
 

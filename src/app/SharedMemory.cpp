@@ -35,7 +35,7 @@ bool SharedMemory::open(const std::string& name, int32_t size, bool create)
         if (size <= 0)
             throw Exception(formatText("Invalid shared memory size %d", static_cast<int>(size)));
         SharedAreaFailure failure;
-        area_ = sharedAreaProvider().open(name, static_cast<uint32_t>(size), create, failure);
+        area_ = areas_.open(name, static_cast<uint32_t>(size), create, failure);
         if (!area_)
             throw Exception(failureText(failure));
     } catch (const std::exception& error) {

@@ -13,7 +13,8 @@
 // tool use this class.
 class SharedMemory {
 public:
-    SharedMemory() = default;
+    // areas: the system's named areas, which every open goes through; they outlive this object.
+    explicit SharedMemory(SharedAreaProvider& areas) : areas_(areas) {}
     ~SharedMemory() { close(); }
     SharedMemory(const SharedMemory&) = delete;
     SharedMemory& operator=(const SharedMemory&) = delete;
@@ -57,6 +58,7 @@ public:
 private:
     bool lock(const char* failureText);
 
+    SharedAreaProvider& areas_;
     std::unique_ptr<SharedArea> area_;
     std::string name_;
     int32_t size_ = 0;

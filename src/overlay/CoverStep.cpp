@@ -21,9 +21,10 @@ namespace {
 constexpr const char* kLogCategory = "WindowUpdaterServer";
 }
 
-CoverStep::CoverStep(const HudIdentity& identity, OverlayPlatform& windows, HudFlags& flags, HudItems& items,
-                     CoverWindow& cover, PointerSession& pointer)
-    : identity_(identity), windows_(windows), flags_(flags), items_(items), cover_(cover), pointer_(pointer)
+CoverStep::CoverStep(const HudIdentity& identity, OverlayPlatform& windows, CoverSchedule& covers, HudFlags& flags,
+                     HudItems& items, CoverWindow& cover, PointerSession& pointer)
+    : identity_(identity), windows_(windows), covers_(covers), flags_(flags), items_(items), cover_(cover),
+      pointer_(pointer)
 {
 }
 
@@ -112,7 +113,7 @@ void CoverStep::runLocked(State& state, int& stage)
     const bool following = state.follow.afterStep(windows_.tickCount(), tableChanged);
     following_ = following;
     if (following && cover_.handle())
-        CoverSchedule::requestFollow(identity_.key);
+        covers_.requestFollow(identity_.key);
 }
 
 bool CoverStep::tableGone(const TableState& table)

@@ -12,6 +12,7 @@
 #include "overlay/TableResponse.h"
 
 class CoverPaint;
+class CoverSchedule;
 class CoverWindow;
 class HudItems;
 class OverlayPlatform;
@@ -28,8 +29,8 @@ class PointerSession;
 // The cover's size has a lock of its own, as other threads read it.
 class CoverStep {
 public:
-    CoverStep(const HudIdentity& identity, OverlayPlatform& windows, HudFlags& flags, HudItems& items,
-              CoverWindow& cover, PointerSession& pointer);
+    CoverStep(const HudIdentity& identity, OverlayPlatform& windows, CoverSchedule& covers, HudFlags& flags,
+              HudItems& items, CoverWindow& cover, PointerSession& pointer);
 
     void run();
 
@@ -80,6 +81,7 @@ private:
 
     const HudIdentity& identity_;
     OverlayPlatform& windows_;
+    CoverSchedule& covers_;
     HudFlags& flags_;
     HudItems& items_;
     CoverWindow& cover_;

@@ -34,9 +34,9 @@ void pinToFirstProcessor(ProcessControl* control, uint32_t tableProcessId)
 
 } // namespace
 
-CoverWindow::CoverWindow(const HudIdentity& identity, OverlayPlatform& windows, ProcessControl* processes,
-                         HudFlags& flags, HudItems& items)
-    : identity_(identity), windows_(windows), processes_(processes), flags_(flags), items_(items)
+CoverWindow::CoverWindow(const HudIdentity& identity, OverlayPlatform& windows, CoverSchedule& covers,
+                         ProcessControl* processes, HudFlags& flags, HudItems& items)
+    : identity_(identity), windows_(windows), covers_(covers), processes_(processes), flags_(flags), items_(items)
 {
 }
 
@@ -49,7 +49,7 @@ bool CoverWindow::canStillGetCover() const
            !ClientDeparture::announced();
 }
 
-void CoverWindow::acquireLayeredUpdate() { layeredAcquired_ = ::acquireLayeredUpdate(); }
+void CoverWindow::acquireLayeredUpdate() { layeredAcquired_ = ::acquireLayeredUpdate(windows_); }
 
 void CoverWindow::releaseLayeredUpdate()
 {
@@ -64,7 +64,7 @@ bool CoverWindow::create(const std::function<void(WindowHandle)>& adoptCover)
         return false;
 
     writeLog("WindowCoverCreator", formatText("Creating cover object for 0x%08x", identity_.logId));
-    registerWindowClassesOnce();
+    registerWindowClassesOnce(windows_);
     if (const int overlap = Settings::coverOverlap(); overlap != 0)
         setCoverMargin(overlap);
     const Point margin = coverMargin();
@@ -82,8 +82,7 @@ bool CoverWindow::create(const std::function<void(WindowHandle)>& adoptCover)
     }
     tableProcessId_ = tableProcess;
     // One clock runs every cover's steps: the tick as the safety net, frames on demand.
-    CoverSchedule::addCover(identity_.key, identity_.tableWindow, tableProcess,
-                            Settings::bestPerformance() ? 2500 : 1000);
+    covers_.addCover(identity_.key, identity_.tableWindow, tableProcess, Settings::bestPerformance() ? 2500 : 1000);
     writeLog("WindowCoverCreator", formatText("Cover object created for table '%s'. (%d)",
                                               windows_.windowTitle(identity_.tableWindow).c_str(), margin.x));
     if (identity_.clientName.starts_with("Full Tilt"))
@@ -172,7 +171,7 @@ void CoverWindow::closeNow()
 void CoverWindow::close(WindowHandle cover)
 {
     windows_.linkCover(cover, 0);
-    CoverSchedule::removeCover(identity_.key);
+    covers_.removeCover(identity_.key);
     // Off the GUI thread the platform posts the close to the window's own thread.
     windows_.destroyCover(cover);
     state_ = State::ShutDown;

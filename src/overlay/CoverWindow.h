@@ -6,6 +6,7 @@
 #include "core/Geometry.h"
 #include "overlay/HudIdentity.h"
 
+class CoverSchedule;
 class HudItems;
 class OverlayPlatform;
 class PointerSession;
@@ -22,8 +23,8 @@ class ProcessControl;
 class CoverWindow {
 public:
     // processes: may be null; the table's processor and integrity level are then left alone.
-    CoverWindow(const HudIdentity& identity, OverlayPlatform& windows, ProcessControl* processes, HudFlags& flags,
-                HudItems& items);
+    CoverWindow(const HudIdentity& identity, OverlayPlatform& windows, CoverSchedule& covers, ProcessControl* processes,
+                HudFlags& flags, HudItems& items);
 
     // 0 before the cover exists and after its shut-down.
     WindowHandle handle() const { return window_.load(); }
@@ -70,6 +71,7 @@ private:
 
     const HudIdentity& identity_;
     OverlayPlatform& windows_;
+    CoverSchedule& covers_;
     ProcessControl* const processes_;
     HudFlags& flags_;
     HudItems& items_;

@@ -10,11 +10,11 @@ namespace {
 std::atomic<uint32_t> changes{0};
 } // namespace
 
-void announce()
+void announce(CoverSchedule& covers)
 {
     // Counted before the frames are asked for, so every step they run sees it.
     changes.fetch_add(1);
-    CoverSchedule::requestFrameForAll();
+    covers.requestFrameForAll();
 }
 
 uint32_t count() { return changes.load(); }

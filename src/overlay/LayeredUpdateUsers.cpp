@@ -9,12 +9,13 @@
 
 namespace {
 constexpr const char* kErrorCategory = "WindowUpdaterServer (Error)";
-// Guarded by the overlay lock.
+// Guarded by the overlay lock. loadedBy: the system that loaded the entry
+// point, which frees it again (null while none is loaded).
 int users = 0;
-bool loaded = false;
+OverlayPlatform* loadedBy = nullptr;
 } // namespace
 
-bool acquireLayeredUpdate()
+bool acquireLayeredUpdate(OverlayPlatform& windows)
 {
     TimedMutexLocker lock(overlayLock(), 500);
     if (!lock.isLocked()) {
@@ -22,11 +23,11 @@ bool acquireLayeredUpdate()
         return false;
     }
     ++users;
-    if (loaded)
+    if (loadedBy)
         return true;
     int lastError = 0;
-    if (overlayPlatform().loadLayeredUpdate(lastError)) {
-        loaded = true;
+    if (windows.loadLayeredUpdate(lastError)) {
+        loadedBy = &windows;
     } else {
         // Nothing can be drawn without it; say so here rather than at every repaint.
         writeLog(kErrorCategory,
@@ -44,9 +45,9 @@ void releaseLayeredUpdate()
     }
     if (users > 0)
         --users;
-    if (users == 0 && loaded) {
-        overlayPlatform().unloadLayeredUpdate();
-        loaded = false;
+    if (users == 0 && loadedBy) {
+        loadedBy->unloadLayeredUpdate();
+        loadedBy = nullptr;
     }
 }
 
@@ -60,5 +61,5 @@ void resetLayeredUpdateUsersForTesting()
 {
     std::lock_guard lock(overlayLock());
     users = 0;
-    loaded = false;
+    loadedBy = nullptr;
 }

@@ -110,7 +110,7 @@ void PointerSession::moveDraggedItem(Point p)
     // A frame from the covers' clock shows the move: this thread may be the
     // mouse monitor's, and the step belongs to the GUI thread.
     flags_.needsRedraw = true;
-    CoverSchedule::requestFrame(identity_.key);
+    ports_.covers.requestFrame(identity_.key);
 }
 
 void PointerSession::onLeftDown(WindowHandle, Point) { writeLog(kLogCategory, "Item clicked"); }
@@ -173,7 +173,7 @@ void PointerSession::onRightDown(WindowHandle window, Point p)
                                           "without the pointer capture",
                                           identity_.logId, static_cast<unsigned>(identity_.tableWindow)));
     flags_.needsRedraw = true;
-    CoverSchedule::requestFrame(identity_.key);
+    ports_.covers.requestFrame(identity_.key);
 }
 
 void PointerSession::onRightUp(WindowHandle window, Point)
@@ -202,7 +202,7 @@ void PointerSession::onRightUp(WindowHandle window, Point)
     if (items_.correctDrop(dropped, tableClientSize(), {coverRect.width, coverRect.height}, coverMargin(),
                            ports_.outbox, 500)) {
         flags_.needsRedraw = true;
-        CoverSchedule::requestFrame(identity_.key);
+        ports_.covers.requestFrame(identity_.key);
     }
 }
 

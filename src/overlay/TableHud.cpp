@@ -22,8 +22,8 @@ TableHud::TableHud(const HudPorts& ports, int id, WindowHandle tableWindow, std:
                 rectangle,
                 menuValue,
                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this))},
-      ports_(ports), items_(std::move(layout)), cover_(identity_, ports_.windows, ports_.processes, flags_, items_),
-      step_(identity_, ports_.windows, flags_, items_, cover_, pointer_), pointer_(identity_, ports_, flags_, items_, cover_, step_.dpi())
+      ports_(ports), items_(std::move(layout)), cover_(identity_, ports_.windows, ports_.covers, ports_.processes, flags_, items_),
+      step_(identity_, ports_.windows, ports_.covers, flags_, items_, cover_, pointer_), pointer_(identity_, ports_, flags_, items_, cover_, step_.dpi())
 {
 }
 
@@ -44,7 +44,7 @@ void TableHud::destroy()
     // destruction never outlives it.
     flags_.gone = true;
     HudRegistry::remove(identity_.key);
-    CoverSchedule::removeCover(identity_.key);
+    ports_.covers.removeCover(identity_.key);
     for (int attempt = 0; attempt < 3 && cover_.handle(); ++attempt) {
         stop();
         update();
@@ -111,7 +111,7 @@ bool TableHud::onWindowEvent(WindowHandle window, const WindowEvent& event)
         break;
     case WindowEvent::Kind::DisplayChanged:
         // Each cover hears it; the covers' frames are asked for once per frame however often.
-        DisplayChanges::announce();
+        DisplayChanges::announce(ports_.covers);
         break;
     default:
         // A destroyed cover leaves the HUD, which the registry no longer finds.

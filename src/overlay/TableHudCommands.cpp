@@ -17,7 +17,7 @@ constexpr int kAddWaitMs = 10000;
 
 } // namespace
 
-void TableHud::requestFrame() { CoverSchedule::requestFrame(identity_.key); }
+void TableHud::requestFrame() { ports_.covers.requestFrame(identity_.key); }
 
 void TableHud::redrawSoon()
 {

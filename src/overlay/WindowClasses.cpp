@@ -26,12 +26,12 @@ const char* failureMessage(WindowClassFailure failure)
 }
 } // namespace
 
-void registerWindowClassesOnce()
+void registerWindowClassesOnce(OverlayPlatform& windows)
 {
     // Set before the attempt: a failed registration is not retried.
     if (attempted.exchange(true))
         return;
-    if (const char* message = failureMessage(overlayPlatform().registerWindowClasses()))
+    if (const char* message = failureMessage(windows.registerWindowClasses()))
         writeLog("WindowUpdaterServer (Error)", message);
 }
 

@@ -1,8 +1,9 @@
 // The program's entry and the one place where the layers meet: it installs the
 // Win32 platform, makes the command channel, the dispatcher and the hidden main
 // frame, hands each lower layer the ports it reports to (the outbox to the
-// client, the GUI thread's work queue and the items' change listener through
-// the dispatcher, the covers' clock, the DDE service's listener), runs the GUI
+// client, the GUI thread's work queue, the items' change listener and the
+// covers' schedule through the dispatcher, the schedule to the frame's tick
+// and the clock, the DDE service's listener), runs the GUI
 // thread's message loop until the client's conversation has ended, and takes
 // everything down in order.
 #include <windows.h>
@@ -31,6 +32,7 @@
 #include "platform/Platform.h"
 #include "platform/PointerPlatform.h"
 #include "platform/PopupMenu.h"
+#include "platform/SharedArea.h"
 #include "platform/TextBackend.h"
 #include "platform/ProcessControl.h"
 #include "platform/win32/DdeServer.h"
@@ -101,6 +103,20 @@ void scheduleTestRefusals(std::chrono::steady_clock::time_point start)
 
 // The objects that live from start-up to exit, in the order they are made.
 struct Program {
+    Program(OverlayPlatform& windows, CoverSchedulePlatform& clock)
+        : clock(clock), covers(windows, clock), itemChanges(covers), clockListener(covers)
+    {
+    }
+    // Before any part goes, after takeDown or a start-up that failed half-way:
+    // the clock's timer outlives the program and must find no listener.
+    ~Program() { clock.listen(nullptr); }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    CoverSchedulePlatform& clock;
+    // Made first and gone last: every HUD, the pointer monitor's thread and
+    // the main frame's tick reach the schedule.
+    CoverSchedule covers;
     CoverFrameRequests itemChanges;
     CoverScheduleRunner clockListener;
     std::unique_ptr<ResourceReport> resources;
@@ -119,22 +135,22 @@ void assemble(Program& program)
     const auto start = std::chrono::steady_clock::now();
     scheduleTestRefusals(start);
     program.resources = std::make_unique<ResourceReport>(reportInterval(), start, &ResourceReport::processSample,
-                                                         &ResourceReport::processFigures);
+                                                         ResourceReport::processFigures(processControl()));
     program.server = std::make_unique<IPCServer>(
+        sharedAreaProvider(),
         [&program](const std::string& text, bool& executed, bool& stop) {
             program.dispatcher->executeText(text, executed, stop);
         },
         [&program] { return static_cast<int>(program.dispatcher->executedCount()); });
     program.server->setThreadStartHook(&translateFaultsOnThisThread);
     IPCServer* ipc = program.server.get();
-    program.frame = std::make_unique<HudWindowMain>(ipc);
+    program.frame = std::make_unique<HudWindowMain>(ipc, &program.covers);
     HudWindowMain& frame = *program.frame;
-    program.dispatcher = std::make_unique<CommandDispatcher>(HudPorts{frame, frame, program.itemChanges, overlayPlatform(),
-                                                                      pointerPlatform(), popupMenuPlatform(),
-                                                                      textBackend(),
-                                                                      coverSchedulePlatform(), processControl()});
+    program.dispatcher = std::make_unique<CommandDispatcher>(
+        HudPorts{frame, frame, program.itemChanges, program.covers, overlayPlatform(), pointerPlatform(),
+                 popupMenuPlatform(), textBackend(), program.clock, processControl()});
     program.dispatcher->setBetweenLines([ipc] { ipc->duringBatch(); });
-    coverSchedulePlatform().listen(&program.clockListener);
+    program.clock.listen(&program.clockListener);
     ResourceReport* resources = program.resources.get();
     program.frame->setEveryTick([resources] { resources->onTick(std::chrono::steady_clock::now()); });
     program.conversation = std::make_unique<ClientConversation>(*ipc);
@@ -152,7 +168,11 @@ int runMessageLoop()
 }
 
 // Orderly exit: no conversation and no command thread outlive this point;
-// tables and items go while the log still exists; the frame goes last.
+// tables and items go while the log still exists; then the frame. The
+// covers' schedule outlives everything that reaches it: the HUDs (which
+// remove their covers from it), the pointer monitor's thread (which asks it
+// for frames) and the frame (whose tick looks at the table in front): it goes
+// with the program, once the clock has stopped telling it.
 void takeDown(Program& program)
 {
     program.resources->atExit();
@@ -188,7 +208,7 @@ int serve(HINSTANCE instance, Program& program)
 
 int runHud(HINSTANCE instance)
 {
-    Program program;
+    Program program(overlayPlatform(), coverSchedulePlatform());
     assemble(program);
     const int status = serve(instance, program);
     takeDown(program);

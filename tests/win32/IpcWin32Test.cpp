@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "app/SharedMemory.h"
-#include "platform/Platform.h"
 #include "platform/SharedArea.h"
 #include "platform/win32/Win32SharedArea.h"
 
@@ -19,17 +18,17 @@ std::string uniqueName(const char* base)
 
 TEST(Win32SharedAreaTest, KernelObjectsAreSharedByNameAndFailuresCarryTheErrorCode)
 {
-    installPlatform({.sharedAreas = &win32SharedAreaProvider()});
+    SharedAreaProvider& areas = win32SharedAreaProvider();
     const std::string name = uniqueName("HudTestArea");
 
     SharedAreaFailure failure;
-    EXPECT_FALSE(sharedAreaProvider().open(name, 4096, false, failure));
+    EXPECT_FALSE(areas.open(name, 4096, false, failure));
     EXPECT_EQ(failure.step, SharedAreaFailure::Step::Mapping);
     EXPECT_EQ(failure.errorCode, static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
 
-    SharedMemory writer;
+    SharedMemory writer{areas};
     ASSERT_TRUE(writer.open(name, 4096, true));
-    SharedMemory reader;
+    SharedMemory reader{areas};
     ASSERT_TRUE(reader.open(name, 4096, false));
     ASSERT_TRUE(writer.write(ByteBuffer(std::string("A\r\nB"))));
     EXPECT_FALSE(reader.isEmpty());
@@ -37,15 +36,15 @@ TEST(Win32SharedAreaTest, KernelObjectsAreSharedByNameAndFailuresCarryTheErrorCo
     EXPECT_TRUE(writer.isEmpty());
 
     // A mapping smaller than asked for is refused instead of overrun.
-    SharedMemory larger;
+    SharedMemory larger{areas};
     EXPECT_FALSE(larger.open(name, 1 << 20, false));
 }
 
 TEST(Win32SharedAreaTest, AMutexLeftByADeadOwnerCountsAsTakenAndIsReleased)
 {
-    installPlatform({.sharedAreas = &win32SharedAreaProvider()});
+    SharedAreaProvider& areas = win32SharedAreaProvider();
     const std::string name = uniqueName("HudTestAbandon");
-    SharedMemory memory;
+    SharedMemory memory{areas};
     ASSERT_TRUE(memory.open(name, 4096, true));
     std::thread owner([&] {
         HANDLE mutex = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, (name + "_mutex").c_str());

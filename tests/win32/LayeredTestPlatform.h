@@ -12,7 +12,7 @@ inline OverlayPlatform* installLayeredTestPlatform(int& lastError)
 {
     ThreadIdentity::setMainThread();
     installWin32Platform();
-    registerWindowClassesOnce();
     OverlayPlatform* platform = &overlayPlatform();
+    registerWindowClassesOnce(*platform);
     return platform->loadLayeredUpdate(lastError) ? platform : nullptr;
 }

@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         installWin32Platform();
-        registerWindowClassesOnce();
+        registerWindowClassesOnce(overlayPlatform());
         resetLogForTesting();
         directory_ = std::filesystem::temp_directory_path() / formatText("hud-procedure-%lu", GetCurrentProcessId());
         std::filesystem::create_directories(directory_);

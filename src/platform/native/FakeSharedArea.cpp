@@ -1,7 +1,5 @@
 #include "platform/native/FakeSharedArea.h"
 
-#include "platform/Platform.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -57,20 +55,7 @@ private:
     std::shared_ptr<FakeSharedAreas::Region> region_;
 };
 
-std::unique_ptr<FakeSharedAreas> current;
-
 } // namespace
-
-FakeSharedAreas& FakeSharedAreas::install()
-{
-    auto fresh = std::make_unique<FakeSharedAreas>();
-    Platform platform = installedPlatform();
-    platform.sharedAreas = fresh.get();
-    installPlatform(platform);
-    // The old provider goes after the new one is installed; tests run one at a time.
-    current = std::move(fresh);
-    return *current;
-}
 
 std::unique_ptr<SharedArea> FakeSharedAreas::open(const std::string& baseName, uint32_t size, bool create,
                                                   SharedAreaFailure& failure)

@@ -10,8 +10,9 @@
 
 // An in-memory stand-in for named shared areas, so the channel logic runs in
 // native tests. Areas live by name until reset, like kernel objects that some
-// process still holds. A test plays the client by reaching the bytes directly
-// and can make the mutex fail or report an abandoned owner.
+// process still holds. A test hands its own to what opens areas, plays the
+// client by reaching the bytes directly and can make the mutex fail or report
+// an abandoned owner.
 class FakeSharedAreas : public SharedAreaProvider {
 public:
     struct Region {
@@ -24,9 +25,6 @@ public:
         int unlocks = 0;
         bool held = false;
     };
-
-    // Installs a fresh provider for the running test.
-    static FakeSharedAreas& install();
 
     std::unique_ptr<SharedArea> open(const std::string& baseName, uint32_t size, bool create,
                                      SharedAreaFailure& failure) override;

@@ -27,7 +27,7 @@ TEST_F(ClientLeavesMidBatch, TheWaitingItemGivesUpAndTheRestIsDropped)
 {
     const WindowHandle table = windows_.addTable({100, 100}, {640, 480});
     windows_.setSleepAdvancesTicks(false);
-    FakeSharedAreas& areas = FakeSharedAreas::install();
+    FakeSharedAreas areas;
     auto clientRegion = areas.create(IPCServerConnection::clientAreaName, IPCServerConnection::areaSize);
     std::string batch = "GSKH:WindowUpdater\t1\tnew\t" + std::to_string(table) + "\tStars\tsixmax\t640,0,640,480\t0\r\n" +
                         "GSKH:TableItem\t5\tnew\tTableItemGroupNL\r\n";
@@ -35,7 +35,7 @@ TEST_F(ClientLeavesMidBatch, TheWaitingItemGivesUpAndTheRestIsDropped)
         batch += "GSKH:WindowUpdater\t1\taddTableItem\t5\t0\r\n";
     FakeSharedAreas::setText(*clientRegion, batch);
 
-    IPCServer server([this](const std::string& text, bool& executed,
+    IPCServer server(areas, [this](const std::string& text, bool& executed,
                             bool& stop) { dispatcher_->executeText(text, executed, stop); },
                      [this] { return static_cast<int>(dispatcher_->executedCount()); });
     server.setConnectionTimingForTesting({0, 3, 0});

@@ -34,11 +34,10 @@ protected:
         dispatcher_.reset();
         frame_.reset();
         installNativePlatformForTesting({.overlay = &windows_, .schedule = &windows_});
-        CoverSchedule::resetForTesting();
         resetLogForTesting();
         Settings::resetForTesting();
         resetOverlayStateForTesting();
-        frame_ = std::make_unique<HudWindowMain>(nullptr);
+        frame_ = std::make_unique<HudWindowMain>(nullptr, &covers_);
         setConversationPartnerProcessId(0);
         logPath_ = directory_.path() + "/test.log";
         setLogFile(logPath_);
@@ -51,7 +50,7 @@ protected:
     // A new dispatcher whose pauses are only counted.
     void freshDispatcher()
     {
-        dispatcher_ = std::make_unique<CommandDispatcher>(HudPorts{*frame_, *frame_, itemChanges_, windows_, pointer_, popupMenu_, testFontText(),
+        dispatcher_ = std::make_unique<CommandDispatcher>(HudPorts{*frame_, *frame_, itemChanges_, covers_, windows_, pointer_, popupMenu_, testFontText(),
                                                                          windows_, processes_});
         dispatcher_->setSleeper([](int milliseconds) { sleptMilliseconds() += milliseconds; });
     }
@@ -73,7 +72,6 @@ protected:
     {
         dispatcher_.reset();
         frame_.reset();
-        CoverSchedule::resetForTesting();
         installNativePlatformForTesting();
         ClientDeparture::clear();
         resetLogForTesting();
@@ -143,8 +141,10 @@ protected:
     FakePointerPlatform pointer_{windows_};
     FakePopupMenu popupMenu_;
     ProcessControl* processes_ = nullptr;
+    // The test's own schedule, outliving its dispatcher and frame.
+    CoverSchedule covers_{windows_, windows_};
     std::unique_ptr<HudWindowMain> frame_;
-    CoverFrameRequests itemChanges_;
+    CoverFrameRequests itemChanges_{covers_};
     TempDirectory directory_;
     std::string logPath_;
     size_t consumed_ = 0;

@@ -209,11 +209,12 @@ TEST_F(DispatcherItems, TheTextPausesAreThePlatformsPlainNap)
     napping.nap = [](int ms) { napped += ms; };
     installPlatform(napping);
     windows_.setGuiThread(std::thread::id());
-    CommandDispatcher own(HudPorts{*frame_, *frame_, itemChanges_, windows_, pointer_, popupMenu_, testFontText(),
-                                   windows_, nullptr});
+    CommandDispatcher own(HudPorts{*frame_, *frame_, itemChanges_, covers_, windows_, pointer_, popupMenu_,
+                                   testFontText(), windows_, nullptr});
     bool executed = false;
     bool stop = false;
-    own.executeText(textItemLine(1, "12") + "\r\nGSKH:TableItemText\t1\tsetText\t1\r\nGSKH:TableItemText\t1\tsetText\t2\r\n",
+    own.executeText(textItemLine(1, "12") +
+                        "\r\nGSKH:TableItemText\t1\tsetText\t1\r\nGSKH:TableItemText\t1\tsetText\t2\r\n",
                     executed, stop);
     EXPECT_TRUE(executed);
     EXPECT_EQ(napped.load(), 2);

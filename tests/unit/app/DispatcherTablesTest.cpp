@@ -214,11 +214,11 @@ TEST_F(DispatcherTables, EveryLineThatChangesACoverIsDrawnAtTheNextRefreshAndNot
     const auto runAndStep = [&](const std::string& batch) {
         if (windows_.tickCount() % 1000 > 900) {
             windows_.advanceTicks(1000 - windows_.tickCount() % 1000);
-            CoverSchedule::run();
+            covers_.run();
         }
         windows_.advanceTicks(CoverClock::frameMs);
         run(batch);
-        CoverSchedule::run();
+        covers_.run();
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);

@@ -39,12 +39,12 @@ protected:
         Settings::resetForTesting();
     }
 
-    FakeSharedAreas& areas = FakeSharedAreas::install();
+    FakeSharedAreas areas;
     CapturedLog log;
     std::vector<std::string> batches;
-    IPCServer server{[this](const std::string& text, bool& executed, bool& stop) { batches.push_back(text); },
+    IPCServer server{areas, [this](const std::string& text, bool& executed, bool& stop) { batches.push_back(text); },
                      [] { return 0; }};
-    HudWindowMain frame{&server};
+    HudWindowMain frame{&server, nullptr};
 };
 
 TEST_F(TickTest, RunsAtMostFiveExecutorsPerTickInQueueOrderAndSurvivesFailures)
@@ -134,12 +134,12 @@ TEST_F(TickTest, ANestedTickReturnsAtOnce)
 TEST(TickGuiThreadTest, AfterTheHandOverTheTickRunsTheBatchesUntilTheClientLeaves)
 {
     Settings::resetForTesting();
-    FakeSharedAreas& areas = FakeSharedAreas::install();
+    FakeSharedAreas areas;
     auto clientRegion = areas.create(IPCServerConnection::clientAreaName, IPCServerConnection::areaSize);
     CapturedLog log;
     std::vector<std::string> onGui;
     IPCServer server(
-        [&](const std::string& text, bool& executed, bool& stop) {
+        areas, [&](const std::string& text, bool& executed, bool& stop) {
             executed = true;
             if (text.find("PerformanceOption\t1") != std::string::npos) {
                 Settings::setPerformanceOption(1);
@@ -151,7 +151,7 @@ TEST(TickGuiThreadTest, AfterTheHandOverTheTickRunsTheBatchesUntilTheClientLeave
         },
         [] { return 0; });
     server.setConnectionTimingForTesting({0, 3, 0});
-    HudWindowMain frame(&server);
+    HudWindowMain frame(&server, nullptr);
     server.onAcceptConnection();
     FakeSharedAreas::setText(*clientRegion, "GSKH:PerformanceOption\t1");
     for (int i = 0; i < 2000 && !server.commandsOnGuiThread(); ++i)
@@ -181,7 +181,7 @@ TEST(MainFrameAsPorts, LinesAndOneLineTasksReachTheFrameThroughItsPorts)
 {
     CapturedLog log;
     std::vector<int> ran;
-    HudWindowMain frame(nullptr);
+    HudWindowMain frame(nullptr, nullptr);
     ClientOutbox& outbox = frame;
     GuiWorkQueue& gui = frame;
     outbox.sendMessage(3, "TableItem", "notes");

@@ -43,10 +43,10 @@ protected:
         return std::string(length - 2, fill) + "\r\n";
     }
 
-    FakeSharedAreas& areas = FakeSharedAreas::install();
+    FakeSharedAreas areas;
     CapturedLog log;
     std::shared_ptr<FakeSharedAreas::Region> clientRegion;
-    IPCServerConnection connection;
+    IPCServerConnection connection{areas};
 };
 
 TEST_F(ChannelTest, CommandTextIsTakenAndTheClientAreaZeroFilled)
@@ -188,8 +188,8 @@ TEST_F(ChannelTest, AWriteThatCannotLockKeepsItsTextForTheNextPoll)
 
 TEST_F(ChannelTest, AMissingClientAreaFailsThePollButKeepAlivesStillFlow)
 {
-    FakeSharedAreas& fresh = FakeSharedAreas::install(); // no client area this time
-    IPCServerConnection lonely;
+    FakeSharedAreas fresh; // no client area this time
+    IPCServerConnection lonely{fresh};
     lonely.setTiming({0, 4, 0});
     lonely.queueOutgoing("-1\tPing\tPing");
     try {

@@ -36,9 +36,10 @@ protected:
     }
     void TearDown() override { Settings::resetForTesting(); }
 
-    std::unique_ptr<IPCServer> makeServer(IPCServer::BatchHandler handler)
+    std::unique_ptr<IPCServer> makeServer(IPCServer::BatchHandler handler) { return makeServer(std::move(handler), areas); }
+    std::unique_ptr<IPCServer> makeServer(IPCServer::BatchHandler handler, SharedAreaProvider& client)
     {
-        auto server = std::make_unique<IPCServer>(std::move(handler), [this] { return executed; });
+        auto server = std::make_unique<IPCServer>(client, std::move(handler), [this] { return executed; });
         server->setConnectionTimingForTesting({0, 3, 0});
         return server;
     }
@@ -49,7 +50,7 @@ protected:
         return batches;
     }
 
-    FakeSharedAreas& areas = FakeSharedAreas::install();
+    FakeSharedAreas areas;
     CapturedLog log;
     std::shared_ptr<FakeSharedAreas::Region> clientRegion;
     std::mutex mutex;
@@ -122,8 +123,8 @@ TEST_F(IPCServerTest, AnEscapingErrorEndsTheThreadWithALogLine)
 
 TEST_F(IPCServerTest, ThePollErrorIsLoggedAndTheThreadGoesOn)
 {
-    FakeSharedAreas& fresh = FakeSharedAreas::install(); // the client never made its area
-    auto server = makeServer([](const std::string&, bool&, bool&) {});
+    FakeSharedAreas fresh; // the client never made its area
+    auto server = makeServer([](const std::string&, bool&, bool&) {}, fresh);
     server->onAcceptConnection();
     ASSERT_TRUE(eventually([&] { return log.contains("[IPCServer (Error)] Unable to connect to Hud client shared memory"); }));
     server->connection()->queueOutgoing("-1\tPing\tPing");

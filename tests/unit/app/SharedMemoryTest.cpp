@@ -11,7 +11,7 @@ constexpr int32_t areaSize = 64;
 
 class SharedMemoryTest : public ::testing::Test {
 protected:
-    FakeSharedAreas& areas = FakeSharedAreas::install();
+    FakeSharedAreas areas;
     CapturedLog log;
 };
 
@@ -36,7 +36,7 @@ TEST_F(SharedMemoryTest, OpenFailuresAreLoggedWithTheirStepAndLeaveTheAreaClosed
         SCOPED_TRACE(c.label);
         if (c.planned)
             areas.failNextOpen("Area", c.failure);
-        SharedMemory memory;
+        SharedMemory memory{areas};
         EXPECT_FALSE(memory.open("Area", areaSize, false));
         EXPECT_FALSE(memory.isOpen());
         EXPECT_TRUE(log.contains(c.expected));
@@ -47,16 +47,16 @@ TEST_F(SharedMemoryTest, OpenFailuresAreLoggedWithTheirStepAndLeaveTheAreaClosed
     }
     EXPECT_FALSE(log.contains("[SharedMemory] Connected to: Area"));
 
-    SharedMemory created;
+    SharedMemory created{areas};
     ASSERT_TRUE(created.open("Area", areaSize, true));
     EXPECT_TRUE(log.contains("[SharedMemory] Connected to: Area"));
-    SharedMemory opened;
+    SharedMemory opened{areas};
     EXPECT_TRUE(opened.open("Area", areaSize, false));
 }
 
 TEST_F(SharedMemoryTest, WriteReplacesTheContentAndReadTakesItAll)
 {
-    SharedMemory memory;
+    SharedMemory memory{areas};
     ASSERT_TRUE(memory.open("Area", areaSize, true));
     auto region = areas.find("Area");
 
@@ -90,7 +90,7 @@ TEST_F(SharedMemoryTest, WriteReplacesTheContentAndReadTakesItAll)
 
 TEST_F(SharedMemoryTest, EmptinessLooksOnlyAtTheFirstFourBytes)
 {
-    SharedMemory memory;
+    SharedMemory memory{areas};
     ASSERT_TRUE(memory.open("Area", areaSize, true));
     auto region = areas.find("Area");
     struct Case {
@@ -111,7 +111,7 @@ TEST_F(SharedMemoryTest, EmptinessLooksOnlyAtTheFirstFourBytes)
 
 TEST_F(SharedMemoryTest, MutexFailuresAreReportedAndAbandonedOwnershipIsReleased)
 {
-    SharedMemory memory;
+    SharedMemory memory{areas};
     ASSERT_TRUE(memory.open("Area", areaSize, true));
     auto region = areas.find("Area");
     FakeSharedAreas::setText(*region, "pending");

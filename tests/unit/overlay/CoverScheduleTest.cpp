@@ -21,7 +21,7 @@ protected:
             table = fake.addTable({200, 150}, {640, 480}, "Table One", 4242);
         TableRef hud(new WindowUpdaterServer(ports(), id, table, "Stars", "layout", {640, 0, 640, 480}, 0));
         tick();
-        CoverSchedule::run(); // the first step, due at once
+        covers.run(); // the first step, due at once
         return hud;
     }
 
@@ -51,7 +51,7 @@ protected:
                 if (static_cast<int32_t>(due - fake.tickCount()) > 0)
                     fake.advanceTicks(due - fake.tickCount());
             }
-            CoverSchedule::run();
+            covers.run();
             ++runs;
         }
         fake.advanceTicks(end - fake.tickCount());
@@ -186,7 +186,7 @@ TEST_F(CoverScheduleTest, TheSystemsReportOfAMovedTableStartsTheFollowAtOnce)
     EXPECT_EQ(fake.hookCalls(), (std::vector<std::string>{"hook 4242"}));
     fake.moveWindowTo(table, {260, 150});
     const int wakes = fake.wakeCount();
-    CoverSchedule::onWindowEvent({ObservedWindowEvent::Kind::LocationChanged, table, 0, 0});
+    covers.onWindowEvent({ObservedWindowEvent::Kind::LocationChanged, table, 0, 0});
     EXPECT_EQ(fake.wakeCount(), wakes + 1);
     runFor(CoverClock::frameMs);
     EXPECT_EQ(fake.window(hud->getCoverWindow()).origin, (Point{210, 100}));
@@ -196,7 +196,7 @@ TEST_F(CoverScheduleTest, TheSystemsReportOfAMovedTableStartsTheFollowAtOnce)
     hud = TableRef();
     runFor(CoverClock::frameMs);
     EXPECT_EQ(fake.hookCalls().back(), "unhook 4242");
-    EXPECT_EQ(CoverSchedule::watch().hookCount(), 0);
+    EXPECT_EQ(covers.watch().hookCount(), 0);
 }
 
 TEST_F(CoverScheduleTest, WithoutTheSystemsReportTheTableThePlayerWorksWithIsFollowedFromTheNextMainTick)
@@ -262,7 +262,7 @@ TEST_F(CoverScheduleTest, TheLookAtTheTableInFrontIsOneQuestionAndNoStepWhileItR
     for (int i = 0; i < 9; ++i) {
         tick();
         fake.advanceTicks(100);
-        CoverSchedule::run(); // only what is due: nothing, between the cover's ticks
+        covers.run(); // only what is due: nothing, between the cover's ticks
     }
     EXPECT_EQ(fake.wakeCount(), wakes) << "no step was asked for";
     EXPECT_LE(fake.tableQueries() - questions, 9 + 2) << "a question per tick, and the cover's own tick";
@@ -304,7 +304,7 @@ TEST_F(CoverScheduleTest, ATableHandleTakenOverByAnotherProcessCountsAsAClosedTa
         EXPECT_FALSE(fake.window(cover).exists);
         EXPECT_EQ(logLines("now belongs to another process.").size(), takenOver + 1);
         EXPECT_EQ(logLines("Table closed, shutting down.").size(), closed + 1);
-        EXPECT_FALSE(CoverSchedule::clock().contains(hud->hud().key()));
+        EXPECT_FALSE(covers.clock().contains(hud->hud().key()));
     }
 }
 

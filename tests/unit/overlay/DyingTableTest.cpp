@@ -14,8 +14,8 @@ namespace {
 // while the cover paints would.
 class ActingItem : public SolidItem {
 public:
-    ActingItem(int id, std::function<void()> action)
-        : SolidItem(id, {8, 6}, Colour::fromRgb(0, 0, 255)), action_(std::move(action))
+    ActingItem(int id, ItemChangeListener& changes, std::function<void()> action)
+        : SolidItem(id, {8, 6}, Colour::fromRgb(0, 0, 255), changes), action_(std::move(action))
     {
     }
     void draw(Canvas& canvas, int x, int y, int width, int height, int alpha) override
@@ -49,7 +49,7 @@ TEST_F(DyingTableTest, TableClosedDuringARepaintEndsTheCoverAtTheNextStep)
 {
     TableRef hud = runningHud();
     const WindowHandle cover = hud->getCoverWindow();
-    ItemRef closer(new ActingItem(1, [this] { fake.closeWindow(table); }));
+    ItemRef closer(new ActingItem(1, itemChanges, [this] { fake.closeWindow(table); }));
     closer->setPosition(10, 10);
     closer->setVisible(true);
     hud->addTableItem(closer, 0);

@@ -329,8 +329,8 @@ TEST_F(HudCommandsTest, CoverCreationFollowsTheSettings)
     Settings::setBestPerformance(true);
     TableRef second = newHud("Full Tilt Poker", 8);
     tick();
-    EXPECT_EQ(CoverSchedule::clock().periodOf(first->hud().key()), 1000u) << "covers made earlier keep their period";
-    EXPECT_EQ(CoverSchedule::clock().periodOf(second->hud().key()), 2500u);
+    EXPECT_EQ(covers.clock().periodOf(first->hud().key()), 1000u) << "covers made earlier keep their period";
+    EXPECT_EQ(covers.clock().periodOf(second->hud().key()), 2500u);
     EXPECT_EQ(control.processAffinity[4242], 1u);
     EXPECT_EQ(control.ownAffinity, 1u);
     const auto calls = fake.calls();

@@ -33,19 +33,13 @@
 #include "platform/native/NativePlatform.h"
 #include "support/PortDoubles.h"
 
-// The listener the program hands to items that change themselves: it asks every cover for a frame.
-inline ItemChangeListener& coverFrameRequests()
-{
-    static CoverFrameRequests requests;
-    return requests;
-}
-
 // An item that paints its whole rectangle in one colour, or throws from a
-// chosen operation; its own changes wake the covers, as the notes icon's do.
+// chosen operation; its own changes tell the listener (the test's covers), as
+// the notes icon's do.
 class SolidItem : public TableItemServer {
 public:
-    SolidItem(int id, Size size, Colour colour)
-        : TableItemServer(id, "Solid", &coverFrameRequests()), size_(size), colour_(colour)
+    SolidItem(int id, Size size, Colour colour, ItemChangeListener& changes)
+        : TableItemServer(id, "Solid", &changes), size_(size), colour_(colour)
     {
     }
 
@@ -94,14 +88,6 @@ private:
     Colour colour_;
 };
 
-inline ItemRef solidItem(int id, Size size, Colour colour, Point at, bool visible = true)
-{
-    ItemRef item(new SolidItem(id, size, colour));
-    item->setPosition(at.x, at.y);
-    item->setVisible(visible);
-    return item;
-}
-
 // A fake OS layer, a main frame for queued work, a fresh log file and start settings.
 class OverlayTest : public ::testing::Test {
 protected:
@@ -118,8 +104,7 @@ protected:
         std::filesystem::remove(logPath_);
         setLogFile(logPath_.string());
         installNativePlatformForTesting({.overlay = &fake, .schedule = &fake, .pointer = &pointer});
-        CoverSchedule::resetForTesting();
-        frame = std::make_unique<HudWindowMain>(nullptr);
+        frame = std::make_unique<HudWindowMain>(nullptr, &covers);
     }
 
     void TearDown() override
@@ -127,7 +112,6 @@ protected:
         // A polled table's monitor thread may still be ending: it ends with the test.
         WindowMouseMonitor::endRetired();
         frame.reset();
-        CoverSchedule::resetForTesting();
         installNativePlatformForTesting();
         resetLogForTesting();
         std::filesystem::remove(logPath_);
@@ -139,7 +123,16 @@ protected:
     // the frame's tick, the items' own changes asking the covers for frames.
     HudPorts ports()
     {
-        return {outbox, *frame, coverFrameRequests(), fake, pointer, popupMenu, testFontText(), fake, processes};
+        return {outbox, *frame, itemChanges, covers, fake, pointer, popupMenu, testFontText(), fake, processes};
+    }
+
+    // A solid item whose own changes ask this test's covers for frames.
+    ItemRef solidItem(int id, Size size, Colour colour, Point at, bool visible = true)
+    {
+        ItemRef item(new SolidItem(id, size, colour, itemChanges));
+        item->setPosition(at.x, at.y);
+        item->setVisible(visible);
+        return item;
     }
 
     // Runs the main frame's tick: the queued executors run on this (the GUI) thread.
@@ -194,6 +187,9 @@ protected:
     FakePopupMenu popupMenu;
     // None unless a test hands the HUDs it makes one.
     ProcessControl* processes = nullptr;
+    // Each test's own schedule, outliving its HUDs and its frame.
+    CoverSchedule covers{fake, fake};
+    CoverFrameRequests itemChanges{covers};
     std::unique_ptr<HudWindowMain> frame;
     RecordingOutbox outbox;
 

@@ -21,7 +21,7 @@ const Point kMargin{50, 50};
 // An item that takes clicks itself and cannot be moved, as the icons do.
 class ClickableItem : public SolidItem {
 public:
-    ClickableItem() : SolidItem(9, {20, 20}, kBlue) {}
+    explicit ClickableItem(ItemChangeListener& changes) : SolidItem(9, {20, 20}, kBlue, changes) {}
     bool onClick(int x, int y, int) override
     {
         clicks.push_back({x, y});
@@ -80,7 +80,7 @@ protected:
     void nextFrame()
     {
         fake.advanceTicks(CoverClock::frameMs);
-        CoverSchedule::run();
+        covers.run();
     }
 
     WindowHandle currentTip()
@@ -176,7 +176,7 @@ TEST_F(PointerInputTest, ATooltipNeedsThePointerAtRestAndTheFirstItemUnderItDeci
 TEST_F(PointerInputTest, AClickRunsTheItemsActionOrOpensItsPopupAndASecondPopupReplacesTheFirst)
 {
     TableRef hud = runningHud();
-    auto clickable = SharedPtr<ClickableItem>(new ClickableItem);
+    auto clickable = SharedPtr<ClickableItem>(new ClickableItem(itemChanges));
     clickable->setPosition(400, 50);
     clickable->setVisible(true);
     add(hud, clickable);
@@ -275,7 +275,7 @@ TEST_F(PointerInputTest, ARightDragReportsEveryMoveInLayoutCoordinatesAndADropPa
     EXPECT_EQ(item->getPosition(), (Point{-25, 255}));
 
     // A right press on empty space changes nothing; on a fixed item it takes no capture.
-    auto fixed = SharedPtr<ClickableItem>(new ClickableItem);
+    auto fixed = SharedPtr<ClickableItem>(new ClickableItem(itemChanges));
     fixed->setPosition(200, 20);
     fixed->setVisible(true);
     add(hud, fixed);

@@ -189,19 +189,19 @@ TEST_F(TableDpiTest, ADisplayChangeMakesEveryCoverReadItsTableAgainAtOnce)
     one->update();
     two->update();
 
-    CoverSchedule::run(); // the first steps, due at once
+    covers.run(); // the first steps, due at once
 
     // The player changes the monitors' scale: no table moves, and the covers'
     // clock has nothing due for a second.
     fake.setWindowDpi(first, 144);
     fake.setWindowDpi(second, 144);
     fake.advanceTicks(20);
-    CoverSchedule::run();
+    covers.run();
     EXPECT_EQ(one->hud().getDpi(), 96) << "a resting table is not asked again";
 
     fake.deliver(two->getCoverWindow(), {WindowEvent::Kind::DisplayChanged, {}, 0});
     fake.advanceTicks(20); // one frame
-    CoverSchedule::run();
+    covers.run();
     EXPECT_EQ(one->hud().getDpi(), 144) << "the cover that was not told reads its table too";
     EXPECT_EQ(two->hud().getDpi(), 144);
     EXPECT_EQ(inkRows(one), 18);

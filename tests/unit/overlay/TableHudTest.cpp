@@ -63,7 +63,7 @@ TEST_F(TableHudTest, CoverIsCreatedOnTheGuiTickAndSizedByTheFirstStep)
     EXPECT_EQ(fake.calls(), (std::vector<std::string>{"loadLayered", "registerClasses", "create 150,100 690x530",
                                                        "pos keepz show", "link"}));
     // The one clock of all covers runs its steps, the first one at once.
-    EXPECT_EQ(CoverSchedule::clock().periodOf(hud->hud().key()), 1000u);
+    EXPECT_EQ(covers.clock().periodOf(hud->hud().key()), 1000u);
     EXPECT_EQ(fake.armedMs(), 0);
     EXPECT_EQ(fake.window(cover).owner, table);
     EXPECT_EQ(fake.window(cover).link, hud->hud().key());
@@ -182,7 +182,7 @@ TEST_F(TableHudTest, ClosedTableShutsTheCoverDownWithinOneStep)
     fake.clearCalls();
     hud->update();
     EXPECT_EQ(fake.calls(), (std::vector<std::string>{"unlink", "destroy"}));
-    EXPECT_FALSE(CoverSchedule::clock().contains(hud->hud().key())) << "no more steps for a cover that is gone";
+    EXPECT_FALSE(covers.clock().contains(hud->hud().key())) << "no more steps for a cover that is gone";
     EXPECT_EQ(logLines("Table closed, shutting down.").size(), 1u);
     EXPECT_EQ(hud->getCoverWindow(), 0u);
     EXPECT_FALSE(fake.window(cover).exists);
@@ -225,7 +225,7 @@ TEST_F(TableHudTest, ChangedItemsCauseOneRepaintThatAnswersEveryFlag)
     EXPECT_EQ(hud->hud().repaintChecks(), paints + 2);
 
     // A change of an item another HUD shows makes every HUD look again.
-    SolidItem elsewhere(9, {4, 4}, kRed);
+    SolidItem elsewhere(9, {4, 4}, kRed, itemChanges);
     elsewhere.touch();
     const int before = secondItem->takes;
     hud->update();
@@ -240,7 +240,7 @@ TEST_F(TableHudTest, ChangedItemsCauseOneRepaintThatAnswersEveryFlag)
 TEST_F(TableHudTest, OnlyWhatChangedReachesTheWindowAndTheWindowMatchesAFullRepaint)
 {
     TableRef hud = runningHud();
-    auto* first = new SolidItem(1, {6, 6}, kRed);
+    auto* first = new SolidItem(1, {6, 6}, kRed, itemChanges);
     ItemRef firstRef(first);
     firstRef->setPosition(5, 5); // cover (55, 55)
     firstRef->setVisible(true);

@@ -86,7 +86,7 @@ protected:
     void nextFrame()
     {
         fake.advanceTicks(CoverClock::frameMs);
-        CoverSchedule::run();
+        covers.run();
     }
 
     std::vector<TableRef> huds;

@@ -195,7 +195,7 @@ TEST_F(WindowStackingTest, AHungTableIsLoggedOnceEachWayAndItsCoverKeepsDrawing)
     tick();
     hud->update();
     const WindowHandle cover = hud->getCoverWindow();
-    auto item = SharedPtr<SolidItem>(new SolidItem(3, {10, 10}, kRed));
+    auto item = SharedPtr<SolidItem>(new SolidItem(3, {10, 10}, kRed, itemChanges));
     item->setVisible(true);
     hud->addTableItem(item, 0);
     hud->update();
@@ -262,7 +262,7 @@ TEST_F(WindowStackingTest, ATableAboveTheHudsIntegrityLevelIsLoggedOnceWithBothL
         const size_t before = logLines("integrity level").size();
         TableRef hud = hudOn(1, lower);
         tick();
-        auto item = SharedPtr<SolidItem>(new SolidItem(3, {10, 10}, kRed));
+        auto item = SharedPtr<SolidItem>(new SolidItem(3, {10, 10}, kRed, itemChanges));
         item->setVisible(true);
         hud->addTableItem(item, 0);
         const int presents = fake.presentCount();
