@@ -100,6 +100,22 @@ class QuietTable:
         raise RuntimeError("the test table did not report its window")
 
 
+def display_pids(env):
+    """The display's own processes this run started (the X server, and on the desktop the window
+    manager and the compositor), by name; empty for a display already running."""
+    found = {}
+    xvfb = getattr(env, "_xvfb", None)
+    if xvfb is not None:
+        found["the X server"] = xvfb.pid
+    for name, program in zip(harness.DESKTOP_PROGRAMS, getattr(env, "_desktop_programs", [])):
+        found[name] = program.pid
+    return found
+
+
+def display_cpu(pids):
+    return {name: cpu_seconds(pid) for name, pid in pids.items()}
+
+
 def cpu_seconds(pid):
     fields = Path("/proc/%d/stat" % pid).read_text().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime, stime
@@ -213,6 +229,8 @@ def main():
     # A yardstick: a test table is a Wine program at rest (it polls nothing).
     table_pid = tables[0].process.pid if tables else None
     server = wineserver_pid(env)
+    shown_by = display_pids(env)
+    display_start = display_cpu(shown_by)
     idle_start = cpu_seconds(pid)
     server_start = cpu_seconds(server) if server else 0.0
     table_start = cpu_seconds(table_pid) if table_pid else 0.0
@@ -226,6 +244,9 @@ def main():
     print("idle: working set %.1f MiB (%s)" % (idle_memory["VmRSS"] / 1024, describe_memory([idle_memory])))
     print("idle: wineserver %.2f %% of one core (the client and the tables polling nothing)"
           % (100 * server_cpu / (options.idle - 6)))
+    display_idle = display_cpu(shown_by)
+    for name in shown_by:
+        print("idle: %s %.2f %% of one core" % (name, 100 * (display_idle[name] - display_start[name]) / (options.idle - 6)))
     if table_pid:
         table_cpu = cpu_seconds(table_pid) - table_start
         print("idle yardstick: one test table at rest %.2f %% of one core"
@@ -253,8 +274,12 @@ def main():
     time.sleep(max(0.0, busy_wait + 6 - time.monotonic()))
     windows = max(1, options.busy - int(time.monotonic() - busy_wait + 0.999))
     per_repaint, server_per_repaint, tables_per_repaint, memory = [], [], [], []
+    # The whole span as well: a one-second window holds 24 repaints, so its figure moves in steps
+    # of the CPU clock's tick (10 ms / 24 = 0.42 ms); the span's sum divides that by its seconds.
+    span = {"ours": 0.0, "wineserver": 0.0, "tables": 0.0, "seconds": 0.0}
     # The tables' own Wine processes (what answers our look-ups and messages), not the loaders that started them.
     table_pids = prefix_pids(env, lambda entry: (entry / "comm").read_text().startswith("testtable"))
+    display_before = display_cpu(shown_by)
     for _ in range(windows):
         before = cpu_seconds(pid)
         server_before = cpu_seconds(server) if server else 0.0
@@ -268,9 +293,12 @@ def main():
         except OSError:
             break
         repaints = max(1, len(tables)) * 1000 / options.gap
+        for name, value in (("ours", spent), ("wineserver", server_spent), ("tables", tables_spent), ("seconds", 1.0)):
+            span[name] += value
         per_repaint.append(spent / repaints)
         server_per_repaint.append(server_spent / repaints)
         tables_per_repaint.append(tables_spent / repaints)
+    display_spent = display_cpu(shown_by)
     worker.join()
     run = result.get("run")
     if per_repaint:
@@ -278,6 +306,13 @@ def main():
               % (1000 * statistics.median(per_repaint), len(per_repaint), len(tables), options.items, changed_items))
         print("busy: per cover repaint, the wineserver %.2f ms and the %d tables %.2f ms (medians)"
               % (1000 * statistics.median(server_per_repaint), len(table_pids), 1000 * statistics.median(tables_per_repaint)))
+        repaints = max(1, len(tables)) * 1000 / options.gap * span["seconds"]
+        print("busy: over the whole span (%d s, %d repaints) per cover repaint: ours %.3f ms, the wineserver "
+              "%.3f ms, the tables %.3f ms%s" % (
+                  span["seconds"], repaints, 1000 * span["ours"] / repaints, 1000 * span["wineserver"] / repaints,
+                  1000 * span["tables"] / repaints,
+                  "".join(", %s %.3f ms" % (name, 1000 * (display_spent[name] - display_before[name]) / repaints)
+                          for name in shown_by)))
         rss = [sample["VmRSS"] for sample in memory]
         print("busy: working set median %.1f MiB, peak %.1f MiB" % (statistics.median(rss) / 1024, max(rss) / 1024))
         print("busy: working set parts, medians: %s" % describe_memory(memory))

@@ -1,10 +1,8 @@
 #include "app/CommandDispatcher.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <exception>
-#include <thread>
 
 #include "core/ClientDeparture.h"
 #include "core/Format.h"
@@ -17,6 +15,7 @@
 #include "overlay/WindowUpdaterServer.h"
 #include "platform/GuiThread.h"
 #include "platform/OverlayPlatform.h"
+#include "platform/Platform.h"
 #include "platform/ProcessControl.h"
 
 namespace {
@@ -26,7 +25,10 @@ constexpr int kInitialTableItems = 5000;
 constexpr int kExecutingLogLimit = 10;
 constexpr int kSuccessLogLimit = 50;
 
-void sleepFor(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+// The pacing pauses come once per line of a burst: the plain nap, since the
+// thread library's sleep is a wait on an event (under Wine a round trip to its
+// server for every line).
+void sleepFor(int milliseconds) { napMs(milliseconds); }
 
 std::string lineText(const char* prefix, std::string_view line) { return prefix + logExcerpt(line); }
 

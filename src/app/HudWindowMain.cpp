@@ -1,14 +1,12 @@
 #include "app/HudWindowMain.h"
 
-#include <chrono>
-#include <thread>
-
 #include "app/IPCServer.h"
 #include "core/ClientMessages.h"
 #include "core/Log.h"
 #include "overlay/CoverSchedule.h"
 #include "overlay/WindowMenu.h"
 #include "platform/GuiPump.h"
+#include "platform/Platform.h"
 
 #include "core/Format.h"
 
@@ -52,7 +50,9 @@ void logTickError(const std::exception& error) { writeLog("HudWindowMain (Error)
 
 void logTickError() { writeLog("HudWindowMain (Error)", "Unknown Exception"); }
 
-void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// The tick's pauses between executors and lines: a plain nap, not the thread
+// library's sleep, which under Wine is a round trip to its server each time.
+void pause(int ms) { napMs(ms); }
 
 // Each look fails on its own, and a failure leaves the rest of the tick.
 template <typename Look>

@@ -98,6 +98,12 @@ bool IPCServer::sleepUnlessStopped(int ms)
     return stopSignal_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopRequested_.load(); });
 }
 
+bool IPCServer::napUnlessStopped(int ms)
+{
+    napMs(ms);
+    return stopRequested_;
+}
+
 bool IPCServer::waitForCommands(int ms)
 {
     using std::chrono::milliseconds;
@@ -167,7 +173,7 @@ void IPCServer::entry()
         bool executed = false;
         bool stop = false;
         while (!stop) {
-            if (executed ? sleepUnlessStopped(1) : waitForCommands(kIdleBatchMs))
+            if (executed ? napUnlessStopped(1) : waitForCommands(kIdleBatchMs))
                 break;
             executed = false;
             executeCommands(executed, stop);

@@ -75,6 +75,10 @@ private:
     void entry();
     // Sleeps ms, waking early when the thread is asked to stop. True when asked to stop.
     bool sleepUnlessStopped(int ms);
+    // The pause between busy batches: a plain nap, as it comes every
+    // millisecond while commands keep coming (the thread library's timed wait
+    // is a round trip to Wine's server each time). True when asked to stop.
+    bool napUnlessStopped(int ms);
     // The idle step: naps ms, or until the client's area holds text while the
     // client is lively. True when asked to stop.
     bool waitForCommands(int ms);

@@ -91,20 +91,21 @@ void CoverSchedule::lookAtForegroundTable()
     // foreground window first. Without location events from the system (Wine
     // reports none for other processes' windows), a short drag would
     // otherwise end before the covers' one-second tick noticed it. The look is
-    // one question about that table each tick; its covers get a step only when
-    // it moved, or when another table came in front.
+    // one question about that table each tick, its window rectangle (a move and
+    // a resize from any edge both change it; the step reads the client area);
+    // its covers get a step only when it moved, or when another table came in front.
     if (clock_.isEmpty())
         return;
     ForegroundLook& last = foreground_;
     const WindowHandle table = platform_.foregroundWindow();
     const std::vector<uint32_t> keys = watch_.hudsOn(table);
-    TableState place;
-    if (keys.empty() || !windows_.readTableClient(table, place)) {
+    Rect window;
+    if (keys.empty() || !windows_.windowRect(table, window)) {
         last = {};
         return; // a table gone since is found by its own step
     }
-    const bool rested = last.table == table && last.origin == place.clientOrigin && last.size == place.clientSize;
-    last = {table, place.clientOrigin, place.clientSize};
+    const bool rested = last.table == table && last.window == window;
+    last = {table, window};
     if (rested)
         return;
     for (uint32_t key : keys)

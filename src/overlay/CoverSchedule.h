@@ -58,11 +58,10 @@ public:
     TableWatch& watch() { return watch_; }
 
 private:
-    // Where the foreground table's client area was at the main tick's last look.
+    // Where the table in front's window was at the main tick's last look.
     struct ForegroundLook {
         WindowHandle table = 0;
-        Point origin;
-        Size size;
+        Rect window;
     };
 
     uint32_t now() const;

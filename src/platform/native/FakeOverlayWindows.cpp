@@ -61,11 +61,13 @@ bool FakeOverlayPlatform::clientSize(WindowHandle window, Size& size)
 
 bool FakeOverlayPlatform::windowRect(WindowHandle window, Rect& rect)
 {
+    // The fake's windows have no frame: the window is its client area.
     std::lock_guard lock(mutex_);
-    auto it = windows_.find(window);
-    if (it == windows_.end() || !it->second.exists)
+    Point origin;
+    Size client;
+    if (!query(window, origin, client))
         return false;
-    rect = {it->second.origin.x, it->second.origin.y, it->second.client.width, it->second.client.height};
+    rect = {origin.x, origin.y, client.width, client.height};
     return true;
 }
 

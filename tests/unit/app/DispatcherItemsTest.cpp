@@ -199,6 +199,27 @@ TEST_F(DispatcherItems, TextChangesPauseTheBatchOnlyOffTheGuiThread)
     EXPECT_NE(dispatcher_->tableItem(1).dynamicCast<TableItemServerText>()->getText().find("2.0"), std::string::npos);
 }
 
+// A pause per line of a burst: the platform's plain nap, not the thread
+// library's sleep (a wait on an event, under Wine a trip to its server).
+TEST_F(DispatcherItems, TheTextPausesAreThePlatformsPlainNap)
+{
+    static std::atomic<int> napped{0};
+    napped = 0;
+    Platform napping = installedPlatform();
+    napping.nap = [](int ms) { napped += ms; };
+    installPlatform(napping);
+    windows_.setGuiThread(std::thread::id());
+    CommandDispatcher own(HudPorts{*frame_, *frame_, itemChanges_, covers_, windows_, pointer_, popupMenu_,
+                                   testFontText(), windows_, nullptr});
+    bool executed = false;
+    bool stop = false;
+    own.executeText(textItemLine(1, "12") +
+                        "\r\nGSKH:TableItemText\t1\tsetText\t1\r\nGSKH:TableItemText\t1\tsetText\t2\r\n",
+                    executed, stop);
+    EXPECT_TRUE(executed);
+    EXPECT_EQ(napped.load(), 2);
+}
+
 TEST_F(DispatcherItems, GroupsTakeTheirChildrenFromTheList)
 {
     run("GSKH:Base\t10\r\n" + textItemLine(1, "12") + "\r\n" + textItemLine(2, "7") +

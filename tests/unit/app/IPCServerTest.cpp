@@ -214,6 +214,45 @@ TEST_F(IPCServerTest, WhileTheClientIsLivelyTextWrittenDuringAnIdleStepIsTakenAt
     NapWatch::region.reset();
 }
 
+// While commands keep coming the thread takes the client's area every
+// millisecond: that pause is the plain nap too, as it comes a thousand times a
+// second.
+TEST_F(IPCServerTest, WhileCommandsKeepComingTheBatchesAreAMillisecondNapApart)
+{
+    const Platform saved = installedPlatform();
+    Platform napping = saved;
+    napping.nap = &NapWatch::nap;
+    installPlatform(napping);
+    {
+        std::lock_guard lock(NapWatch::mutex);
+        NapWatch::naps.clear();
+        NapWatch::writeAtNap = -1;
+    }
+    std::mutex napsLock;
+    std::vector<size_t> napsAtBatch;
+    auto server = makeServer([&](const std::string&, bool& wasExecuted, bool&) {
+        std::lock_guard lock(napsLock);
+        napsAtBatch.push_back(NapWatch::taken().size());
+        if (napsAtBatch.size() < 5)
+            FakeSharedAreas::setText(*clientRegion, "more"); // the client writes again at once
+        wasExecuted = true;
+    });
+    server->onAcceptConnection();
+    FakeSharedAreas::setText(*clientRegion, "first");
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(napsLock);
+        return napsAtBatch.size() >= 5;
+    }));
+    server->onDisconnect();
+    installPlatform(saved);
+    const std::vector<int> naps = NapWatch::taken();
+    std::lock_guard lock(napsLock);
+    for (size_t i = 1; i < 5; ++i) {
+        ASSERT_EQ(napsAtBatch[i], napsAtBatch[i - 1] + 1) << "one nap before batch " << i;
+        EXPECT_EQ(naps[napsAtBatch[i] - 1], 1);
+    }
+}
+
 TEST_F(IPCServerTest, DisconnectingEndsAnIdlingThreadWithoutWaitingOutItsPause)
 {
     auto server = makeServer([](const std::string&, bool&, bool& stop) {
