@@ -2,12 +2,31 @@
 
 #include "overlay/DisplayChanges.h"
 
+bool TableReader::readClient(OverlayPlatform& platform, WindowHandle table, uint32_t now, TableState& state)
+{
+    Rect window;
+    if (!platform.windowRect(table, window))
+        return false;
+    const bool sameSize = window.width == window_.width && window.height == window_.height;
+    if (seen_ && sameSize && now - clientAskedAt_ < clientCheckMs) {
+        state.exists = true;
+        state.clientOrigin = {origin_.x + (window.x - window_.x), origin_.y + (window.y - window_.y)};
+        state.clientSize = size_;
+    } else if (platform.readTableClient(table, state)) {
+        clientAskedAt_ = now;
+    } else {
+        return false;
+    }
+    window_ = window;
+    return true;
+}
+
 TableState TableReader::read(OverlayPlatform& platform, WindowHandle table, uint32_t now)
 {
     TableState state;
-    if (!platform.readTableClient(table, state)) {
+    if (!readClient(platform, table, now, state)) {
         seen_ = false;
-        return state;
+        return TableState{};
     }
     const uint32_t displays = DisplayChanges::count();
     const bool unchanged =

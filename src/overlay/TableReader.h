@@ -7,8 +7,11 @@
 
 // A cover's look at its table at each update step, as cheap as the system
 // allows, since for another process's window every question is a trip to the
-// system. Each step asks where the table's client area is and how big it is,
-// which also tells whether the window still exists. Whether it is minimised and
+// system. Each step asks one question, where the table's window is, which also
+// tells whether it still exists; the client area follows from the last full
+// look while the window keeps its size (its frame moves with it), and is asked
+// again (two questions) when the size changed and at least every clientCheckMs,
+// for a table that changed its frame in place. Whether it is minimised and
 // at which DPI it is shown are asked only when that answer changed or the
 // monitors did (DisplayChanges); which process owns it, then too and at least
 // every ownerCheckMs.
@@ -27,11 +30,15 @@
 class TableReader {
 public:
     static constexpr uint32_t ownerCheckMs = 10000;
+    static constexpr uint32_t clientCheckMs = 5000;
 
     // now: the system's millisecond tick count (wrap-safe).
     TableState read(OverlayPlatform& platform, WindowHandle table, uint32_t now);
 
 private:
+    // The client area: from the window's place when it only moved, else asked.
+    bool readClient(OverlayPlatform& platform, WindowHandle table, uint32_t now, TableState& state);
+
     bool seen_ = false; // whether the fields below hold the previous look
     Point origin_;
     Size size_;
@@ -39,4 +46,6 @@ private:
     int dpi_ = 0;
     uint32_t displays_ = 0;
     uint32_t ownerAskedAt_ = 0;
+    Rect window_;            // the window at the previous look
+    uint32_t clientAskedAt_ = 0;
 };

@@ -54,6 +54,14 @@ void FakeOverlayPlatform::resizeWindow(WindowHandle window, Size client)
     windows_[window].client = client;
 }
 
+void FakeOverlayPlatform::setFrame(WindowHandle window, int frame)
+{
+    std::lock_guard lock(mutex_);
+    Window& changed = windows_[window];
+    changed.origin = {changed.origin.x + (frame - changed.frame), changed.origin.y + (frame - changed.frame)};
+    changed.frame = frame;
+}
+
 void FakeOverlayPlatform::setIconic(WindowHandle window, bool iconic)
 {
     std::lock_guard lock(mutex_);

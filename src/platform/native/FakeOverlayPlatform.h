@@ -29,6 +29,7 @@ public:
     struct Window {
         Point origin;        // client origin on the screen
         Size client;         // client size
+        int frame = 0;       // the border around the client area (the window is that much larger)
         bool exists = true;
         bool iconic = false;
         bool visible = false;
@@ -51,6 +52,9 @@ public:
     // The handle now names a window of another process (the table closed and its handle was reused).
     void setProcessId(WindowHandle window, uint32_t processId);
     void resizeWindow(WindowHandle window, Size client);
+    // The window's border around its client area (0 at first): as a table
+    // that changes its frame in place, its client area moves while its window stays.
+    void setFrame(WindowHandle window, int frame);
     void setIconic(WindowHandle window, bool iconic);
     void closeWindow(WindowHandle window);
     Window window(WindowHandle window);

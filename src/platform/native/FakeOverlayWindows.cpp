@@ -40,8 +40,11 @@ bool FakeOverlayPlatform::isIconic(WindowHandle window)
 
 bool FakeOverlayPlatform::readTableClient(WindowHandle window, TableState& state)
 {
+    // Two questions, as the system's client origin and client size are.
     std::lock_guard lock(mutex_);
     state.exists = query(window, state.clientOrigin, state.clientSize) != nullptr;
+    if (state.exists)
+        ++tableQueries_;
     return state.exists;
 }
 
@@ -61,13 +64,15 @@ bool FakeOverlayPlatform::clientSize(WindowHandle window, Size& size)
 
 bool FakeOverlayPlatform::windowRect(WindowHandle window, Rect& rect)
 {
-    // The fake's windows have no frame: the window is its client area.
+    // The window is its client area and the frame around it.
     std::lock_guard lock(mutex_);
     Point origin;
     Size client;
-    if (!query(window, origin, client))
+    const Window* found = query(window, origin, client);
+    if (!found)
         return false;
-    rect = {origin.x, origin.y, client.width, client.height};
+    const int frame = found->iconic ? 0 : found->frame;
+    rect = {origin.x - frame, origin.y - frame, client.width + 2 * frame, client.height + 2 * frame};
     return true;
 }
 

@@ -315,10 +315,38 @@ TEST_F(CoverScheduleTest, AnIdleStepAsksTheSystemOneQuestionAboutItsTable)
     const int before = fake.tableQueries();
     const int runs = runFor(TableReader::ownerCheckMs);
     EXPECT_GE(runs, 9);
-    // Its client area every step, its owner once in the span, whether it
-    // still answers every few seconds.
-    EXPECT_LE(fake.tableQueries() - before, runs + 1 + static_cast<int>(TableReader::ownerCheckMs / TableResponse::checkMs));
+    // Its window every step, its client area (two questions) every few
+    // seconds, its owner once in the span, whether it still answers every few seconds.
+    const int span = static_cast<int>(TableReader::ownerCheckMs);
+    EXPECT_LE(fake.tableQueries() - before, runs + 2 * (span / static_cast<int>(TableReader::clientCheckMs) + 1) + 1 +
+                                                span / static_cast<int>(TableResponse::checkMs));
     EXPECT_NE(hud->getCoverWindow(), 0u);
+}
+
+// The client area follows from the window's place while the window only
+// moves; a new size, or a frame changed in place, is asked again.
+TEST_F(CoverScheduleTest, TheCoverKeepsToTheClientAreaOfAFramedTableThatMovesResizesAndChangesItsFrame)
+{
+    table = fake.addTable({200, 150}, {640, 480}, "Table One", 4242);
+    fake.setFrame(table, 8); // the client area is now at 208,158
+    TableRef hud = runningHud();
+    const WindowHandle cover = hud->getCoverWindow();
+    runFor(1100);
+    ASSERT_EQ(fake.window(cover).origin, (Point{158, 108}));
+
+    for (int i = 1; i <= 5; ++i) {
+        fake.moveWindowTo(table, {208 + 7 * i, 158 + 3 * i});
+        runFor(1000);
+        EXPECT_EQ(fake.window(cover).origin, (Point{158 + 7 * i, 108 + 3 * i})) << "move " << i;
+    }
+    const int sizeBefore = fake.window(cover).client.width;
+    fake.resizeWindow(table, {700, 480});
+    runFor(1000);
+    EXPECT_EQ(fake.window(cover).client.width, sizeBefore + 60) << "a new size is seen at the next step";
+
+    fake.setFrame(table, 0); // the window stays where it is, its client area moves out by 8
+    runFor(TableReader::clientCheckMs + 1000);
+    EXPECT_EQ(fake.window(cover).origin, (Point{150 + 35, 100 + 15})) << "a frame changed in place is found too";
 }
 
 } // namespace
