@@ -8,8 +8,11 @@ void TableWatch::watch(uint32_t hudKey, WindowHandle table, uint32_t processId, 
     state->tables[hudKey] = {table, processId};
     if (processId == 0)
         return;
+    // A process whose last table went since the last prune still holds its
+    // hook: it is kept, not made again over the one not yet let go.
     Hook& hook = state->hooks[processId];
-    if (hook.tables++ == 0 || hook.handle == 0)
+    ++hook.tables;
+    if (hook.handle == 0)
         hook.handle = platform.hookProcessWindows(processId);
 }
 

@@ -49,6 +49,24 @@ TEST(TableWatchTest, OneHookPerProcessAndOnlyEventsAboutACoveredTableItself)
     EXPECT_EQ(watch.hookCount(), 1);
 }
 
+// A table closes and another of the same process is covered before the GUI
+// thread's next prune (a HUD replaced on its table, a player's next table):
+// the process keeps its one hook, and no hook is made again over it.
+TEST(TableWatchTest, AProcessCoveredAgainBeforeThePruneKeepsItsOneHook)
+{
+    FakeOverlayPlatform os;
+    TableWatch watch;
+    watch.watch(1, 0x100, 40, os);
+    watch.unwatch(1);
+    watch.watch(2, 0x200, 40, os);
+    watch.prune(os);
+    EXPECT_EQ(os.hookCalls(), (std::vector<std::string>{"hook 40"}));
+    EXPECT_EQ(watch.hookCount(), 1);
+    watch.unwatch(2);
+    watch.prune(os);
+    EXPECT_EQ(os.hookCalls(), (std::vector<std::string>{"hook 40", "unhook 40"})) << "every hook made is let go";
+}
+
 TEST(TableWatchTest, WithoutHooksTheWatchStillFiltersAndHooksNothing)
 {
     FakeOverlayPlatform os;
