@@ -161,6 +161,15 @@ def spread(values):
     return "%.2f [%.2f-%.2f]" % (statistics.median(values), min(values), max(values))
 
 
+def less_rest(run, busy, idle):
+    """A busy figure less the rest's own work in the same span (the ticks, the naps, the safety ticks),
+    which a floor frame does not carry: a share of a core at rest is that many tens of ms a second,
+    spread over the second's repaints."""
+    if run.get(busy) is None or run.get(idle) is None:
+        return None
+    return run[busy] - run[idle] * 10 / REPAINTS_A_SECOND
+
+
 def summarise(records):
     print("\nmedians [min-max] over the rounds")
     for label in sorted({r["label"] for r in records if r["kind"] == "ours"}):
@@ -168,13 +177,6 @@ def summarise(records):
         print("%-58s idle %s %% + wineserver %s %%; one seat per table %s + %s ms"
               % (label, spread([r["idle_pct"] for r in runs]), spread([r["idle_ws_pct"] for r in runs]),
                  spread([r.get("ours_ms") for r in runs]), spread([r.get("ws_ms") for r in runs])))
-        # The busy span holds the rest's own work too (the ticks, the naps, the safety ticks), which a
-        # floor frame does not: a share of a core at rest is that many tens of ms a second, spread
-        # over the second's 24 repaints.
-        def less_rest(run, busy, idle):
-            if run.get(busy) is None or run.get(idle) is None:
-                return None
-            return run[busy] - run[idle] * 10 / REPAINTS_A_SECOND
         print("%-58s one seat per table less the rest's own work: %s + %s ms"
               % ("", spread([less_rest(r, "ours_ms", "idle_pct") for r in runs]),
                  spread([less_rest(r, "ws_ms", "idle_ws_pct") for r in runs])))
