@@ -67,6 +67,9 @@ class Day:
         self.tables = {}  # HUD id -> (TableSession, slot)
         self.next_id = 1
         self.sent = 0
+        # Kept as the day goes, so that a day cut short still says what it saw.
+        self.hands = self.churns = self.pointer_uses = 0
+        self.elapsed = 0.0
         self.random = random.Random(7)
         self.hud = TableSession(env)
 
@@ -174,32 +177,31 @@ class Day:
         end = started + o.minutes * 60
         hand_every = o.hand / max(len(self.tables), 1)
         next_hand = next_churn = next_pointer = started
-        hands = churns = pointer_uses = 0
         while time.monotonic() < end:
             now = time.monotonic()
+            self.elapsed = now - started
             if now >= next_hand:
                 ids = sorted(self.tables)
-                self.hand(ids[hands % len(ids)], hands)
-                hands += 1
+                self.hand(ids[self.hands % len(ids)], self.hands)
+                self.hands += 1
                 next_hand += hand_every
             if now >= next_churn and now > started + 1:
-                churns += 1
+                self.churns += 1
                 victim = self.random.choice(sorted(self.tables))
-                if churns % 5 == 0:
+                if self.churns % 5 == 0:
                     self.replace_hud(victim)
                 else:
                     self.open_table(self.close_table(victim))
                 next_churn = now + o.churn
             if now >= next_pointer:
                 self.use_pointer()
-                pointer_uses += 1
+                self.pointer_uses += 1
                 next_pointer = time.monotonic() + o.pointer
             time.sleep(0.01)
         self.elapsed = time.monotonic() - started
         self.hud.send(["!flush", "!echo day-over"])
         self.hud.wait_for("echo day-over", 600)
         time.sleep(2 * o.report + 1)
-        self.hands, self.churns, self.pointer_uses = hands, churns, pointer_uses
         for hud_id in list(self.tables):
             self.tables.pop(hud_id)[0].close()
         self.hud.close()
@@ -258,8 +260,8 @@ class Day:
         # Only the day itself counts: not the start of 24 tables, nor their closing at the end.
         day = self.hud.output
         marks = [i for i, line in enumerate(day) if "echo tables-up" in line or "echo day-over" in line]
-        if len(marks) == 2:
-            day = day[marks[0]:marks[1]]
+        if marks:
+            day = day[marks[0]:marks[1] if len(marks) == 2 else len(day)]
         pings = [float(line.split()[0]) for line in day if line.endswith("recv " + harness.KEEP_ALIVE)]
         gaps = [b - a for a, b in zip(pings, pings[1:])]
         if gaps:
@@ -303,8 +305,14 @@ def main():
         options.pointer, options.report, options.warmup = 6, 2, 0.5
     env = harness.environment()
     day = Day(env, options)
-    day.run()
+    stopped = None
+    try:
+        day.run()
+    except Exception as error:  # the day cut short: what it saw until then is still judged
+        stopped = "the day stopped after %.1f min: %s: %s" % (day.elapsed / 60, type(error).__name__, error)
     failures, figures = day.verdict()
+    if stopped:
+        failures.insert(0, stopped)
     for name, value in figures.items():
         print("%s: %s" % (name, value))
     if failures:
