@@ -8,7 +8,8 @@ Each round runs bench/wine_covers.py (24 tables, idle then one item per table ne
 client) with this build, then with --before's server when given (the order alternates between rounds),
 then the floor's cases: a copy of ../shared/toolchain/wine-floor/floor.cpp with
 bench/probes/floor-like-ours.patch applied, built for the same architecture, run in a Wine prefix and
-on an X display of its own (with openbox and picom under --desktop). The cases:
+on an X display of its own, set up as the end-to-end harness sets up its own (with openbox and picom under
+--desktop). The cases:
 
 - idle: 24 covers with one one-second timer for all (the floor as it stands), and the same with the
   client channel's work at rest that the protocol asks of any HUD (--protocol: the 100 ms tick, the
@@ -34,6 +35,9 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "bench"))
+import wine_covers  # noqa: E402  (its import puts the end-to-end harness on the path)
+from wine_covers import harness  # noqa: E402
 FLOOR_SOURCE = ROOT.parent / "shared" / "toolchain" / "wine-floor" / "floor.cpp"
 FLOOR_PATCH = ROOT / "bench" / "probes" / "floor-like-ours.patch"
 NUM = r"([0-9.]+)"
@@ -52,11 +56,6 @@ FLOOR_CASES = (
 )
 
 
-def cpu_seconds(pid):
-    fields = Path("/proc/%d/stat" % pid).read_text().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def build_floor(arch, folder):
     shutil.copy(FLOOR_SOURCE, folder / "floor.cpp")
     os.chmod(folder / "floor.cpp", 0o644)
@@ -68,67 +67,23 @@ def build_floor(arch, folder):
     return exe
 
 
-def start_display(desktop):
-    read_end, write_end = os.pipe()
-    screen = ["-screen", "0", "1600x1000x24", "+extension", "Composite"] if desktop else ["-screen", "0", "1280x1024x24"]
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), *screen, "-nolisten", "tcp"], pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise RuntimeError("Xvfb gave no display number")
-        number += chunk
-    os.close(read_end)
-    display = ":" + number.decode().strip()
-    processes = {"the X server": xvfb}
-    if desktop:
-        env = dict(os.environ, DISPLAY=display)
-        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        processes["openbox"] = subprocess.Popen(["openbox", "--sm-disable"], env=env, **quiet)
-        time.sleep(2)
-        processes["picom"] = subprocess.Popen(["picom", "--backend", "xrender", "--config", "/dev/null"], env=env, **quiet)
-        time.sleep(2)
-    return display, processes
-
-
-def wineserver_pid(prefix):
-    status = os.stat(prefix)
-    wanted = "server-%x-%x" % (status.st_dev, status.st_ino)
-    for entry in Path("/proc").iterdir():
-        if entry.name.isdigit():
-            try:
-                if b"wineserver" in (entry / "cmdline").read_bytes() and os.readlink(entry / "cwd").endswith(wanted):
-                    return int(entry.name)
-            except OSError:
-                pass
-    return None
-
-
-def run_floor(exe, args, prefix, arch, display, processes):
-    env = dict(os.environ, WINEPREFIX=str(prefix), WINEARCH=arch, WINEDEBUG="-all", DISPLAY=display)
-    if not (prefix / "system.reg").is_file():
-        subprocess.run(["wineboot", "-i"], env=env, timeout=300, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run(["wineserver", "-p"], env=env, timeout=60)
-    server = None
-    for _ in range(100):
-        server = wineserver_pid(prefix)
-        if server:
-            break
-        time.sleep(0.1)
-    before = {name: cpu_seconds(p.pid) for name, p in processes.items()}
+def run_floor(exe, args, env):
+    """One floor case in env (a display and a prefix of the floor's own): its JSON line, with the
+    display's processes' CPU over the run."""
+    server = wine_covers.wineserver_pid(env)
+    shown_by = wine_covers.display_pids(env)
+    before = wine_covers.display_cpu(shown_by)
     started = time.monotonic()
-    # Into a file, not a pipe: the prefix's services that this start brings up keep a pipe open.
+    # Into a file, not a pipe, so that no process of the prefix can hold the run's output open.
     with tempfile.TemporaryFile("w+") as output:
-        subprocess.run(["wine", str(exe), *args, "--ws", str(server or 0), "--x", str(processes["the X server"].pid)],
-                       env=env, stdout=output, stderr=subprocess.STDOUT, timeout=900, stdin=subprocess.DEVNULL)
+        subprocess.run([*env.loader, str(exe), *args, "--ws", str(server or 0), "--x", str(shown_by["the X server"])],
+                       env=env.env, stdout=output, stderr=subprocess.STDOUT, timeout=900, stdin=subprocess.DEVNULL)
         output.seek(0)
         text = output.read()
-    after = {name: cpu_seconds(p.pid) for name, p in processes.items()}
+    after = wine_covers.display_cpu(shown_by)
     lines = [line for line in text.splitlines() if line.startswith("{")]
     result = json.loads(lines[-1]) if lines else {"failed": text[-600:]}
-    result["display_cpu_s"] = {name: after[name] - before[name] for name in processes}
+    result["display_cpu_s"] = {name: after[name] - before[name] for name in shown_by}
     result["wall_s"] = time.monotonic() - started
     return result
 
@@ -209,11 +164,10 @@ def main():
     arch = os.environ.get("HUD_WINEARCH", "win32")
     # One Wine server serves one display: the desktop's floor has a prefix of its own.
     prefix = Path.home() / ".cache" / "glimmerstackhud" / ("wineprefix-floor-" + arch + ("-desktop" if options.desktop else ""))
-    prefix.parent.mkdir(parents=True, exist_ok=True)
     records = []
     with tempfile.TemporaryDirectory(prefix="hud-floor-") as folder:
         exe = build_floor(arch, Path(folder))
-        display, processes = start_display(options.desktop)
+        env = harness.WineEnvironment(prefix=prefix, arch=arch, desktop=options.desktop).start()
         try:
             with open(options.out, "a") as out:
                 for round_number in range(options.rounds):
@@ -224,8 +178,7 @@ def main():
                         builds.reverse()
                     runs = [(label, "ours", lambda server=server: run_ours(server, options.desktop, options.idle,
                                                                            options.busy)) for label, server in builds]
-                    runs += [(label, "floor", lambda args=args: run_floor(exe, args, prefix, arch, display, processes))
-                             for label, args in FLOOR_CASES]
+                    runs += [(label, "floor", lambda args=args: run_floor(exe, args, env)) for label, args in FLOOR_CASES]
                     runs = [run for run in runs if not options.only or options.only in run[0]]
                     for label, kind, run in runs:
                         record = run()
@@ -235,9 +188,7 @@ def main():
                         out.flush()
                         print(json.dumps(record), flush=True)
         finally:
-            subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=str(prefix)))
-            for process in processes.values():
-                process.terminate()
+            env.stop()
     summarise(records)
     # A run whose work did not happen gives no figure: say so, and fail.
     failed = [r for r in records if r.get("rc") or r.get("failed")]
